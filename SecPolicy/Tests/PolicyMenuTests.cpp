@@ -256,7 +256,10 @@ TEST(PolicyText, AddressesAndNarrowTexts) {
         std::string utf8, narrow;
     };
     for (const Narrow& n : {Narrow{"plain", "plain"}, Narrow{"caf\xC3\xA9", "caf\xE9"},
-                            Narrow{"\xE2\x82\xAC 5", "%E2%82%AC%205"}}) {
+                            Narrow{"\xE2\x82\xAC 5", "%E2%82%AC%205"},
+                            // Beyond Latin-1: the URL escaper's set, an escape kept as it is.
+                            Narrow{"\xE2\x82\xAC/a?b=c&d~", "%E2%82%AC/a?b=c&d%7E"},
+                            Narrow{"\xE2\x82\xAC%41<\"{}`^\\\x7F", "%E2%82%AC%41%3C%22%7B%7D%60%5E%5C%7F"}}) {
         char* s = secpolicy::HostTextToNarrow(secpolicy::TextOfUtf8(n.utf8));
         EXPECT_EQ(std::string(s), n.narrow);
         delete[] s;

@@ -8,6 +8,7 @@
 #pragma once
 #include "TarvBase.h"
 #include "TarvCabHFT.h"
+#include "TarvFixedHFT.h"
 #include "TarvPDModelHFT.h"
 #include "TarvQelHFT.h"
 #include "TarvTextHFT.h"
@@ -16,10 +17,6 @@
 #include <cstdint>
 
 extern "C" {
-
-struct TarvFixedMatrix {
-    int32_t a, b, c, d, h, v;
-};
 
 // One layer of a layered form: the object (a form XObject) or, when the object is null, the
 // text is placed into rect.  Records are zero-filled before use.

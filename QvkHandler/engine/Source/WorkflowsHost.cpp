@@ -7,6 +7,7 @@
 #include "CHxPathName.h"
 #include "CPDDoc.h"
 #include "CUIOpenDlg.h"
+#include "CUtil.h"
 #include "CWyDoc.h"
 #include "CSubPluginPrefs.h"
 #include "StringTable.h"
@@ -84,10 +85,9 @@ bool QvkHandlerUtils_CheckURLAccess(TarvPDDoc document, const std::string& url, 
 
 bool OpenURLInBrowser(const CUIContext& context, const std::string& given) {
     const std::string url = given.empty() ? ResourceText("IDS_URL_MARKETING_CertEnroll") : given;
-    std::string scheme = url.substr(0, 7);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!url.empty() && scheme != "file://" && OpenThroughWebLink(url)) return true;
+    if (!url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text()) &&
+        OpenThroughWebLink(url))
+        return true;
     ShowNoteAlertText(context, ResourceText("IDS_CAEnrollmentErr") + "\r" + url);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "SecPolicyText.h"
 
 #include "AlertRecord.h"
+#include "CPDDoc.h"
 #include "CResContext.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
@@ -618,9 +619,7 @@ void BuildEnvelope(const WizardData& data) {
     const std::string recipients = MailRecipients(env.doc);
     if (!recipients.empty()) SetFormFieldValue(env.doc, "envelope.recipient", recipients);
     SetFormFieldValue(env.doc, "envelope.date", NowText());
-    Call<TarvPDModel::SetInfoProc>(gPDModelHFT, TarvPDModel::kSetInfo, env.doc, "Producer",
-                                   static_cast<const void*>(kProducer),
-                                   static_cast<int32_t>(std::strlen(kProducer)));
+    CPDDoc(env.doc).SetInfo("Producer", kProducer, static_cast<int32_t>(std::strlen(kProducer)));
     if (data.delivery != 1) return; // the mail delivery is not offered
     const CHxText title(static_cast<uint16_t>(Ids("IDS_EENV_ENVELOPE_TITLE")));
     TarvWyDoc window = Call<TarvDocWindows::OpenWindowProc>(gTarvViewHFT, TarvDocWindows::kOpenWindow,

@@ -2,6 +2,8 @@
 // service.
 #include "SecPolicyText.h"
 
+#include "PercentEncoding.h"
+
 #include "CPrefsCab.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -26,18 +28,23 @@ bool FitsLatin1(const std::string& utf8) {
     return true;
 }
 
+// The host bridge's URL escaper: controls and the space, '"', '%', '<', '>', '\\', '^', '`',
+// '{', '}', '~', DEL and every byte from 0x80; a "%" that starts an escape stays.
 std::string PercentEncoded(const std::string& utf8) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (std::isalnum(c) || std::strchr("-._~", c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
+    uint8_t mask[32] = {};
+    auto set = [&mask](unsigned b) { mask[b >> 3] |= static_cast<uint8_t>(1u << (b & 7)); };
+    for (unsigned b = 0x00; b <= 0x20; ++b)
+        set(b);
+    for (unsigned b : {0x22u, 0x25u, 0x3Cu, 0x3Eu, 0x5Cu, 0x5Eu, 0x60u, 0x7Bu, 0x7Du, 0x7Eu, 0x7Fu})
+        set(b);
+    for (unsigned b = 0x80; b <= 0xFF; ++b)
+        set(b);
+    uint32_t size = 0;
+    const auto length = static_cast<uint32_t>(utf8.size());
+    PercentEncode(utf8.data(), length, nullptr, &size, false, mask);
+    std::string out(size, '\0');
+    PercentEncode(utf8.data(), length, out.data(), &size, false, mask);
+    out.resize(size);
     return out;
 }
 

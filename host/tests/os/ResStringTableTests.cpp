@@ -80,7 +80,7 @@ TEST(ResStringTable, TheBundleTableIsCompleteAndClean) {
     for (auto& e : t->entries) {
         SCOPED_TRACE(e.name);
         EXPECT_GE(e.number, 0);
-        EXPECT_LE(e.number, 2597);
+        EXPECT_LE(e.number, 2596); // the table is fixed at 2597 entries
         EXPECT_FALSE(e.text.empty());
         numbers.insert(e.number);
     }

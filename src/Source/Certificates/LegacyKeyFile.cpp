@@ -64,7 +64,7 @@ void CSSLegacyKeyFile::Require(const CQelObj& value, const char* type, const cha
 void CSSLegacyKeyFile::Load(const CHxPathName& path) {
     path_ = path;
     try {
-        doc_.Open(path_, "%QVKLINE-", 0);
+        doc_.Open(path_, "%QVKLINE-", kTarvQelOpenRepair);
     } catch (const asraise_error& e) {
         if (e.Code() == kTarvQelErrHeader)
             throw general_error(Id("IDS_ErrFileHeader"), kSource, __LINE__);

@@ -5,6 +5,7 @@
 
 #include "CHxTextHost.h"
 #include "Jq_MemImpl.h"
+#include "UnicodeSpaces.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +15,6 @@ using namespace hxtext;
 namespace T = TarvHxText;
 
 namespace {
-
-// The blank units of host strings.  The same set as IsUnicodeSpace of the shared utilities,
-// which this library does not link.
-bool IsBlank(uint16_t u) {
-    return (u >= 0x0001 && u <= 0x000A) || u == 0x000D || u == 0x0020 || u == 0x00A0 ||
-           (u >= 0x2001 && u <= 0x2003) || (u >= 0x2007 && u <= 0x200B) || u == 0x3000 ||
-           u == 0xE009 || u == 0xFEFF || u == 0xFF01 || u == 0xFF9F;
-}
 
 constexpr uint16_t kCR = 0x000D, kLF = 0x000A;
 
@@ -50,7 +43,7 @@ bool CHxText::NextToken(int32_t& position, CHxText& out) const {
     const uint16_t* units = Units(&bytes);
     if (!units || position < 0 || position >= bytes) return false;
     int32_t count = bytes / 2, i = position / 2;
-    while (i < count && IsBlank(units[i]))
+    while (i < count && IsUnicodeSpace(units[i]))
         ++i;
     std::vector<uint16_t> item;
     bool quoted = false;
@@ -66,7 +59,7 @@ bool CHxText::NextToken(int32_t& position, CHxText& out) const {
         }
     }
     position = 2 * (i < count && units[i] == ',' ? i + 1 : i);
-    while (!item.empty() && IsBlank(item.back()))
+    while (!item.empty() && IsUnicodeSpace(item.back()))
         item.pop_back();
     if (item.empty()) return false;
     SetUnits(out, item);
@@ -133,33 +126,25 @@ void CHxText::Trim(bool all) {
     int32_t bytes = 0;
     char* copy = GetBytes(&bytes, 5, T::kFormUTF16Native);
     if (!copy) return;
-    std::vector<uint16_t> units(static_cast<size_t>(bytes / 2));
-    std::memcpy(units.data(), copy, units.size() * 2);
-    HostRelease(copy);
-    // A leading U+FEFF is a marker and stays.
-    size_t first = !units.empty() && units[0] == 0xFEFF ? 1 : 0;
-    std::vector<uint16_t> kept(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(first));
-    bool any = false;
-    if (all) {
-        for (size_t i = first; i < units.size(); ++i) {
-            if (IsBlank(units[i])) continue;
-            kept.push_back(units[i]);
-            any = true;
-        }
-    } else {
-        size_t b = first, e = units.size();
-        while (b < e && IsBlank(units[b]))
-            ++b;
-        while (e > b && IsBlank(units[e - 1]))
-            --e;
-        kept.insert(kept.end(), units.begin() + static_cast<std::ptrdiff_t>(b),
-                    units.begin() + static_cast<std::ptrdiff_t>(e));
-        any = e > b;
+    // The blank rules read host strings: big-endian units ending in a zero unit.
+    const size_t count = static_cast<size_t>(bytes / 2);
+    std::vector<char> host(2 * count + 2, 0);
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t u;
+        std::memcpy(&u, copy + 2 * i, 2);
+        host[2 * i] = static_cast<char>(u >> 8);
+        host[2 * i + 1] = static_cast<char>(u & 0xFF);
     }
+    HostRelease(copy);
+    const bool any = all ? RemoveUnicodeSpaces(host.data()) : TrimUnicodeSpaces(host.data());
     if (!any) {
         Release(false);
         return;
     }
+    std::vector<uint16_t> kept;
+    for (size_t i = 0; host[2 * i] || host[2 * i + 1]; ++i)
+        kept.push_back(static_cast<uint16_t>(static_cast<unsigned char>(host[2 * i]) << 8 |
+                                             static_cast<unsigned char>(host[2 * i + 1])));
     kept.push_back(0);
     SetString(reinterpret_cast<const char*>(kept.data()), 5, T::kFormUTF16Native);
 }

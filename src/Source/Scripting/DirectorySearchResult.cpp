@@ -70,10 +70,11 @@ public:
             candidates.push_back(entity_.GetBinary("defaultEncryptCert"));
         else candidates = Certificates(entity_);
         if (candidates.empty()) reason_ = Resource("IDS_EncryptionCertCoudntFind");
+        const CCertConstraints usable(EncryptionCertPredicate{}, ValidityDatePredicate{});
         for (const HxUtil::CMemBlob& der : candidates) {
             HxCrypt::CCert cert(der);
             CHxText why;
-            if (EncryptionCertPredicate().test(cert, why) && ValidityDatePredicate().test(cert, why)) {
+            if (usable.test(cert, why)) {
                 choice->cert = std::make_unique<HxCrypt::CCert>(cert);
                 break;
             }

@@ -6,6 +6,8 @@
 #include "HostFrame.h"
 #include "KsValues.h"
 
+#include <HxUtil/CastingVisitor.h>
+
 #include <string>
 
 const char* const kKsExceptionsSource = "CKsExceptions";
@@ -33,7 +35,8 @@ bool IsKsScriptException(const HxUtil::ChainedException& e) {
 }
 
 const asraise_error* CastToHostError(const HxUtil::ChainedException& e) {
-    return dynamic_cast<const asraise_error*>(&e);
+    HxUtil::CastingVisitor<const asraise_error*> asRaise;
+    return asRaise.Cast(e);
 }
 
 TarvKsBool16 RaiseKsError(TarvKsObject object, const char* member, TarvKsObject args,

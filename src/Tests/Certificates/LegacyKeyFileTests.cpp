@@ -153,6 +153,19 @@ TEST_F(LegacyKeyFile, LoadingChecksStructureAndVersion) {
     DeleteLegacyKeyFile(&missing);
     DeleteLegacyKeyFile(nullptr);
 
+    // A cross-reference table that points nowhere is rebuilt: the key file still loads.
+    Write("moved.dov");
+    std::string moved = ReadLocal("moved.dov");
+    const size_t at = moved.rfind("startxref");
+    ASSERT_NE(at, std::string::npos);
+    moved = moved.substr(0, at) + "startxref\n9\n%%EOF\n";
+    WriteLocal("moved.dov", moved);
+    CSSLegacyKeyFile* repaired = nullptr;
+    EXPECT_EQ(Outcome([&] { OpenLegacyKeyFile(&repaired, PathOf("moved.dov")); }), "ok");
+    EXPECT_NE(repaired, nullptr);
+    DeleteLegacyKeyFile(&repaired);
+    EXPECT_EQ(ReadLocal("moved.dov"), moved);
+
     // The right header over bytes that are no document: the host's own error passes on.
     WriteLocal("broken.dov", "%QVKLINE-1.0\nnot a document\n");
     CSSLegacyKeyFile* broken = nullptr;

@@ -19,6 +19,8 @@ TEST(ResStringTable, MatchesTheBundleNumberForNumber) {
     auto strings = restest::ReadBundleStrings();
     ASSERT_GE(strings.size(), 2566u); // strings may be added, never lost
     ASSERT_EQ(kStringTableSize, static_cast<uint32_t>(strings.rbegin()->first) + 1);
+    // The table's size is fixed: a new string takes a number the table leaves empty.
+    ASSERT_EQ(kStringTableSize, 2597u);
     for (uint32_t n = 0; n < kStringTableSize; ++n) {
         SCOPED_TRACE(n);
         const char* name = StringTableName(n);
@@ -60,7 +62,7 @@ TEST_F(Res, EveryNumberLoadsItsTextByNumberAndByName) {
 
 TEST_F(Res, NumbersOutsideTheTableLeaveTheTextAlone) {
     TarvText t = NewText(u"caller's");
-    for (int32_t n : {2598, -1, INT32_MIN, INT32_MAX}) {
+    for (int32_t n : {2597, 2598, -1, INT32_MIN, INT32_MAX}) {
         LoadPluginString(n, t);
         EXPECT_EQ(Utf8(t), "caller's") << n;
     }

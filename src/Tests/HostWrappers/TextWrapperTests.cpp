@@ -182,6 +182,9 @@ TEST_F(TextWrapper, LineEndsAndBlanks) {
     CHxText keep = FromUnits(u"\u000b x \u2000");
     keep.Trim(false); // U+000B and U+2000 are not blanks
     EXPECT_EQ(keep.GetUnitCount(), 5);
+    CHxText wide = FromUnits(u"\u3000\u00e9t\u00e9 \u4e2d\u2003");
+    wide.Trim(false); // units beyond ASCII keep their value
+    EXPECT_EQ(UTF8(wide), "\u00e9t\u00e9 \u4e2d");
 }
 
 TEST_F(TextWrapper, OwnershipAndResources) {

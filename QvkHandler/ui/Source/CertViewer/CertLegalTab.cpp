@@ -5,6 +5,7 @@
 #include "QvkHandler/CertTexts.h"
 #include "QvkHandler/Workflows.h"
 
+#include "CUtil.h"
 #include "DialogTexts.h"
 #include "HostAccess.h"
 #include "RtkTextFit.h"
@@ -61,11 +62,9 @@ private:
     }
     // Only web addresses open: the address comes from the certificate.
     static bool WebAddress(const std::string& address) {
-        std::string lower = address;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        for (const char* scheme : {"http://", "https://", "ftp://"})
-            if (lower.rfind(scheme, 0) == 0) return true;
+        const CHxText text(address.c_str(), 0);
+        for (int32_t scheme : {CUtil::kHTTP, CUtil::kHTTPS, CUtil::kFTP})
+            if (CUtil::HasURLScheme(text.Text(), scheme)) return true;
         return false;
     }
     void onPolicyButton() {

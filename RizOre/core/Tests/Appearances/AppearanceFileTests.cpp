@@ -14,6 +14,7 @@
 
 #include <TarvPDModelHFT.h>
 
+#include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,18 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
         EXPECT_FALSE(file.IsOpen());
     }
     ExpectQpdfCheck(FilePath());
+    // The first page draws its graphic as "FRM", moved to the origin, from its own resources.
+    const std::string check =
+        "/usr/bin/python3 -c 'import pikepdf, re, sys\n"
+        "d = pikepdf.open(sys.argv[1])\n"
+        "p = d.pages[0]\n"
+        "c = p.obj.Contents.read_bytes().decode()\n"
+        "n = lambda v: v + r\"(\\.0*)? \"\n"
+        "ok = re.fullmatch(\"q \" + n(\"1\") + n(\"0\") + n(\"0\") + n(\"1\") + n(\"-30\") +\n"
+        "    n(\"-20\") + \"cm /FRM Do Q\", c)\n"
+        "sys.exit(0 if ok and \"/FRM\" in p.obj.Resources.XObject else 1)' '" +
+        FilePath() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
     BootWithBundle(); // as in the next run of the viewer
     {
         CAPIconFile file(APIconFilePath());
@@ -106,6 +119,39 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
         file.Release(); // the last appearance is gone: so is the file
     }
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// A new file's document holds one use of its own from its creation until it closes; one that
+// was opened from disk takes none.
+TEST_F(APFile, ANewFileHoldsAUseOfItsOwnUntilItCloses) {
+    auto& host = tarv::host::Host::Get();
+    CAPIconFile file(APIconFilePath());
+    ASSERT_TRUE(file.Acquire(true, true));
+    const CPDDoc doc = file.Document();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kNewDoc).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kAddRef).size(), 1u);
+    CAPIconData a;
+    a.kind = HostAtom("Name");
+    a.name = U8("Plain");
+    file.Store(0, &a);
+    file.Save();
+    EXPECT_TRUE(host.CallsTo("PDModel", TarvPDModel::kDropRef).empty());
+    file.Release();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kDropRef).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kClose).size(), 1u);
+
+    ASSERT_TRUE(file.Acquire(true, false)); // from disk now
+    file.Release();
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kClose).size(), 2u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kAddRef).size(), 1u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kDropRef).size(), 1u);
+    EXPECT_FALSE(doc.IsValid()); // the new document is gone, not left with a use
+    // Every page taken for the store and the reads was given back.
+    const size_t pages = host.CallsTo("PDModel", TarvPDModel::kCreatePage).size() +
+                         host.CallsTo("PDModel", TarvPDModel::kAcquirePage).size() +
+                         host.CallsTo("PDModel", TarvPDModel::kAddRefPage).size();
+    EXPECT_GT(pages, 0u);
+    EXPECT_EQ(host.CallsTo("PDModel", TarvPDModel::kReleasePage).size(), pages);
 }
 
 // A file another program wrote (pikepdf, as the end-to-end tests make theirs) reads with its

@@ -6,7 +6,9 @@
 
 #include "RizOre/SigDict/SigErrors.h"
 
+#include "CPDPage.h"
 #include "CQelDoc.h"
+#include "miQelUtils.h"
 #include "ErrorReport.h"
 #include "ErrorsFile.h"
 #include "HostAccess.h"
@@ -18,7 +20,6 @@
 #include <TarvUiAlert.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -61,12 +62,6 @@ int32_t ShowAlert(const CHxText& message, uint16_t buttonSet, const CHxText* sec
     }
     return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
                                      gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
-}
-
-std::string Num(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
 }
 
 int32_t Fixed(double v) {
@@ -162,9 +157,22 @@ void CAPIconFile::Open(bool createIfMissing) {
     if (!createIfMissing) throw file_error(path_, Id("IDS_ErrFileOpen"), kSource, __LINE__);
     try {
         doc_.Create();
+        doc_.AddRef();
+        created_ = true;
     } catch (const HxUtil::CErr& e) {
+        if (IsOpen()) DropDocument();
         ThrowAppearanceFileError(path_, Id("IDS_ErrFileCreate"), kSource, __LINE__, &e);
     }
+}
+
+void CAPIconFile::DropDocument() {
+    CPDDoc d = doc_;
+    const bool created = created_;
+    doc_ = CPDDoc();
+    created_ = false;
+    dirty_ = false;
+    if (created) d.DropRef();
+    d.Close();
 }
 
 void CAPIconFile::EndTracking() {
@@ -190,11 +198,7 @@ bool CAPIconFile::Acquire(bool recover, bool createIfMissing) {
     locked_ = true;
     try {
         if (sync_->stale) {
-            if (IsOpen()) {
-                doc_.Close();
-                doc_ = CPDDoc();
-                dirty_ = false;
-            }
+            if (IsOpen()) DropDocument();
             sync_->stale = false;
         }
         if (!IsOpen()) {
@@ -236,10 +240,7 @@ void CAPIconFile::Release() {
 void CAPIconFile::CloseDocument() {
     if (!IsOpen()) return;
     int32_t count = Count();
-    CPDDoc d = doc_;
-    doc_ = CPDDoc();
-    dirty_ = false;
-    d.Close();
+    DropDocument();
     if (count == 0 && path_.IsFile()) path_.Remove();
 }
 
@@ -253,10 +254,7 @@ bool CAPIconFile::OfferDelete(const HxUtil::CErr& error) {
     confirm.ReplaceToken("%ITEM%", CHxText(static_cast<uint16_t>(Id("IDS_DeleteAPFile"))));
     confirm.ReplaceToken("%NAME%", Utf8(path_.GetName()));
     if (!AskAppearanceQuestion(confirm)) return false;
-    if (IsOpen()) {
-        doc_.Close();
-        doc_ = CPDDoc();
-    }
+    if (IsOpen()) DropDocument();
     if (path_.IsFile()) path_.Remove();
     return true;
 }
@@ -389,12 +387,9 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
     if (index < count && index < doc_.GetNumPages()) {
         pageDict = PageDict(index);
     } else {
-        TarvPDPage p = doc_.CreatePage(doc_.GetNumPages() - 1, Fixed(page[0]), Fixed(page[3]),
-                                       Fixed(page[2]), Fixed(page[1]));
-        pageDict = CQelObj(HX_HOST_CALL(
-            kSource, HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(p)));
-        HX_HOST_CALL(kSource, HostEntry<TarvPDModel::ReleasePageProc>(
-                                  gPDModelHFT, TarvPDModel::kReleasePage)(p));
+        const CPDPage added(doc_.CreatePage(doc_.GetNumPages() - 1, Fixed(page[0]),
+                                            Fixed(page[3]), Fixed(page[2]), Fixed(page[1])));
+        pageDict = added.hostPDModel_140();
     }
     CQelObj s = Get(pageDict, kSettingsKey);
     if (s.GetType() != 6) {
@@ -420,17 +415,15 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
         s.DictRemove(QelAtom("DisplayTitle"));
     put("Icon", qel.NewName(data->kind, false));
     if (hasGraphic) {
-        CQelObj res = qel.NewDict(1, false);
-        CQelObj xo = qel.NewDict(1, false);
-        xo.DictPut(QelAtom("FRM"), frm);
-        res.DictPut(QelAtom("XObject"), xo);
+        // The page draws the graphic as "FRM", moved to the origin; it takes the drawing's
+        // resources and the drawing as its contents.
+        const TarvFixedMatrix place{kAPFixedOne, 0, 0, kAPFixedOne, Fixed(dx), Fixed(dy)};
+        CQelObj drawing = miQelUtils::NewFormDrawing(frm, &place, nullptr);
+        CQelObj drawingDict = drawing.StreamDict();
+        CQelObj res = drawingDict.DictGet(QelAtom("Resources"));
+        drawingDict.DictRemove(QelAtom("Resources"));
         pageDict.DictPut(QelAtom("Resources"), res);
-        std::string content = "q 1 0 0 1 " + Num(dx) + " " + Num(dy) + " cm /FRM Do Q";
-        CHxStm in(content.data(), static_cast<int32_t>(content.size()));
-        CQelObj stream =
-            qel.NewStream(in, CQelObj(), CQelObj(), 0, static_cast<int32_t>(content.size()), 0);
-        in.Close();
-        pageDict.DictPut(QelAtom("Contents"), stream);
+        pageDict.DictPut(QelAtom("Contents"), drawing);
     }
     CQelObj names = NamesArray(true);
     int32_t at = std::clamp(index, 0, count);

@@ -3,6 +3,7 @@
 
 #include "RizOre/Appearances/APData.h"
 
+#include "CPDPage.h"
 #include "CQelDoc.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -86,12 +87,7 @@ APBounds APFormBounds(const CQelObj& form) {
 }
 
 CQelObj APPageDict(CPDDoc doc, int32_t index) {
-    TarvPDPage page = doc.AcquirePage(index);
-    CQelObj dict(HX_HOST_CALL(
-        kSource, HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(page)));
-    HX_HOST_CALL(kSource, HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT,
-                                                                  TarvPDModel::kReleasePage)(page));
-    return dict;
+    return CPDPage(doc.AcquirePage(index)).hostPDModel_140();
 }
 
 CQelObj GetPageGraphic(CPDDoc doc, int32_t index) {

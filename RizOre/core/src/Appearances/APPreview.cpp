@@ -2,6 +2,7 @@
 
 #include "RizOre/SigDict/SigErrors.h"
 
+#include "CPDPage.h"
 #include "CQelDoc.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -85,9 +86,9 @@ void CAPIconDraw::CreatePreviewDocument(IAPPreviewScript& script, CAPPreviewSig&
     } catch (const HxUtil::CErr&) {
         throw general_error(SigIds("IDS_ErrFileCreate"), kSource, __LINE__);
     }
-    TarvPDPage page = preview.doc.CreatePage(-1, 0, height * kAPFixedOne, width * kAPFixedOne, 0);
-    CQelObj pageDict(HostEntry<TarvPDModel::PageObjProc>(gPDModelHFT, TarvPDModel::kPageObj)(page));
-    HostEntry<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage)(page);
+    CQelObj pageDict =
+        CPDPage(preview.doc.CreatePage(-1, 0, height * kAPFixedOne, width * kAPFixedOne, 0))
+            .hostPDModel_140();
     const int32_t rect[4] = {0, height, width, 0};
     script.AddField(preview.doc, "sig field", "button", 0, rect);
     CQelObj fields = Get(FormOf(preview.doc, false), "Fields");

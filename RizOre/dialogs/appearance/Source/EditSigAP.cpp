@@ -46,39 +46,11 @@ constexpr int32_t kName = Id("apnm"), kPicture = Id("pict"), kLabels = Id("tlab"
                   kLogo = Id("logo"), kDigits = Id("digi"), kNone = Id("rad1"),
                   kGraphic = Id("rad2"), kNameGraphic = Id("rad3"), kImport = Id("pdfB");
 
-// The zeros of the digit sets numbers may use, for every editor of the process.
-const std::vector<char16_t>& DigitZeros() {
-    static const std::vector<char16_t> zeros{u'0'};
-    return zeros;
-}
-
 template <class F> F DrawerEntry(unsigned n) {
     return SuiteEntry<F>(GetRtkDrawerSuite(), n);
 }
 
 } // namespace
-
-DigitShapeList::DigitShapeList() {
-    for (char16_t zero : DigitZeros()) {
-        std::u16string digits;
-        for (char16_t k = 0; k < 10; ++k)
-            digits.push_back(static_cast<char16_t>(zero + k));
-        entries_.push_back(digits);
-    }
-}
-
-int32_t DigitShapeList::ZeroOf(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return 0x30;
-    const std::u16string& e = entries_[static_cast<size_t>(index)];
-    size_t at = !e.empty() && e[0] == u'\u206F' ? 1 : 0;
-    return at < e.size() ? e[at] : 0x30;
-}
-
-int32_t DigitShapeList::IndexOf(int32_t zero) const {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (!entries_[i].empty() && entries_[i][0] == zero) return static_cast<int32_t>(i);
-    return 0;
-}
 
 CEditSigAPPreview::CEditSigAPPreview(TarvRtkItem item, CRtkEditSigAP* dialog)
     : BaseRtkItem(item, dialog), owner_(dialog) {
@@ -90,7 +62,9 @@ void CEditSigAPPreview::draw(TarvRtkPort context) {
 }
 
 CRtkEditSigAP::CRtkEditSigAP(CAPIconData& appearance)
-    : CTarvRtkDialogMem("Dialog:cert"), appearance_(appearance) {}
+    : CTarvRtkDialogMem("Dialog:cert"), appearance_(appearance) {
+    digits_.Fill(0);
+}
 
 CRtkEditSigAP::~CRtkEditSigAP() {
     // The appearance outlives the preview document it was drawn into.
@@ -143,13 +117,9 @@ void CRtkEditSigAP::CreateItems() {
     Enable(kName, editable);
 
     TarvRtkItem digits = ItemByID(kDigits);
-    if (editable && digits_.size() > 0) {
-        for (size_t i = 0; i < digits_.size(); ++i) {
-            TarvRtkEntry e = AppendRtkListEntry(digits, CHxText(digits_.at(i).data(),
-                                                                static_cast<int32_t>(digits_.at(i).size() * 2),
-                                                                5, 1)
-                                                            .Text(),
-                                                false, 0);
+    if (editable && !digits_.Sets().empty()) {
+        for (const CHxText& set : digits_.Sets()) {
+            TarvRtkEntry e = AppendRtkListEntry(digits, set.Text(), false, 0);
             if (e)
                 SuiteEntry<TarvRtkEntrySuite::SetUserDataProc>(
                     GetRtkEntrySuite(), TarvRtkEntrySuite::kSetUserData)(e, reinterpret_cast<void*>(1));
@@ -178,7 +148,7 @@ void CRtkEditSigAP::ShowOptions() {
         Set(kDirections[d], appearance_.direction == d);
         Enable(kDirections[d], editable);
     }
-    SelectRtkListEntryByIndex(ItemByID(kDigits), digits_.IndexOf(appearance_.zeroDigit));
+    SelectRtkListEntryByIndex(ItemByID(kDigits), digits_.IndexOfZero(static_cast<uint16_t>(appearance_.zeroDigit)));
     Enable(kDigits, editable);
     Set(kLabels, appearance_.GetLabel(kAPName));
     Enable(kLabels, editable);
@@ -198,7 +168,7 @@ void CRtkEditSigAP::ReadOptions() {
     appearance_.direction = On(kDirections[0]) ? 0 : On(kDirections[1]) ? 1 : 2;
     if (editable_) {
         const int32_t selected = GetSelectedRtkEntryIndex(ItemByID(kDigits));
-        appearance_.zeroDigit = selected < 0 ? 0x30 : digits_.ZeroOf(selected);
+        appearance_.zeroDigit = selected < 0 ? 0x30 : digits_.ZeroAt(selected);
     } else {
         appearance_.zeroDigit = 0;
     }
@@ -221,7 +191,7 @@ void CRtkEditSigAP::Notify(TarvRtkNotifier notifier) {
                 ReadOptions();
                 UpdatePreview();
             } else if (id == kDigits) {
-                appearance_.zeroDigit = digits_.ZeroOf(GetSelectedRtkEntryIndex(ItemByID(kDigits)));
+                appearance_.zeroDigit = digits_.ZeroAt(GetSelectedRtkEntryIndex(ItemByID(kDigits)));
                 UpdatePreview();
             } else if (id == kImport) {
                 ImportGraphic();

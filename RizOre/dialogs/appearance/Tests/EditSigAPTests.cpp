@@ -258,3 +258,25 @@ TEST_F(EditSigAP, TheNewAppearanceCommandStoresOnOKOnly) {
 }
 
 } // namespace
+
+TEST_F(EditSigAP, TheDigitListOffersTheKnownDigitSetsAndItsChoiceSetsTheZeroDigit) {
+    CAPIconData data = Appearance(true);
+    data.zeroDigit = 0x661; // a zero no known set has: the first set is selected
+    CRtkEditSigAP dialog(data);
+    ui::SetScript(ui::Script()
+                      .Dialog(kDialog)
+                      .Select(ItemRef::Code("digi"), "0123456789")
+                      .Press(ItemRef::Id(1)));
+    EXPECT_EQ(EditAppearance(dialog, data, 0, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(data.zeroDigit, 0x30);
+
+    // A set the list does not hold cannot be chosen.
+    CRtkEditSigAP other(data);
+    ui::SetScript(ui::Script()
+                      .Dialog(kDialog)
+                      .Select(ItemRef::Code("digi"), "\xd9\xa0\xd9\xa1")
+                      .Press(ItemRef::Id(1)));
+    EditAppearance(other, data, 0, 0, nullptr, nullptr);
+    EXPECT_NE(Failures().find("digi"), std::string::npos) << Failures();
+}

@@ -2,6 +2,7 @@
 #include <RizOreDialogs/DialogUtils.h>
 
 #include "AlertRecord.h"
+#include "CUtil.h"
 #include "StringTable.h"
 #include "TextForms.h"
 #include "WyAlert.h"
@@ -47,13 +48,6 @@ void ShowNote(const CAlertOwner& owner, TarvText message) {
 
 CHxText StringText(const char* name) {
     return CHxText(static_cast<uint16_t>(StringTableNumber(name)));
-}
-
-bool IsFileURL(const std::string& url) {
-    std::string scheme = url.substr(0, 7);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme == "file://";
 }
 
 } // namespace
@@ -114,7 +108,7 @@ bool ConfirmAlert(TarvText message) {
 bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     std::string url = given ? given : "";
     if (url.empty()) url = Utf8OfText(StringText("IDS_URL_MARKETING_CertEnroll").Text());
-    if (gWebLinkHFT.hft && !url.empty() && !IsFileURL(url)) {
+    if (gWebLinkHFT.hft && !url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text())) {
         const TarvWebLinkOptions options{sizeof(TarvWebLinkOptions), "_blank"};
         CHxText empty("", 0);
         if (HX_HOST_CALL(kSource, HostEntry<TarvWebLink::OpenURLProc>(gWebLinkHFT,

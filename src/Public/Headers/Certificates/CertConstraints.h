@@ -3,8 +3,8 @@
 // constraint or the conjunction of several and copies cheaply (copies share until one is
 // changed).
 //
-// The family is written over the certificate type; the plug-in's is HxCrypt::CCert:
-//     using CCertConstraints = CCertConstraintsT<HxCrypt::CCert>;
+// The family is written over the certificate type; the plug-in's, over HxCrypt::CCert, is
+// CCertConstraints (CertPredicates.h).
 #pragma once
 #include "CHxText.h"
 #include "StringTable.h"

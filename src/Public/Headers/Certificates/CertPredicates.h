@@ -8,6 +8,7 @@
 #include <HxCrypt/Certificates/Cert.h>
 
 using VerboseCertConstraints = IVerboseCertConstraintsT<HxCrypt::CCert>;
+using CCertConstraints = CCertConstraintsT<HxCrypt::CCert>;
 
 class EncryptionCertPredicate : public VerboseCertConstraints {
 public:

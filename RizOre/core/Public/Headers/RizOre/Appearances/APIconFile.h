@@ -76,11 +76,14 @@ private:
     void EndTracking();
     // The damaged-file dialog for the error: true when the user deleted the file.
     bool OfferDelete(const HxUtil::CErr& error);
+    // Closes the held document, dropping the use a new one was given; the file stays.
+    void DropDocument();
     CQelObj NamesArray(bool create);
     CQelObj PageDict(int32_t index);
     CHxText KeyString(const CHxText& name) const;
 
     CPDDoc doc_;
+    bool created_ = false; // doc_ was made here and holds a use of its own
     CHxPathName path_;
     bool dirty_ = false;
     int32_t reserved_ = 0;

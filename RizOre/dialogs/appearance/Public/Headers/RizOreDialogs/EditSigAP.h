@@ -2,6 +2,7 @@
 // shows, the logo, the text direction, the digits and the graphic, with a live preview in the
 // picture "pict" drawn as a signature of the configured size.
 #pragma once
+#include "CDigitSetList.h"
 #include "NukIconItem.h"
 #include "RtkDialog.h"
 #include "RtkItem.h"
@@ -12,21 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The digit sets numbers can use: each entry the ten digits 0 to 9 of one set.
-class DigitShapeList {
-public:
-    DigitShapeList();
-    size_t size() const { return entries_.size(); }
-    const std::u16string& at(size_t i) const { return entries_.at(i); }
-    // The zero of an entry (a leading U+206F skipped); U+0030 outside the list.
-    int32_t ZeroOf(int32_t index) const;
-    // The first entry whose zero it is, else 0.
-    int32_t IndexOf(int32_t zero) const;
-
-private:
-    std::vector<std::u16string> entries_;
-};
 
 class CRtkEditSigAP;
 
@@ -85,7 +71,7 @@ private:
     TarvSigTextParams fieldRecord_{};
     bool hasFieldRecord_ = false;
     TarvPDDoc fieldContext_ = nullptr;
-    DigitShapeList digits_;
+    CDigitSetList digits_; // every known digit set
     std::unique_ptr<CEditSigAPPreview> previewItem_;
     int builds_ = 0;
 };
