@@ -9,6 +9,8 @@
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
+#include "KsCertificate.h"
+#include "KsDate.h"
 #include "RizOre/CQvkAddressBook.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSecurityData.h"
@@ -70,6 +72,9 @@ void WireProduct() {
     SetErrorDialogPresenter(&PresentErrorDialog);
     // The FDF import's dialog.
     InstallFDFImportDialog();
+    // The script objects' dates are the toolkit's script Date values.
+    SetKsDateSetter(
+        [](TarvKsVal cell, const TarvDateRec& record) { SetKsDateValue(cell, record); });
     // The signature layer's callbacks go to the records the bridge builds for the signature
     // plug-in, with the field states that redraw signature appearances.
     InstallCSignCallbacks();
