@@ -338,13 +338,20 @@ private:
         return ku && !ku->isSet(5) ? Trouble::kNotValidForUsage : 0;
     }
 
+    // The subtree bases from begin to end, iterators the extension hands over.
+    static SubtreeBases BasesBetween(CNameConstraints::Iterator* begin,
+                                     CNameConstraints::Iterator* end) {
+        HxUtil::CIterator<const CGeneralName> it(begin), last(end);
+        SubtreeBases bases;
+        for (; !(it == last); ++it)
+            bases.push_back(*it);
+        return bases;
+    }
+
     // Permitted subtrees narrow, excluded subtrees add up.
     void AddNameConstraints(const CNameConstraints& nc) {
-        SubtreeBases p, e;
-        for (const CGeneralName* g : nc.permitted())
-            p.push_back(*g);
-        for (const CGeneralName* g : nc.excluded())
-            e.push_back(*g);
+        SubtreeBases p = BasesBetween(nc.permittedBegin(), nc.permittedEnd());
+        SubtreeBases e = BasesBetween(nc.excludedBegin(), nc.excludedEnd());
         if (!p.empty()) {
             if (permitted_)
                 permitted_->Intersect(p);
