@@ -10,6 +10,8 @@
 #include "ErrorReport.h"
 #include "FDFImportDialog.h"
 #include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "KsCertificate.h"
+#include "KsDate.h"
 #include "RizOre/CRizOreCrypt.h"
 #include "RizOre/CSecurityData.h"
 #include "RizOre/Callbacks/CSignCallbacks.h"
@@ -70,6 +72,9 @@ void WireProduct() {
     SetErrorDialogPresenter(&PresentErrorDialog);
     // The FDF import's dialog.
     InstallFDFImportDialog();
+    // The script objects' dates are the toolkit's script Date values.
+    SetKsDateSetter(
+        [](TarvKsVal cell, const TarvDateRec& record) { SetKsDateValue(cell, record); });
     // The signature layer's callbacks go to the records the bridge builds for the signature
     // plug-in, with the field states that redraw signature appearances.
     InstallCSignCallbacks();

@@ -25,6 +25,7 @@ x509() { openssl x509 -in signer.pem -noout "$@"; }
 sha1=$(x509 -fingerprint -sha1 | digits) md5=$(x509 -fingerprint -md5 | digits)
 serial=$(x509 -serial | digits)
 end=$(($(date -u -d "$(x509 -enddate | sed 's/^notAfter=//')" +%s) * 1000))
+start=$(($(date -u -d "$(x509 -startdate | sed 's/^notBefore=//')" +%s) * 1000))
 der=$(hexof signer.cer)
 # The signature value as the validation read it: the DER element of /Contents, its zero
 # padding left out.
@@ -70,6 +71,7 @@ a certificate file with trailing bytes|plain.pdf run/case.js|security.importFrom
 a certificate file over 65,536 bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/big.cer');\n|1||uncaught script error 14
 the type Text|plain.pdf run/case.js|security.importFromFile('Text', '$work/signer.cer');\n|1||uncaught script error 14: cType not supported
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|
+the validity times are script Dates (no private-key period: the certificate's)|plain.pdf run/case.js|${login}console.println(c.validityStart instanceof Date);\nconsole.println(c.validityStart.getTime());\nconsole.println(c.privateKeyValidityStart.getTime());\nconsole.println(c.privateKeyValidityEnd.getTime());\n|0|true\ntrue\n$start\n$start\n$end|
 detach forgets the opened ID file|plain.pdf run/case.js|${login}console.println(h.detach({cDIPath: '$id'}));\nconsole.println(h.detach('$id'));\nconsole.println(h.detach('$work/none.p12'));\n|0|true\ntrue\nfalse\nfalse|
 a throwing getter of a login argument reaches the script|plain.pdf run/case.js|try { security.getHandler('Orvane.Qvkline').login({get cPassword() { throw new Error('boom'); }, cDIPath: '$id'}); } catch (e) { console.println(e.message); }\nconsole.println(security.DigestSHA1);\n|0|boom\nSHA1|
 a throwing getter inside oParams reaches the script|plain.pdf run/case.js|try { security.getHandler('Orvane.Qvkline').login({cPassword: 'signer-pass', cDIPath: '$id', oParams: {get cTokenLabel() { throw new Error('deep'); }}}); } catch (e) { console.println(e.message); }\nconsole.println(security.DigestSHA1);\n|0|deep\nSHA1|

@@ -65,7 +65,7 @@ struct Located {
 
 } // namespace
 
-STLBasicString IPrefContext::Dump() const {
+STLBasicString IPrefContext::ToText() const {
     return kNoFunction;
 }
 
@@ -88,8 +88,8 @@ void CPrefContext::Swap(CPrefContext& other) noexcept {
     std::swap(held_, other.held_);
 }
 
-bool CPrefContext::Has(const char* s, const char* k) const {
-    return held_ && held_->Has(s, k);
+bool CPrefContext::HasPref(const char* s, const char* k) const {
+    return held_ && held_->HasPref(s, k);
 }
 bool CPrefContext::GetBool(const char* s, const char* k, bool def) const {
     return held_ ? held_->GetBool(s, k, def) : def;
@@ -103,22 +103,22 @@ STLBasicString CPrefContext::GetText(const char* s, const char* k) const {
 CCab CPrefContext::GetCab(const char* s, const char* k) const {
     return held_ ? held_->GetCab(s, k) : CCab();
 }
-void CPrefContext::ClearCerts() {
-    if (held_) held_->ClearCerts();
+void CPrefContext::ResetCertificates() {
+    if (held_) held_->ResetCertificates();
 }
-void CPrefContext::PushCert(const HxCrypt::IBaseCert& cert) {
-    if (held_) held_->PushCert(cert);
+void CPrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
+    if (held_) held_->PushCertificate(cert);
 }
 CPrefContext* CPrefContext::Clone() const {
     return new CPrefContext(*this);
 }
-STLBasicString CPrefContext::Dump() const {
-    return held_ ? held_->Dump() : STLBasicString();
+STLBasicString CPrefContext::ToText() const {
+    return held_ ? held_->ToText() : STLBasicString();
 }
 
 // --- the host's preferences ---
 
-bool DefaultPrefContext::Has(const char* s, const char* k) const {
+bool DefaultPrefContext::HasPref(const char* s, const char* k) const {
     return Jq_PrefsHasKey(s, k);
 }
 bool DefaultPrefContext::GetBool(const char* s, const char* k, bool def) const {
@@ -142,7 +142,7 @@ CCab DefaultPrefContext::GetDefaultsCab() const {
 
 // --- a cabinet of overrides ---
 
-bool CabPrefContext::Has(const char* s, const char* k) const {
+bool CabPrefContext::HasPref(const char* s, const char* k) const {
     return Located(cab_, s, k).Found();
 }
 bool CabPrefContext::GetBool(const char* s, const char* k, bool def) const {
@@ -161,7 +161,7 @@ CCab CabPrefContext::GetCab(const char* s, const char* k) const {
     const Located at(cab_, s, k);
     return at.Found() ? at.At().Cab() : CCab();
 }
-STLBasicString CabPrefContext::Dump() const {
+STLBasicString CabPrefContext::ToText() const {
     return cab_.DumpToString();
 }
 
@@ -174,18 +174,18 @@ bool IsValidityModelKey(const char* s, const char* k) {
 }
 } // namespace
 
-bool ValidityModelCertificatePrefContext::Has(const char* s, const char* k) const {
+bool ValidityModelCertificatePrefContext::HasPref(const char* s, const char* k) const {
     return known_ && IsValidityModelKey(s, k);
 }
 int32_t ValidityModelCertificatePrefContext::GetInt(const char* s, const char* k,
                                                     int32_t def) const {
-    return Has(s, k) ? model_ : def;
+    return HasPref(s, k) ? model_ : def;
 }
-void ValidityModelCertificatePrefContext::ClearCerts() {
+void ValidityModelCertificatePrefContext::ResetCertificates() {
     known_ = false;
     model_ = 999;
 }
-void ValidityModelCertificatePrefContext::PushCert(const HxCrypt::IBaseCert& cert) {
+void ValidityModelCertificatePrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
     const auto* model =
         HxCrypt::getCertExtension<HxCrypt::CValidityModel>(cert, HxCrypt::OIDRow::kValidityModel);
     if (!model) return;
@@ -233,7 +233,7 @@ STLBasicString CertStackPrefContext::CertKey(const HxCrypt::IBaseCert& cert, con
     return key;
 }
 
-void CertStackPrefContext::PushCert(const HxCrypt::IBaseCert& cert) {
+void CertStackPrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
     for (auto& [key, list] : map_) {
         for (auto it = list.begin(); it != list.end();) {
             ++it->age;
@@ -280,7 +280,7 @@ const CertStackPrefContext::Entry* CertStackPrefContext::Match(const char* secti
     return nullptr;
 }
 
-bool CertStackPrefContext::Has(const char* s, const char* k) const {
+bool CertStackPrefContext::HasPref(const char* s, const char* k) const {
     return Match(s, k) != nullptr;
 }
 bool CertStackPrefContext::GetBool(const char* s, const char* k, bool def) const {
@@ -300,7 +300,7 @@ CCab CertStackPrefContext::GetCab(const char* s, const char* k) const {
     return e ? Typed{&e->cab, "Value"}.Cab() : CCab();
 }
 
-STLBasicString CertStackPrefContext::Dump() const {
+STLBasicString CertStackPrefContext::ToText() const {
     STLBasicString out = "<CertStackPrefList>\n";
     for (const auto& [key, list] : map_)
         for (const Entry& e : list)
@@ -364,13 +364,13 @@ void PrefContextComposition::SetDefaults(DefaultPrefContext* defaults) {
 
 const IPrefContext* PrefContextComposition::Answering(const char* s, const char* k) const {
     for (const IPrefContext* c : list_)
-        if (c->Has(s, k)) return c;
-    if (certStack_ && certStack_->Has(s, k)) return certStack_;
-    if (defaults_ && defaults_->Has(s, k)) return defaults_;
+        if (c->HasPref(s, k)) return c;
+    if (certStack_ && certStack_->HasPref(s, k)) return certStack_;
+    if (defaults_ && defaults_->HasPref(s, k)) return defaults_;
     return nullptr;
 }
 
-bool PrefContextComposition::Has(const char* s, const char* k) const {
+bool PrefContextComposition::HasPref(const char* s, const char* k) const {
     return Answering(s, k) != nullptr;
 }
 bool PrefContextComposition::GetBool(const char* s, const char* k, bool def) const {
@@ -390,22 +390,22 @@ CCab PrefContextComposition::GetCab(const char* s, const char* k) const {
     return c ? c->GetCab(s, k) : CCab();
 }
 
-void PrefContextComposition::ClearCerts() {
+void PrefContextComposition::ResetCertificates() {
     for (IPrefContext* c : list_)
-        c->ClearCerts();
-    if (certStack_) certStack_->ClearCerts();
+        c->ResetCertificates();
+    if (certStack_) certStack_->ResetCertificates();
 }
-void PrefContextComposition::PushCert(const HxCrypt::IBaseCert& cert) {
+void PrefContextComposition::PushCertificate(const HxCrypt::IBaseCert& cert) {
     for (IPrefContext* c : list_)
-        c->PushCert(cert);
-    if (certStack_) certStack_->PushCert(cert);
+        c->PushCertificate(cert);
+    if (certStack_) certStack_->PushCertificate(cert);
 }
 
-STLBasicString PrefContextComposition::Dump() const {
+STLBasicString PrefContextComposition::ToText() const {
     STLBasicString out = "<CompositionList>";
     for (const IPrefContext* c : list_)
-        out += "\n" + c->Dump();
-    if (certStack_) out += "<CertStack>\n" + certStack_->Dump() + "</CertStack>";
+        out += "\n" + c->ToText();
+    if (certStack_) out += "<CertStack>\n" + certStack_->ToText() + "</CertStack>";
     if (defaults_) out += "<DefaultPrefs>\n" + defaults_->DumpDefaults() + "</DefaultPrefs>";
     return out + "</CompositionList>";
 }

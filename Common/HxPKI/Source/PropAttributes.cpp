@@ -144,14 +144,25 @@ bool FindCancelException(const HxUtil::ChainedException& error) {
     return visitor.found;
 }
 
+HxUtil::CTime GetRecordTime(const CCab& cab) {
+    return TimeFromGeneralizedText(cab.GetBinary(kTime));
+}
+
+} // namespace HxPKI
+
+// The attribute dispatch of the crypto object model, over the PKI services' records.
+namespace HxCrypt {
+
+using namespace HxPKI;
+
 // --- attribute keys ---
 
-HxUtil::CText AttributeKey(const HxCrypt::COID& type) {
+HxUtil::CText attributeKey(const HxCrypt::COID& type) {
     const std::string dotted = type.toDotted();
     return HxUtil::CText(HxUtil::CMemBlob(dotted.data(), static_cast<uint32_t>(dotted.size())), 19);
 }
 
-bool OIDFromAttributeKey(const HxUtil::IConstText& key, HxCrypt::COID& type) {
+bool oidFromAttributeKey(const HxUtil::IConstText& key, HxCrypt::COID& type) {
     const HxUtil::STLBasicString text = HxUtil::ToString(key);
     // Two or more decimal arcs separated by single dots.
     bool digit = false;
@@ -190,11 +201,10 @@ IPropProvider* ProviderFor(Context& context, bool isSigned, const HxCrypt::COID&
 }
 } // namespace
 
-bool CreateSigProperty(Context& context, IPrefContext& prefs, ICertGraph* graph, bool isSigned,
-                       const HxCrypt::COID& type, HxUtil::CMemBlob& value,
-                       IPropAttributes& result) {
+bool createAttribute(Context& context, IPrefContext& prefs, ICertGraph* graph, bool isSigned,
+                     const HxCrypt::COID& type, HxUtil::CMemBlob& value, IPropAttributes& result) {
     CCab& cab = result.GetCab();
-    CPropAttributes::SetID(cab, AttributeKey(type));
+    CPropAttributes::SetID(cab, attributeKey(type));
     CPropAttributes::SetStatus(cab, kStatusUnknown);
     if (IPropProvider* provider = ProviderFor(context, isSigned, type)) {
         if (!provider->IsEnabled(context, prefs, graph)) return false;
@@ -204,11 +214,11 @@ bool CreateSigProperty(Context& context, IPrefContext& prefs, ICertGraph* graph,
     return true;
 }
 
-int32_t VerifySigProperty(Context& context, IPrefContext& prefs, ICertGraph* graph,
-                          ICertSource* source, bool isSigned, const HxCrypt::COID& type,
-                          const HxUtil::IConstMem& value, IPropAttributes& result) {
+int32_t checkAttribute(Context& context, IPrefContext& prefs, ICertGraph* graph,
+                       ICertSource* source, bool isSigned, const HxCrypt::COID& type,
+                       const HxUtil::IConstMem& value, IPropAttributes& result) {
     CCab& cab = result.GetCab();
-    CPropAttributes::SetID(cab, AttributeKey(type));
+    CPropAttributes::SetID(cab, attributeKey(type));
     CPropAttributes::SetValue(cab, value);
     CPropAttributes::SetStatus(cab, kStatusUnknown);
     CPropAttributes::SetVerifierPresent(cab, false);
@@ -219,8 +229,8 @@ int32_t VerifySigProperty(Context& context, IPrefContext& prefs, ICertGraph* gra
     return CPropAttributes::GetStatus(result.GetCab());
 }
 
-bool GetTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime& time) {
-    const HxUtil::CText key = AttributeKey(HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken));
+bool findTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime& time) {
+    const HxUtil::CText key = attributeKey(HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken));
     for (; !(first == end); ++first) {
         const CCab& cab = first->GetCab();
         if (!HxUtil::EqualText(CPropAttributes::GetID(cab), key)) continue;
@@ -231,13 +241,9 @@ bool GetTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime
     return false;
 }
 
-HxUtil::CTime GetRecordTime(const CCab& cab) {
-    return TimeFromGeneralizedText(cab.GetBinary(kTime));
+bool findTimeStampTime(const IDocVerSession& session, HxUtil::CTime& time) {
+    return findTimeStampTime(session.UnsignedPropResultsBegin(), session.UnsignedPropResultsEnd(),
+                             time);
 }
 
-bool GetTimeStampTime(const IDocVerSession& session, HxUtil::CTime& time) {
-    return GetTimeStampTime(session.UnsignedPropResultsBegin(), session.UnsignedPropResultsEnd(),
-                            time);
-}
-
-} // namespace HxPKI
+} // namespace HxCrypt

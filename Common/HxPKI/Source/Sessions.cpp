@@ -285,7 +285,8 @@ PropIterator FindPropResult(PropIterator first, const PropIterator& end,
     for (; !(first == end); ++first) {
         try {
             HxCrypt::COID id;
-            if (OIDFromAttributeKey(CPropAttributes::GetID(first->GetCab()), id) && id == type)
+            if (HxCrypt::oidFromAttributeKey(CPropAttributes::GetID(first->GetCab()), id) &&
+                id == type)
                 break;
         } catch (const HxUtil::ChainedException&) {
             // A result whose identifier cannot be read does not match.

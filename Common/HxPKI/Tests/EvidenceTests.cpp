@@ -289,7 +289,7 @@ TEST_F(DispatchTest, CreatingAttributes) {
         archive.enabled = c.enabled;
         CPropAttributes result;
         HxUtil::CMemBlob value = Blob("caller's");
-        EXPECT_EQ(HxPKI::CreateSigProperty(context, prefs, nullptr, c.isSigned,
+        EXPECT_EQ(HxCrypt::createAttribute(context, prefs, nullptr, c.isSigned,
                                            HxCrypt::COID::fromDotted(c.type), value, result),
                   c.answer)
             << c.name;
@@ -304,8 +304,8 @@ TEST_F(DispatchTest, CreatingAttributes) {
 TEST_F(DispatchTest, CheckingAttributes) {
     HxPKI::Context context;
     CPropAttributes none;
-    EXPECT_EQ(HxPKI::VerifySigProperty(context, prefs, nullptr, nullptr, true,
-                                       HxCrypt::COID::fromDotted("2.5.4.3"), Blob("v"), none),
+    EXPECT_EQ(HxCrypt::checkAttribute(context, prefs, nullptr, nullptr, true,
+                                      HxCrypt::COID::fromDotted("2.5.4.3"), Blob("v"), none),
               2);
     EXPECT_FALSE(none.GetCab().GetBool("VerifierPresent"));
     EXPECT_EQ(Value(none), "v");
@@ -313,9 +313,9 @@ TEST_F(DispatchTest, CheckingAttributes) {
     for (int32_t verdict : {0, 1}) {
         archive.verdict = verdict;
         CPropAttributes result;
-        EXPECT_EQ(HxPKI::VerifySigProperty(context, prefs, nullptr, nullptr, true,
-                                           HxCrypt::COID::fromDotted(kArchiveOID), Blob("archive"),
-                                           result),
+        EXPECT_EQ(HxCrypt::checkAttribute(context, prefs, nullptr, nullptr, true,
+                                          HxCrypt::COID::fromDotted(kArchiveOID), Blob("archive"),
+                                          result),
                   verdict);
         EXPECT_TRUE(result.GetCab().GetBool("VerifierPresent"));
         EXPECT_EQ(archive.lastChecked, "archive");
@@ -327,8 +327,8 @@ TEST_F(DispatchTest, CheckingAttributes) {
     config.PutInt("AuthPropProvider", 0);
     HxPKI::Context without(config);
     CPropAttributes unserved;
-    EXPECT_EQ(HxPKI::VerifySigProperty(without, prefs, nullptr, nullptr, true,
-                                       HxCrypt::COID::fromDotted(kArchiveOID), Blob("a"), unserved),
+    EXPECT_EQ(HxCrypt::checkAttribute(without, prefs, nullptr, nullptr, true,
+                                      HxCrypt::COID::fromDotted(kArchiveOID), Blob("a"), unserved),
               2)
         << "only the context's providers count";
 }
@@ -336,7 +336,8 @@ TEST_F(DispatchTest, CheckingAttributes) {
 CPropAttributes TimeStampResult(std::optional<int32_t> status, const char* time,
                                 const char* id = kTimeStampOID) {
     CPropAttributes r;
-    if (id) CPropAttributes::SetID(r.GetCab(), HxPKI::AttributeKey(HxCrypt::COID::fromDotted(id)));
+    if (id)
+        CPropAttributes::SetID(r.GetCab(), HxCrypt::attributeKey(HxCrypt::COID::fromDotted(id)));
     if (status) CPropAttributes::SetStatus(r.GetCab(), *status);
     if (time) r.GetCab().PutBinary("Time", Blob(time));
     return r;
@@ -366,21 +367,21 @@ TEST_F(DispatchTest, TimeOfTheTimeStampResult) {
             session.AddUnsignedPropResult(r);
         HxUtil::CTime time(12345);
         const std::string before = Str(time.ToBytes(24));
-        EXPECT_EQ(HxPKI::GetTimeStampTime(session, time), c.time != nullptr) << c.name;
+        EXPECT_EQ(HxCrypt::findTimeStampTime(session, time), c.time != nullptr) << c.name;
         EXPECT_EQ(Str(time.ToBytes(24)), c.time ? c.time : before) << c.name;
     }
 }
 
 TEST_F(DispatchTest, AttributeKeys) {
-    EXPECT_TRUE(
-        HxUtil::EqualCString(HxPKI::AttributeKey(HxCrypt::COID::fromDotted("2.5.4.3")), "2.5.4.3"));
+    EXPECT_TRUE(HxUtil::EqualCString(HxCrypt::attributeKey(HxCrypt::COID::fromDotted("2.5.4.3")),
+                                     "2.5.4.3"));
     EXPECT_TRUE(HxUtil::EqualCString(
-        HxPKI::AttributeKey(HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken)), kTimeStampOID));
+        HxCrypt::attributeKey(HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken)), kTimeStampOID));
     HxCrypt::COID oid;
-    EXPECT_TRUE(HxPKI::OIDFromAttributeKey(HxUtil::CText("2.5.4.3"), oid));
+    EXPECT_TRUE(HxCrypt::oidFromAttributeKey(HxUtil::CText("2.5.4.3"), oid));
     EXPECT_TRUE(oid == HxCrypt::COID::fromDotted("2.5.4.3"));
     for (const char* bad : {"", "2", "2.", "2..5", "x.5", "2.5 "})
-        EXPECT_FALSE(HxPKI::OIDFromAttributeKey(HxUtil::CText(bad), oid)) << bad;
+        EXPECT_FALSE(HxCrypt::oidFromAttributeKey(HxUtil::CText(bad), oid)) << bad;
 }
 
 } // namespace

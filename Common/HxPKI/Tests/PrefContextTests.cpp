@@ -31,26 +31,26 @@ CCab Sections(const char* section, const char* key, int32_t value) {
 
 TEST_F(PrefTest, CompositionDumpsByteForByte) {
     PrefContextComposition empty;
-    EXPECT_EQ(empty.Dump(), "<CompositionList></CompositionList>");
+    EXPECT_EQ(empty.ToText(), "<CompositionList></CompositionList>");
 
     PrefContextComposition one;
     one.PushBack(CabPrefContext(Sections("S", "k", 1)));
     one.SetDefaults(new HxPKI::DefaultPrefContext());
-    EXPECT_EQ(one.Dump(), "<CompositionList>\n"
-                          "<Cab><Entry Key=\"S\">\n"
-                          "  <Cab><Entry Key=\"k\" Number Val = 1</Entry>\n"
-                          "  </Cab>\n"
-                          "</Entry>\n"
-                          "</Cab>\n"
-                          "<DefaultPrefs>\n"
-                          "<Cab></Cab>\n"
-                          "</DefaultPrefs></CompositionList>");
+    EXPECT_EQ(one.ToText(), "<CompositionList>\n"
+                            "<Cab><Entry Key=\"S\">\n"
+                            "  <Cab><Entry Key=\"k\" Number Val = 1</Entry>\n"
+                            "  </Cab>\n"
+                            "</Entry>\n"
+                            "</Cab>\n"
+                            "<DefaultPrefs>\n"
+                            "<Cab></Cab>\n"
+                            "</DefaultPrefs></CompositionList>");
 
     PrefContextComposition stacked;
     stacked.SetCertStack(new CertStackPrefContext());
     stacked.PushBack(CPrefContext());
-    EXPECT_EQ(stacked.Dump(), "<CompositionList>\n<CertStack>\n<CertStackPrefList>\n"
-                              "</CertStackPrefList></CertStack></CompositionList>")
+    EXPECT_EQ(stacked.ToText(), "<CompositionList>\n<CertStack>\n<CertStackPrefList>\n"
+                                "</CertStackPrefList></CertStack></CompositionList>")
         << "an empty wrapper dumps empty text";
 }
 
@@ -59,8 +59,8 @@ class Recording : public CabPrefContext {
 public:
     Recording(const CCab& cab, std::vector<std::string>& log, std::string name)
         : CabPrefContext(cab), log_(&log), name_(std::move(name)) {}
-    void ClearCerts() override { log_->push_back(name_ + ":clear"); }
-    void PushCert(const HxCrypt::IBaseCert&) override { log_->push_back(name_ + ":push"); }
+    void ResetCertificates() override { log_->push_back(name_ + ":clear"); }
+    void PushCertificate(const HxCrypt::IBaseCert&) override { log_->push_back(name_ + ":push"); }
     Recording* Clone() const override { return new Recording(*this); }
 
 private:
@@ -71,8 +71,8 @@ private:
 class RecordingDefaults : public HxPKI::DefaultPrefContext {
 public:
     explicit RecordingDefaults(std::vector<std::string>& log) : log_(&log) {}
-    void PushCert(const HxCrypt::IBaseCert&) override { log_->push_back("defaults:push"); }
-    void ClearCerts() override { log_->push_back("defaults:clear"); }
+    void PushCertificate(const HxCrypt::IBaseCert&) override { log_->push_back("defaults:push"); }
+    void ResetCertificates() override { log_->push_back("defaults:clear"); }
 
 private:
     std::vector<std::string>* log_;
@@ -92,15 +92,15 @@ TEST_F(PrefTest, CompositionLookupOrderAndCertificateForwarding) {
 
     EXPECT_EQ(c.GetInt("Orvane_TSPProvider", "ReqRevCheck", 0), 2) << "the front one answers";
     EXPECT_EQ(c.GetInt("HxPKI", "OnlyHere", 0), 5) << "a key only the store holds";
-    EXPECT_TRUE(c.Has("HxPKI", "OnlyHere"));
-    EXPECT_FALSE(c.Has("HxPKI", "Nowhere"));
+    EXPECT_TRUE(c.HasPref("HxPKI", "OnlyHere"));
+    EXPECT_FALSE(c.HasPref("HxPKI", "Nowhere"));
     EXPECT_EQ(c.GetInt("HxPKI", "Nowhere", 42), 42);
     EXPECT_EQ(c.GetText("HxPKI", "Nowhere"), "");
     EXPECT_EQ(c.GetCab("HxPKI", "Nowhere").NumKeys(), 0u);
 
     const HxCrypt::CCert cert(Load("plain.der"));
-    c.PushCert(cert);
-    c.ClearCerts();
+    c.PushCertificate(cert);
+    c.ResetCertificates();
     EXPECT_EQ(log,
               (std::vector<std::string>{"front:push", "back:push", "front:clear", "back:clear"}))
         << "the default context is not told";
@@ -113,13 +113,13 @@ TEST_F(PrefTest, CompositionLookupOrderAndCertificateForwarding) {
 
 TEST_F(PrefTest, EmptyWrapperAnswersNothing) {
     const CPrefContext empty;
-    EXPECT_FALSE(empty.Has("HxPKI", "Verify:ReqRevCheck"));
+    EXPECT_FALSE(empty.HasPref("HxPKI", "Verify:ReqRevCheck"));
     EXPECT_TRUE(empty.GetBool("a", "b", true));
     EXPECT_FALSE(empty.GetBool("a", "b", false));
     EXPECT_EQ(empty.GetInt("a", "b", -3), -3);
     EXPECT_EQ(empty.GetText("a", "b"), "");
     EXPECT_EQ(empty.GetCab("a", "b").NumKeys(), 0u);
-    EXPECT_EQ(empty.Dump(), "");
+    EXPECT_EQ(empty.ToText(), "");
     CPrefContext copy(empty);
     copy = empty;
     EXPECT_TRUE(copy.IsEmpty());
@@ -154,13 +154,13 @@ TEST_F(PrefTest, CabinetContextReadsCompoundKeysAndToleratesOtherTypes) {
         {"ReqRevCheck", false, -1, false, ""},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(c.Has("HxPKI", k.key), k.has) << k.key;
+        EXPECT_EQ(c.HasPref("HxPKI", k.key), k.has) << k.key;
         EXPECT_EQ(c.GetInt("HxPKI", k.key, -1), k.asInt) << k.key;
         EXPECT_EQ(c.GetBool("HxPKI", k.key, false), k.asBool) << k.key;
         EXPECT_EQ(c.GetText("HxPKI", k.key), k.asText) << k.key;
     }
     EXPECT_EQ(c.GetCab("HxPKI", "Verify").GetInt("ReqRevCheck"), 1);
-    EXPECT_FALSE(c.Has("Other", "Plain"));
+    EXPECT_FALSE(c.HasPref("Other", "Plain"));
 }
 
 // --- validity model ---
@@ -171,35 +171,35 @@ TEST_F(PrefTest, ValidityModelOfOpensslCertificates) {
     HxPKI::ValidityModelCertificatePrefContext vm;
     const char* S = "Orvane_Validation";
     const char* K = "ValidityModel";
-    EXPECT_FALSE(vm.Has(S, K));
-    vm.PushCert(plain);
-    EXPECT_FALSE(vm.Has(S, K)) << "no extension, no claim";
+    EXPECT_FALSE(vm.HasPref(S, K));
+    vm.PushCertificate(plain);
+    EXPECT_FALSE(vm.HasPref(S, K)) << "no extension, no claim";
     EXPECT_EQ(vm.GetInt(S, K, 7), 7);
-    vm.PushCert(chain);
-    EXPECT_TRUE(vm.Has(S, K));
+    vm.PushCertificate(chain);
+    EXPECT_TRUE(vm.HasPref(S, K));
     EXPECT_EQ(vm.GetInt(S, K, 7), 1);
-    EXPECT_FALSE(vm.Has("Orvane_ChainBuilder", K)) << "only its own section";
+    EXPECT_FALSE(vm.HasPref("Orvane_ChainBuilder", K)) << "only its own section";
     EXPECT_EQ(vm.GetInt("Orvane_ChainBuilder", K, 7), 7);
-    vm.PushCert(plain);
+    vm.PushCertificate(plain);
     EXPECT_EQ(vm.GetInt(S, K, 7), 1) << "the last certificate that has one";
-    vm.PushCert(shell);
+    vm.PushCertificate(shell);
     EXPECT_EQ(vm.GetInt(S, K, 7), 0) << "any other model";
     std::unique_ptr<HxPKI::IPrefContext> copy(vm.Clone());
-    vm.ClearCerts();
-    EXPECT_FALSE(vm.Has(S, K));
+    vm.ResetCertificates();
+    EXPECT_FALSE(vm.HasPref(S, K));
     EXPECT_EQ(vm.GetInt(S, K, 7), 7);
     EXPECT_EQ(copy->GetInt(S, K, 7), 0);
-    EXPECT_EQ(vm.Dump(), "no fcn available");
+    EXPECT_EQ(vm.ToText(), "no fcn available");
 }
 
 TEST_F(PrefTest, OperationContextTakesTheValidityModelAndOverrides) {
     std::unique_ptr<PrefContextComposition> prefs(HxPKI::PrefContext::Create());
-    EXPECT_FALSE(prefs->Has("Orvane_Validation", "ValidityModel"));
-    prefs->PushCert(HxCrypt::CCert(Load("chainmodel.der")));
+    EXPECT_FALSE(prefs->HasPref("Orvane_Validation", "ValidityModel"));
+    prefs->PushCertificate(HxCrypt::CCert(Load("chainmodel.der")));
     EXPECT_EQ(prefs->GetInt("Orvane_Validation", "ValidityModel", 5), 1);
     HxPKI::AddCertPrefs(*prefs, CabPrefContext(Sections("Orvane_Validation", "ValidityModel", 3)));
     EXPECT_EQ(prefs->GetInt("Orvane_Validation", "ValidityModel", 5), 3);
-    prefs->ClearCerts();
+    prefs->ResetCertificates();
     EXPECT_EQ(prefs->GetInt("Orvane_Validation", "ValidityModel", 5), 3);
 }
 
@@ -264,41 +264,41 @@ TEST_F(CertPrefTest, EntriesStartAndEndWithThePushes) {
                    {Entry(10), Entry(11, 1), Entry(12, std::nullopt, 1),
                     Entry(13, std::nullopt, std::nullopt, false)});
     CertStackPrefContext stack;
-    EXPECT_FALSE(stack.Has(S, "Verify:ReqRevCheck"));
-    stack.PushCert(signer);
+    EXPECT_FALSE(stack.HasPref(S, "Verify:ReqRevCheck"));
+    stack.PushCertificate(signer);
     // The highest number comes first: 13 (no "ReqRevCheck"), 12 (ends after one more push),
     // 11 (visible from the next push on), 10.
     EXPECT_EQ(stack.GetInt(S, "Verify:ReqRevCheck", -1), 12);
     EXPECT_EQ(stack.GetInt(S, "Verify", -1), 13) << "without a rest any entry matches";
-    EXPECT_FALSE(stack.Has(S, "Verify:Other"));
-    EXPECT_FALSE(stack.Has("Orvane_TSPProvider", "Verify:ReqRevCheck"));
-    stack.Dump();
-    stack.Dump(); // a dump does not age the entries
-    stack.PushCert(other);
+    EXPECT_FALSE(stack.HasPref(S, "Verify:Other"));
+    EXPECT_FALSE(stack.HasPref("Orvane_TSPProvider", "Verify:ReqRevCheck"));
+    stack.ToText();
+    stack.ToText(); // a dump does not age the entries
+    stack.PushCertificate(other);
     EXPECT_EQ(stack.GetInt(S, "Verify:ReqRevCheck", -1), 12) << "End 1 is still in force at age 1";
-    stack.PushCert(other);
+    stack.PushCertificate(other);
     EXPECT_EQ(stack.GetInt(S, "Verify:ReqRevCheck", -1), 11) << "12 is gone, 11 has started";
-    stack.PushCert(signer);
+    stack.PushCertificate(signer);
     EXPECT_EQ(stack.GetInt(S, "Verify:ReqRevCheck", -1), 12) << "newer entries shadow older ones";
     EXPECT_TRUE(stack.GetBool(S, "Verify:ReqRevCheck", true)) << "Value is an integer";
     EXPECT_FALSE(stack.GetBool(S, "Verify:ReqRevCheck", false));
 
     CertStackPrefContext copy(stack);
-    copy.ClearCerts();
-    EXPECT_FALSE(copy.Has(S, "Verify:ReqRevCheck"));
-    EXPECT_TRUE(stack.Has(S, "Verify:ReqRevCheck"));
+    copy.ResetCertificates();
+    EXPECT_FALSE(copy.HasPref(S, "Verify:ReqRevCheck"));
+    EXPECT_TRUE(stack.HasPref(S, "Verify:ReqRevCheck"));
 }
 
 TEST_F(CertPrefTest, WrapperCopiesAreIndependent) {
     StoreCertPrefs(OpensslKeyIdentifier("signer.der"), {Entry(10)});
     CPrefContext first{CertStackPrefContext()};
     CPrefContext second(first);
-    second.PushCert(HxCrypt::CCert(Load("signer.der")));
-    EXPECT_TRUE(second.Has(S, "Verify:ReqRevCheck"));
-    EXPECT_FALSE(first.Has(S, "Verify:ReqRevCheck"));
+    second.PushCertificate(HxCrypt::CCert(Load("signer.der")));
+    EXPECT_TRUE(second.HasPref(S, "Verify:ReqRevCheck"));
+    EXPECT_FALSE(first.HasPref(S, "Verify:ReqRevCheck"));
     first = second;
     EXPECT_EQ(first.GetInt(S, "Verify:ReqRevCheck", -1), 10);
-    const std::string dump = second.Dump().c_str();
+    const std::string dump = second.ToText().c_str();
     EXPECT_EQ(dump.rfind("<CertStackPrefList>\n<Cab>", 0), 0u) << dump;
     EXPECT_NE(dump.find("Number Val = 10"), std::string::npos) << dump;
 }
@@ -381,7 +381,7 @@ TEST_F(PrefTest, TimeStampVerificationOverrides) {
         const CabPrefContext overrides(
             HxPKI::MakeTimeStampVerifyPrefs(HxPKI::DefaultPrefContext()));
         EXPECT_EQ(overrides.GetInt("HxPKI", "Verify:ReqRevCheck", -1), expected);
-        EXPECT_TRUE(overrides.Has("HxPKI", "Verify:ReqSigPropVerification"));
+        EXPECT_TRUE(overrides.HasPref("HxPKI", "Verify:ReqSigPropVerification"));
         EXPECT_FALSE(overrides.GetBool("HxPKI", "Verify:ReqSigPropVerification", true));
     }
 }

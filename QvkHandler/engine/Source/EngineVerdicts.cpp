@@ -125,7 +125,7 @@ void PutValidationTimes(CHxCab& properties, const HxPKI::IDocVerSession& session
 void PreferTimeStampTime(HxPKI::Context&, HxPKI::IDocVerSession* session) {
     HxUtil::CTime stamped;
     if (session && session->GetVerificationTime().second == 0 &&
-        HxPKI::GetTimeStampTime(*session, stamped))
+        HxCrypt::findTimeStampTime(*session, stamped))
         session->SetVerificationTime(stamped, 1);
 }
 
@@ -172,7 +172,7 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
     const HxUtil::CCab& cab = found->GetCab();
     if (cab.KnownKey("NoTime")) return; // an empty attribute holds no token
     HxUtil::CTime stamped;
-    if (HxPKI::GetTimeStampTime(session, stamped)) {
+    if (HxCrypt::findTimeStampTime(session, stamped)) {
         properties.PutInt("TimeStampStatus", 0);
         PutPDFDate(properties, "TimeStampTime", stamped);
         return;

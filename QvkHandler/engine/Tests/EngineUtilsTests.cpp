@@ -89,7 +89,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
     // Another server than the default gets no stored login: the default's user, password and
     // lockbox entry are shadowed by empty values.
     for (const char* key : {"LockboxId", "User", "Password"}) {
-        EXPECT_TRUE(fromSpec.Has("Orvane_TSPProvider", key)) << key;
+        EXPECT_TRUE(fromSpec.HasPref("Orvane_TSPProvider", key)) << key;
         EXPECT_EQ(std::string(fromSpec.GetText("Orvane_TSPProvider", key).c_str()), "") << key;
     }
     // Revocation information asked with the required bit.
@@ -101,13 +101,13 @@ TEST_F(EngineUtils, TimeStampLayers) {
     EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 1);
     // Nothing named: an empty layer.
     EXPECT_FALSE(HxPKI::CabPrefContext(TimeStampContextFromSpec(CHxCab()))
-                     .Has("HxPKI", "Sign:ReqSigPropRetrieval"));
+                     .HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
 
     HxPKI::CabPrefContext offline(OfflineRevocationContext());
     EXPECT_EQ(offline.GetInt("HxPKI", "Verify:ReqRevCheck", -1), 1);
     EXPECT_FALSE(offline.GetBool("Orvane_OCSPRevChecker", "GoOnline", true));
     EXPECT_TRUE(offline.GetBool("Orvane_CRLRevChecker", "IgnoreValidityDates", false));
-    EXPECT_TRUE(HxPKI::CabPrefContext(NoTimeStampContext()).Has("Orvane_TSPProvider", "URL"));
+    EXPECT_TRUE(HxPKI::CabPrefContext(NoTimeStampContext()).HasPref("Orvane_TSPProvider", "URL"));
 }
 
 TEST_F(EngineUtils, IndexKeyedLists) {

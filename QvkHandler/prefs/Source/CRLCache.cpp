@@ -26,7 +26,7 @@ std::string NameName(const HxCrypt::CCertName& dn) {
 } // namespace
 
 bool CRLCache::IsFresh(const HxPKI::IPrefContext& prefs, std::optional<int64_t> modified) const {
-    if (!prefs.Has("HxPKI", "RevokeInfoCacheLifeTime") || !modified) return true;
+    if (!prefs.HasPref("HxPKI", "RevokeInfoCacheLifeTime") || !modified) return true;
     const int64_t now = clock_();
     if (now <= *modified) return true;
     const int32_t lifetime = prefs.GetInt("HxPKI", "RevokeInfoCacheLifeTime", kNever);

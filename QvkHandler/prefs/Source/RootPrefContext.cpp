@@ -26,17 +26,18 @@ void SetMakerRootKeyIdentifier(const HxUtil::IConstMem& identifier) {
     RootKey() = HxUtil::CMemBlob(identifier);
 }
 
-bool OrvaneRootRevInfoMaxCacheLifetimePrefContext::Has(const char* section, const char* key) const {
+bool OrvaneRootRevInfoMaxCacheLifetimePrefContext::HasPref(const char* section,
+                                                           const char* key) const {
     return active_ && section && key && std::strcmp(section, "HxPKI") == 0 &&
            std::strcmp(key, "RevokeInfoCacheLifeTime") == 0;
 }
 
 int32_t OrvaneRootRevInfoMaxCacheLifetimePrefContext::GetInt(const char* section, const char* key,
                                                              int32_t def) const {
-    return Has(section, key) ? maxLifetime_ : def;
+    return HasPref(section, key) ? maxLifetime_ : def;
 }
 
-void OrvaneRootRevInfoMaxCacheLifetimePrefContext::PushCert(const HxCrypt::IBaseCert& cert) {
+void OrvaneRootRevInfoMaxCacheLifetimePrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
     if (rootSeen_) {
         rootSeen_ = 0;
         active_ = 1;

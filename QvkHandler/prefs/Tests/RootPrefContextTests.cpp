@@ -50,9 +50,9 @@ TEST_F(RootContext, WalkTable) {
         QvkHandler::OrvaneRootRevInfoMaxCacheLifetimePrefContext context(5);
         std::string got;
         for (const char* p = c.walk; *p; ++p) {
-            context.PushCert(*p == 'r' ? *root : *p == 'a' ? *a : *b);
+            context.PushCertificate(*p == 'r' ? *root : *p == 'a' ? *a : *b);
             got += Lifetime(context) == 5 ? "5" : "-";
-            EXPECT_EQ(context.Has("HxPKI", "RevokeInfoCacheLifeTime"), Lifetime(context) == 5);
+            EXPECT_EQ(context.HasPref("HxPKI", "RevokeInfoCacheLifeTime"), Lifetime(context) == 5);
         }
         EXPECT_EQ(got, c.answers) << c.walk;
     }
@@ -60,14 +60,14 @@ TEST_F(RootContext, WalkTable) {
 
 TEST_F(RootContext, OnlyTheExactSectionAndKeyAreAnswered) {
     QvkHandler::OrvaneRootRevInfoMaxCacheLifetimePrefContext context(3600);
-    context.PushCert(*root);
-    context.PushCert(*a);
+    context.PushCertificate(*root);
+    context.PushCertificate(*a);
     ASSERT_TRUE(context.IsActive());
     EXPECT_EQ(Lifetime(context), 3600);
     EXPECT_EQ(context.GetInt("hxpki", "RevokeInfoCacheLifeTime", kDefault), kDefault);
     EXPECT_EQ(context.GetInt("HxPKI", "revokeinfocachelifetime", kDefault), kDefault);
     EXPECT_EQ(context.GetInt("HxPKI", "OtherKey", kDefault), kDefault);
-    EXPECT_FALSE(context.Has("HxPKI", "RevokeInfoCacheLifetime"));
+    EXPECT_FALSE(context.HasPref("HxPKI", "RevokeInfoCacheLifetime"));
     EXPECT_TRUE(context.GetBool("HxPKI", "RevokeInfoCacheLifeTime", true));
     EXPECT_TRUE(context.GetText("HxPKI", "RevokeInfoCacheLifeTime").empty());
     EXPECT_STREQ(QvkHandler::OrvaneRootRevInfoMaxCacheLifetimePrefContext::GetCustomValue(),
@@ -76,23 +76,23 @@ TEST_F(RootContext, OnlyTheExactSectionAndKeyAreAnswered) {
 
 TEST_F(RootContext, ClonesCarryTheWalkAndResetStartsAgain) {
     QvkHandler::OrvaneRootRevInfoMaxCacheLifetimePrefContext context(9);
-    context.PushCert(*root);
+    context.PushCertificate(*root);
     std::unique_ptr<HxPKI::IPrefContext> clone(context.Clone());
-    clone->PushCert(*a);
+    clone->PushCertificate(*a);
     EXPECT_EQ(Lifetime(*clone), 9);
     EXPECT_EQ(Lifetime(context), kDefault);
-    context.ClearCerts();
-    context.PushCert(*a);
+    context.ResetCertificates();
+    context.PushCertificate(*a);
     EXPECT_EQ(Lifetime(context), kDefault);
-    clone->ClearCerts();
+    clone->ResetCertificates();
     EXPECT_EQ(Lifetime(*clone), kDefault);
 }
 
 TEST_F(RootContext, WithoutAKeyIdentifierNoRootMatches) {
     QvkHandler::SetMakerRootKeyIdentifier(HxUtil::CMemBlob());
     QvkHandler::OrvaneRootRevInfoMaxCacheLifetimePrefContext context(9);
-    context.PushCert(*root);
-    context.PushCert(*a);
+    context.PushCertificate(*root);
+    context.PushCertificate(*a);
     EXPECT_EQ(Lifetime(context), kDefault);
 }
 

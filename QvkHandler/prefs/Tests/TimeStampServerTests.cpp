@@ -64,7 +64,8 @@ protected:
     }
     bool HasProvider() {
         HxPKI::DefaultPrefContext pki;
-        return pki.Has("Orvane_TSPProvider", "URL") || pki.Has("Orvane_TSPProvider", "AuthReqd");
+        return pki.HasPref("Orvane_TSPProvider", "URL") ||
+               pki.HasPref("Orvane_TSPProvider", "AuthReqd");
     }
     std::string Saved(int i, const char* key) {
         CHxCab list = CHxCab::Attach(prefs.GetCab(SCTSSListHandler::kListName));

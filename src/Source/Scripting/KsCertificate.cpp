@@ -1,5 +1,7 @@
 #include "KsCertificate.h"
 
+#include "KsErrors.h"
+
 #include "CertPredicates.h"
 #include "KsMembers.h"
 #include "KsNames.h"
@@ -15,7 +17,6 @@
 #include <TarvDateHFT.h>
 
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -31,18 +32,8 @@ std::string Digest(const HxCrypt::CCert& cert, uint32_t row) {
     return KsHex(digest.final());
 }
 
-double Milliseconds(const HxUtil::CTime& t) {
-    TarvDateRec r = t.Date()->GetRecord();
-    std::tm tm{};
-    tm.tm_year = r.year - 1900;
-    tm.tm_mon = r.month - 1;
-    tm.tm_mday = r.day;
-    tm.tm_hour = r.hour;
-    tm.tm_min = r.minute;
-    tm.tm_sec = r.second;
-    double seconds = static_cast<double>(timegm(&tm)) - r.gmtOffset * 1800.0;
-    return seconds * 1000.0 + r.millisecond;
-}
+// The dialog toolkit's script dates, once the bundle installs them.
+KsDateSetter gDateSetter = nullptr;
 
 HxUtil::CTime ValidityOf(const HxCrypt::CCert& cert, bool start, bool privateKey) {
     if (privateKey)
@@ -83,15 +74,30 @@ CKs::Val CertValue(const CKs::Context& ctx, const HxCrypt::CCert& cert, const st
                 if (bits->isSet(b)) names.emplace_back(kUsageNames[b]);
         return KsArrayFromStrings(ctx, names);
     }
+    ThrowKsScriptError(); // a getter defined for no other name
+}
+
+bool IsValidityName(const std::string& n) {
+    return n == "validityStart" || n == "validityEnd" || n == "privateKeyValidityStart" ||
+           n == "privateKeyValidityEnd";
+}
+
+// A validity time becomes a script Date through the host's date-time record.
+void SetValidityDate(TarvKsVal result, const HxCrypt::CCert& cert, const std::string& n) {
+    if (!gDateSetter) ThrowKsScriptError();
     bool privateKey = n.rfind("privateKey", 0) == 0;
     bool start = n.size() >= 5 && n.compare(n.size() - 5, 5, "Start") == 0;
-    return KsNewDate(ctx, Milliseconds(ValidityOf(cert, start, privateKey)));
+    gDateSetter(result, ValidityOf(cert, start, privateKey).Date()->GetRecord());
 }
 
 extern "C" TarvKsBool16 CertGetter(TarvKsObject object, const char* name, TarvKsVal result) {
     return KsGetter(object, name, true, [&] {
         const HxCrypt::CCert* cert = KsCertificateOf(object);
         if (!cert) return KsSuccess;
+        if (IsValidityName(name)) {
+            SetValidityDate(result, *cert, name);
+            return KsSuccess;
+        }
         KsSet(result, CertValue(CKs::Context::OfObject(object), *cert, name));
         return KsSuccess;
     });
@@ -182,10 +188,4 @@ CKs::Val KsArrayOf(const CKs::Context& ctx, const std::vector<CKs::Val>& values)
     return CKs::Val(array);
 }
 
-CKs::Val KsNewDate(const CKs::Context& ctx, double milliseconds) {
-    CKs::Val global = CKs::Val::Global(ctx);
-    CKs::Val reflect = CKs::Property(global, "Reflect").Read();
-    CKs::Val date = CKs::Property(global, "Date").Read();
-    CKs::Val args = KsArrayOf(ctx, {CKs::Val(ctx, milliseconds)});
-    return CKs::Property(reflect, "construct").Call(date, args);
-}
+void SetKsDateSetter(KsDateSetter setter) { gDateSetter = setter; }

@@ -14,8 +14,6 @@ inline CHxText KsHostText(const HxUtil::CText& text) { return CHxText(text.GetTe
 
 // A script array of the values (copies).
 CKs::Val KsArrayOf(const CKs::Context& ctx, const std::vector<CKs::Val>& values);
-// A new Date for milliseconds since 1970.
-CKs::Val KsNewDate(const CKs::Context& ctx, double milliseconds);
 
 // Writes a member's result cell.
 template <class T> void KsSet(TarvKsVal cell, const T& value) {

@@ -88,9 +88,9 @@ TEST_F(AttrCertTest, Asn1cryptoCertificatesOfBothVersions) {
     EXPECT_EQ(Hex(v2.serial), "4D");
     EXPECT_EQ(Hex(v2.holder.baseCertificateID.serial), "12 34");
     ASSERT_EQ(v2.holder.entityName.size(), 1u);
-    EXPECT_EQ(Utf8(v2.holder.entityName.front()->name.getRFC822Name()), "a@example.com");
+    EXPECT_EQ(Utf8(v2.holder.entityName.front()->getRFC822Name()), "a@example.com");
     ASSERT_EQ(v2.issuer.size(), 1u);
-    EXPECT_EQ(v2.issuer.front()->name.type(), HxCrypt::CGeneralName::kDirectoryName);
+    EXPECT_EQ(v2.issuer.front()->type(), HxCrypt::CGeneralName::kDirectoryName);
     EXPECT_EQ(Digits(v2.notBefore), "20240102030405");
     EXPECT_EQ(Digits(v2.notAfter), "20510102030405"); // GeneralizedTime
     EXPECT_EQ(v2.attributes.size(), 1u);

@@ -99,14 +99,14 @@ bool GetTSPUseExpiredTimestampsDefault() {
 
 COID GetOCSPSignCertOID(const IPrefContext& p) {
     return Wrapped(__LINE__, [&] {
-        if (!p.Has(kOCSP, "SignCertOID")) return COID();
+        if (!p.HasPref(kOCSP, "SignCertOID")) return COID();
         return COID::fromDotted(p.GetText(kOCSP, "SignCertOID").c_str());
     });
 }
 
 bool GetCRLURLDPAlwaysConsult(const IPrefContext& p) {
     return Wrapped(__LINE__, [&] {
-        if (!p.Has(kCRL, "URLDP")) return false;
+        if (!p.HasPref(kCRL, "URLDP")) return false;
         const HxUtil::CCab cab = p.GetCab(kCRL, "URLDP");
         return cab.KnownKey("AlwaysConsult") && cab.GetType("AlwaysConsult") == HxUtil::CCab::kBool
                    ? cab.GetBool("AlwaysConsult")
@@ -116,7 +116,7 @@ bool GetCRLURLDPAlwaysConsult(const IPrefContext& p) {
 
 Text GetCRLURLDPURL(const IPrefContext& p) {
     return Wrapped(__LINE__, [&] {
-        if (!p.Has(kCRL, "URLDP")) return Text();
+        if (!p.HasPref(kCRL, "URLDP")) return Text();
         const HxUtil::CCab cab = p.GetCab(kCRL, "URLDP");
         return cab.KnownKey("URL") && cab.GetType("URL") == HxUtil::CCab::kString
                    ? Text(cab.GetString("URL"))
@@ -149,10 +149,10 @@ CAlgorithmID GetTSPHashAlgo(const IPrefContext& p) {
 }
 
 void ApplyChainCertPrefs(IPrefContext& p, HxPKI::LinkIterator begin, HxPKI::LinkIterator end) {
-    p.ClearCerts();
+    p.ResetCertificates();
     for (HxPKI::LinkIterator it = begin; !(it == end); ++it) {
         std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(*it));
-        p.PushCert(*cert);
+        p.PushCertificate(*cert);
     }
 }
 

@@ -46,8 +46,8 @@ void AddAttributes(Context& context, IDocSigSession& session, IPrefContext& pref
         HxUtil::CMemBlob value;
         try {
             // A provider that has nothing (a refused time-stamp server) adds no attribute.
-            if (CreateSigProperty(context, prefs, session.GetGraph(), isSigned, type, value,
-                                  result) &&
+            if (HxCrypt::createAttribute(context, prefs, session.GetGraph(), isSigned, type, value,
+                                         result) &&
                 value.Size() != 0) {
                 if (isSigned)
                     creator.AddSignedAttribute(type, value);

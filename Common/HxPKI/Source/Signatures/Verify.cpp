@@ -48,9 +48,9 @@ bool CheckProperty(Context& context, IPrefContext& prefs, IDocVerSession& sessio
     CPropAttributes result;
     try {
         const HxCrypt::ICodec* value = attribute.getValue();
-        VerifySigProperty(context, prefs, session.GetGraph(), &source, isSigned,
-                          attribute.getType(),
-                          value ? HxCrypt::EncodeToBlob(*value) : HxUtil::CMemBlob(), result);
+        HxCrypt::checkAttribute(context, prefs, session.GetGraph(), &source, isSigned,
+                                attribute.getType(),
+                                value ? HxCrypt::EncodeToBlob(*value) : HxUtil::CMemBlob(), result);
     } catch (const HxUtil::CErr& e) {
         if (FindCancelException(e))
             HxUtil::ThrowChained(kErrVerifyFailed, kFile, isSigned ? 867 : 921, e);
@@ -179,9 +179,9 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
         try {
             const HxUtil::CMemBlob token = session->GetSigVerInfo().getVerificationTimeStamp();
             CPropAttributes result;
-            VerifySigProperty(context, prefs, &graph, sources.get(), false,
-                              HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken),
-                              HxCrypt::EncodeToBlob(PKCS7AttrWrapper(token)), result);
+            HxCrypt::checkAttribute(context, prefs, &graph, sources.get(), false,
+                                    HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken),
+                                    HxCrypt::EncodeToBlob(PKCS7AttrWrapper(token)), result);
             session->AddUnsignedPropResult(result);
         } catch (...) {
         }
@@ -194,7 +194,7 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
     int32_t timeKind = 0;
     if (verificationTime)
         when = *verificationTime;
-    else if (GetTimeStampTime(*session, when))
+    else if (HxCrypt::findTimeStampTime(*session, when))
         timeKind = 1;
     session->SetVerificationTime(when, timeKind);
     if (timeKind == 0)

@@ -324,8 +324,7 @@ TarvBool32 RizOreHFT_ExportCertificate(uintptr_t* request) {
             r.requestKind = static_cast<uint32_t>(request[5]);
             if (request[6]) r.identifier = reinterpret_cast<const char*>(request[6]);
         }
-        CDataExport exporter(r);
-        return exporter.Run() ? 1 : 0;
+        return GetOwnContactInfo(r) ? 1 : 0;
     } catch (...) {
         try {
             CQvkError::Report(__LINE__, kSource);

@@ -66,6 +66,11 @@ bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, Tarv
     return PostFDFRequest(url, packetID, cab.cab);
 }
 
+int32_t GetOwnContactInfo(CertExportRequest& request) {
+    CDataExport exporter(request);
+    return exporter.Run();
+}
+
 int32_t CDataExport::Run() {
     CheckExportData(r_);
     if (!r_.prefs) r_.prefs = GetRizOreGlobal();

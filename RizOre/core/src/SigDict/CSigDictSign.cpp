@@ -71,7 +71,7 @@ int32_t RequestSize(const TarvSecurityHandlerRec* handler, void* context,
 
 int32_t CSigDict::ApplyScriptOptions(const CHxCab& options) {
     SetReasonLocationContact(options);
-    if (options.HasKey("subFilter") && subFilterKind == 0) {
+    if (options.HasKey("subFilter") && !HasSubFilter()) {
         // A copy of the cabinet's text: a raise while reading it leaves the cabinet's own.
         const CHxText t(options.GetTextRef("subFilter"));
         int32_t n = 0;

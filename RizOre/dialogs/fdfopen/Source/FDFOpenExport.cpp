@@ -149,8 +149,7 @@ void CRtkFDFOpenExport::SendOwnContact() {
     } else if (code == 6) {
         r.recipient = fdf_->GetRequestURL();
     }
-    CDataExport exporter(r);
-    if (exporter.Run()) requestAnswered = 1;
+    if (GetOwnContactInfo(r)) requestAnswered = 1;
 }
 
 void CRtkFDFOpenExport::ExportDirSettings() {

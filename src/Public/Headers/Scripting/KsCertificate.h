@@ -5,6 +5,7 @@
 
 #include "HxCrypt/Certificates/Cert.h"
 
+#include <TarvDateHFT.h>
 #include <TarvKsHFT.h>
 
 // A new Certificate object holding a copy of the certificate.
@@ -15,3 +16,9 @@ const HxCrypt::CCert* KsCertificateOf(TarvKsObject object);
 CKs::Val KsArrayFromCerts(const CKs::Context& ctx, const std::vector<HxCrypt::CCert>& certs);
 // A script array of strings.
 CKs::Val KsArrayFromStrings(const CKs::Context& ctx, const std::vector<std::string>& strings);
+
+// Writes a script Date for a host date-time record into a result cell; the validity
+// properties are set through it.  The bundle installs the dialog toolkit's conversion; while
+// none is installed, reading a validity raises the script-layer error.
+using KsDateSetter = void (*)(TarvKsVal cell, const TarvDateRec& record);
+void SetKsDateSetter(KsDateSetter setter);

@@ -73,9 +73,9 @@ public:
     explicit CAttrCertImpl(const HxUtil::IConstMem& der) : encoding(der, 64) {
         BER::CDecoder d(encoding);
         outer.decode(d);
-        for (const AttrCertName* n : NameList(outer.info.issuer)) {
-            if (n->name.type() != CGeneralName::kDirectoryName) continue;
-            issuer = n->name.getDirectoryName();
+        for (const CGeneralNameAsIGeneralName* n : NameList(outer.info.issuer)) {
+            if (n->type() != CGeneralName::kDirectoryName) continue;
+            issuer = n->getDirectoryName();
             break;
         }
     }

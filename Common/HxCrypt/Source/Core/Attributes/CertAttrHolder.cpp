@@ -9,8 +9,8 @@ namespace HxCrypt {
 namespace {
 
 bool AnyMatches(const AttrCertNames& names, const CGeneralName& name) {
-    for (const AttrCertName* n : NameList(names))
-        if (nameMatchesGeneralName(n->name, name)) return true;
+    for (const CGeneralNameAsIGeneralName* n : NameList(names))
+        if (nameMatchesGeneralName(*n, name)) return true;
     return false;
 }
 
@@ -24,8 +24,7 @@ bool CBaseNameImpl::matches(const IBaseCert& candidate) const {
         const HxUtil::CMemBlob uid = candidate.getIssuerUniqueID();
         if (base.issuerUID.Size() && uid.Size() && !HxUtil::EqualMem(base.issuerUID, uid))
             return false;
-        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()),
-                                      base.issuer.front()->name);
+        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()), *base.issuer.front());
     }
     const CCertName subject = candidate.getSubject();
     if (!subject.isEmpty()) return AnyMatches(entityName, CGeneralName(subject));

@@ -7,23 +7,28 @@
 
 namespace HxCrypt {
 
-// A general name filled by the structure decoder.
-struct AttrCertName : X509::IGeneralName {
-    CGeneralName name;
-    CGeneralName& getGeneralName() override { return name; }
+// A general name seen through the structure interface, so that the structure decoder can
+// fill it: encoding is the name's own, decoding hands the complete current element to it.
+class CGeneralNameAsIGeneralName : public CGeneralName, public X509::IGeneralName {
+public:
+    BER::CEncoderRef encode() const override { return CGeneralName::encode(); }
+    using CGeneralName::decode;
+    void decode(BER::CDecoder& decoder) override { CGeneralName::decode(decoder.readEncoded()); }
+    ICodec* clone() const override { return new CGeneralNameAsIGeneralName(*this); }
+    CGeneralName& getGeneralName() override { return *this; }
 };
 
-using AttrCertNames = CCollectionOf<AttrCertName, X509::IGeneralName>;
+using AttrCertNames = CCollectionOf<CGeneralNameAsIGeneralName, X509::IGeneralName>;
 
 // The names themselves, for range-for and indexing by position.
-inline const HxUtil::CPtrList<AttrCertName>& NameList(const AttrCertNames& names) {
+inline const HxUtil::CPtrList<CGeneralNameAsIGeneralName>& NameList(const AttrCertNames& names) {
     return names;
 }
 
 // The general names of a list, seen as CGeneralName.
 struct AttrCertNameDeref {
     template <class T, class It> static T& Get(const It& it) {
-        return static_cast<AttrCertName*>(*it)->name;
+        return *static_cast<CGeneralNameAsIGeneralName*>(*it);
     }
 };
 using AttrCertNameIt =

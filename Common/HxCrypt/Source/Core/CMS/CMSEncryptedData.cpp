@@ -31,16 +31,13 @@ CMSEncryptedDataImpl::CMSEncryptedDataImpl() : encrypted_(std::make_unique<Encry
 
 CMSEncryptedDataImpl::CMSEncryptedDataImpl(const CMSContentInfo& content,
                                            const CAlgorithmID& algorithm, const CSymmetricKey& key)
-    : valid_(true), plain_(std::make_unique<PlainForm>(PlainForm{content, algorithm, key})) {}
+    : HxUtil::CValidity(true),
+      plain_(std::make_unique<PlainForm>(PlainForm{content, algorithm, key})) {}
 
 CMSEncryptedDataImpl::CMSEncryptedDataImpl(const CMSEncryptedDataImpl& other)
-    : HxUtil::CBase(), PKCS7::IEncryptedData(), valid_(other.valid_),
+    : HxUtil::CBase(), PKCS7::IEncryptedData(), HxUtil::CValidity(other),
       encrypted_(other.encrypted_ ? std::make_unique<EncryptedForm>(*other.encrypted_) : nullptr),
       plain_(other.plain_ ? std::make_unique<PlainForm>(*other.plain_) : nullptr) {}
-
-void CMSEncryptedDataImpl::requireValid() const {
-    HxUtil::RequireValid(valid_);
-}
 
 BER::CEncoderRef
 CMSEncryptedDataImpl::encodeWith(const std::function<BER::CEncoderRef()>& body) const {
@@ -60,7 +57,7 @@ CMSEncryptedDataImpl::encodeWith(const std::function<BER::CEncoderRef()>& body) 
 }
 
 void CMSEncryptedDataImpl::beginDecode() {
-    valid_ = false;
+    setValid(false);
     plain_.reset();
     encrypted_ = std::make_unique<EncryptedForm>();
 }

@@ -30,7 +30,7 @@ RecipientList::iterator FindIn(RecipientList& list, const ICertID& id) {
 // --- recipient ---
 
 Recipient::CRecipient(const CCert& cert, const CSymmetricKey& contentKey)
-    : valid_(true), id_(cert) {
+    : HxUtil::CValidity(true), id_(cert) {
     CPublicKey publicKey = cert.getPublicKey();
     keyEncryptionAlgorithm_ = publicKey.getAlgorithmID();
     HxUtil::CMemBlob plainKey = contentKey.getData();
@@ -44,13 +44,13 @@ Recipient::CRecipient(const CCert& cert, const CSymmetricKey& contentKey)
 }
 
 Recipient::CRecipient(const CRecipient& other)
-    : HxUtil::CBase(), ICertID(), PKCS7::IRecipientInfo(), valid_(other.valid_), id_(other.id_),
+    : HxUtil::CBase(), ICertID(), PKCS7::IRecipientInfo(), HxUtil::CValidity(other), id_(other.id_),
       keyEncryptionAlgorithm_(other.keyEncryptionAlgorithm_), encryptedKey_(other.encryptedKey_) {}
 
 void Recipient::decode(BER::CDecoder& decoder) {
-    valid_ = false;
+    setValid(false);
     PKCS7::IRecipientInfo::decode(decoder);
-    valid_ = true;
+    setValid(true);
 }
 
 void Recipient::setEncryptedKey(const HxUtil::IConstMem& key) {
@@ -58,7 +58,7 @@ void Recipient::setEncryptedKey(const HxUtil::IConstMem& key) {
 }
 
 CSymmetricKey Recipient::decryptKey(IPrivateKey& key) const {
-    HxUtil::RequireValid(valid_);
+    requireValid();
     if (!(keyEncryptionAlgorithm_ == makeKeyAlgorithmID(key.getAlgorithmID())))
         throw HxUtil::SimpleException(kRecipientKeyMismatch, kFile, 69);
     HxUtil::CMemBlob plainKey = key.decrypt(encryptedKey_);
@@ -76,12 +76,8 @@ CSymmetricKey Recipient::decryptKey(IPrivateKey& key) const {
 
 CMSEnvelopedDataImpl::CMSEnvelopedDataImpl(const CMSContentInfo& content, const CCert& recipient,
                                            const CAlgorithmID& algorithm, const CSymmetricKey& key)
-    : valid(true), encryptedContent(content, algorithm, key) {
+    : HxUtil::CValidity(true), encryptedContent(content, algorithm, key) {
     recipients.push_back(HxUtil::HostNew<Recipient>(recipient, key));
-}
-
-void CMSEnvelopedDataImpl::requireValid() const {
-    HxUtil::RequireValid(valid);
 }
 
 // --- handle ---
@@ -119,7 +115,7 @@ BER::CEncoderRef CMSEnvelopedData::encode() const {
 }
 
 void CMSEnvelopedData::decode(const HxUtil::IConstMem& der) {
-    impl_->valid = false;
+    impl_->setValid(false);
     auto fresh = std::make_unique<CMSEnvelopedDataImpl>();
     BER::CDecoder outer(der);
     const HxUtil::CMemBlob element = outer.readEncoded();
@@ -129,7 +125,7 @@ void CMSEnvelopedData::decode(const HxUtil::IConstMem& der) {
     fresh->PKCS7::IEnvelopedData::decode(decoder);
     content.endDecode();
     fresh->cachedEncoding = element;
-    fresh->valid = true;
+    fresh->setValid(true);
     impl_ = std::move(fresh);
 }
 

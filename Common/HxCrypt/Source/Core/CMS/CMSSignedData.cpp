@@ -12,10 +12,13 @@ namespace HxCrypt {
 
 using namespace cmsiter;
 
-class CMSSignedDataImpl : public HxUtil::CBase, public PKCS7::ISignedData {
+class CMSSignedDataImpl : public HxUtil::CBase,
+                          public PKCS7::ISignedData,
+                          public HxUtil::CValidity {
 public:
-    CMSSignedDataImpl() : contentInfo(CMSData()) {}
-    explicit CMSSignedDataImpl(const CMSContentInfo& content) : contentInfo(content) {}
+    CMSSignedDataImpl() : HxUtil::CValidity(true), contentInfo(CMSData()) {}
+    explicit CMSSignedDataImpl(const CMSContentInfo& content)
+        : HxUtil::CValidity(true), contentInfo(content) {}
     CMSSignedDataImpl(const CMSSignedDataImpl& other) = default;
 
     long getVersion() const override { return version; }
@@ -33,8 +36,6 @@ public:
     ASN1::ICollectionOf<PKCS7::ISignerInfo>* getSignerInfos() const override {
         return &signerInfos;
     }
-
-    void requireValid() const { HxUtil::RequireValid(valid); }
 
     // The certificate set as written: certificates unchanged, then the attribute
     // certificates under [1] IMPLICIT.
@@ -114,7 +115,6 @@ public:
             return BlobAt<U>(position);
     }
 
-    bool valid = true;
     mutable CAlgorithmIDCollection digestAlgorithms;
     // Filled only while encoding and decoding.
     mutable Bag certificateSet;
@@ -157,11 +157,11 @@ BER::CEncoderRef CMSSignedData::encode() const {
 
 void CMSSignedData::decode(const HxUtil::IConstMem& der) {
     auto fresh = std::make_unique<CMSSignedDataImpl>(CMSContentInfo());
-    impl_->valid = false;
+    impl_->setValid(false);
     BER::CDecoder decoder(der);
     fresh->PKCS7::ISignedData::decode(decoder);
     fresh->splitCertificateSet();
-    fresh->valid = true;
+    fresh->setValid(true);
     impl_ = std::move(fresh);
 }
 

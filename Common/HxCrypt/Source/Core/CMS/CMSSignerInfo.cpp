@@ -60,16 +60,12 @@ CCertName CMSIssuerSerial::issuerName() const {
 // --- signer info ---
 
 CMSSignerInfoImpl::CMSSignerInfoImpl(const CMSSignerInfoImpl& other)
-    : HxUtil::CBase(), CMSSignerInfo(), valid_(other.valid_), signerID_(other.signerID_),
+    : HxUtil::CBase(), CMSSignerInfo(), HxUtil::CValidity(other), signerID_(other.signerID_),
       digestAlgorithm_(other.digestAlgorithm_), signatureAlgorithm_(other.signatureAlgorithm_),
       signature_(other.signature_),
       contentType_(other.contentType_ ? std::make_unique<COID>(*other.contentType_) : nullptr),
       unsignedAttributes_(other.unsignedAttributes_),
       signedAttributes_(std::make_unique<CTVPairSetWithEncodingCaching>(*other.signedAttributes_)) {
-}
-
-void CMSSignerInfoImpl::requireValid() const {
-    HxUtil::RequireValid(valid_);
 }
 
 CCertName CMSSignerInfoImpl::getIssuer() const {
@@ -132,7 +128,7 @@ void CMSSignerInfoImpl::sign(const CCert& cert, const IPrivateKey& key,
     digestAlgorithm_ = digestAlgorithm;
     signatureAlgorithm_ = key.getAlgorithmID();
     contentType_ = contentType ? std::make_unique<COID>(*contentType) : nullptr;
-    valid_ = true;
+    setValid(true);
     if (begin == end) {
         signature_ = signData(key, content, digestAlgorithm);
         return;

@@ -25,23 +25,23 @@ namespace HxPKI {
 
 class IPrefContext : public HxUtil::VirtualDestructor {
 public:
-    virtual bool Has(const char* section, const char* key) const = 0;
+    virtual bool HasPref(const char* section, const char* key) const = 0;
     virtual bool GetBool(const char* section, const char* key, bool def) const = 0;
     virtual int32_t GetInt(const char* section, const char* key, int32_t def) const = 0;
     virtual HxUtil::STLBasicString GetText(const char* section, const char* key) const = 0;
     virtual HxUtil::CCab GetCab(const char* section, const char* key) const = 0;
     // Forgets the certificates pushed so far.
-    virtual void ClearCerts() = 0;
+    virtual void ResetCertificates() = 0;
     // Lets the next certificate of a chain take part.
-    virtual void PushCert(const HxCrypt::IBaseCert& cert) = 0;
+    virtual void PushCertificate(const HxCrypt::IBaseCert& cert) = 0;
     // A new context of the same class with the same content, owned by the caller.
     virtual IPrefContext* Clone() const = 0;
     // A text for logs.
-    virtual HxUtil::STLBasicString Dump() const;
+    virtual HxUtil::STLBasicString ToText() const;
 };
 
 // A value wrapper around a clone of another context, or around none: then it answers
-// nothing, and Dump is empty.
+// nothing, and ToText is empty.
 class CPrefContext : public HxUtil::CBase, public IPrefContext {
 public:
     CPrefContext() = default;
@@ -50,15 +50,15 @@ public:
     CPrefContext& operator=(const CPrefContext& other);
     ~CPrefContext() override;
 
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char* section, const char* key, bool def) const override;
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char* section, const char* key) const override;
     HxUtil::CCab GetCab(const char* section, const char* key) const override;
-    void ClearCerts() override;
-    void PushCert(const HxCrypt::IBaseCert& cert) override;
+    void ResetCertificates() override;
+    void PushCertificate(const HxCrypt::IBaseCert& cert) override;
     CPrefContext* Clone() const override;
-    HxUtil::STLBasicString Dump() const override;
+    HxUtil::STLBasicString ToText() const override;
 
     bool IsEmpty() const { return held_ == nullptr; }
     IPrefContext* Held() const { return held_; }
@@ -71,13 +71,13 @@ private:
 // The PKI preferences of the host store ("Security", "HxPKI").
 class DefaultPrefContext : public HxUtil::CBase, public IPrefContext {
 public:
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char* section, const char* key, bool def) const override;
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char* section, const char* key) const override;
     HxUtil::CCab GetCab(const char* section, const char* key) const override;
-    void ClearCerts() override {}
-    void PushCert(const HxCrypt::IBaseCert&) override {}
+    void ResetCertificates() override {}
+    void PushCertificate(const HxCrypt::IBaseCert&) override {}
     DefaultPrefContext* Clone() const override { return new DefaultPrefContext(); }
 
     // The text of the whole preference cabinet, and a copy of it.
@@ -90,15 +90,15 @@ class CabPrefContext : public HxUtil::CBase, public IPrefContext {
 public:
     explicit CabPrefContext(const HxUtil::CCab& cab) : cab_(cab) {}
 
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char* section, const char* key, bool def) const override;
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char* section, const char* key) const override;
     HxUtil::CCab GetCab(const char* section, const char* key) const override;
-    void ClearCerts() override {}
-    void PushCert(const HxCrypt::IBaseCert&) override {}
+    void ResetCertificates() override {}
+    void PushCertificate(const HxCrypt::IBaseCert&) override {}
     CabPrefContext* Clone() const override { return new CabPrefContext(cab_); }
-    HxUtil::STLBasicString Dump() const override;
+    HxUtil::STLBasicString ToText() const override;
 
     const HxUtil::CCab& Cab() const { return cab_; }
 
@@ -110,13 +110,13 @@ private:
 // certificate that has one: 1 for the chain model, 0 for any other model.
 class ValidityModelCertificatePrefContext : public HxUtil::CBase, public IPrefContext {
 public:
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char*, const char*, bool def) const override { return def; }
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char*, const char*) const override { return {}; }
     HxUtil::CCab GetCab(const char*, const char*) const override { return HxUtil::CCab(); }
-    void ClearCerts() override;
-    void PushCert(const HxCrypt::IBaseCert& cert) override;
+    void ResetCertificates() override;
+    void PushCertificate(const HxCrypt::IBaseCert& cert) override;
     ValidityModelCertificatePrefContext* Clone() const override {
         return new ValidityModelCertificatePrefContext(*this);
     }
@@ -141,16 +141,16 @@ public:
     using Key = std::pair<HxUtil::STLBasicString, HxUtil::STLBasicString>;
     using Map = HxUtil::STLMap<Key, HxUtil::STLList<Entry>>;
 
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char* section, const char* key, bool def) const override;
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char* section, const char* key) const override;
     HxUtil::CCab GetCab(const char* section, const char* key) const override;
-    void ClearCerts() override { map_.clear(); }
-    void PushCert(const HxCrypt::IBaseCert& cert) override;
+    void ResetCertificates() override { map_.clear(); }
+    void PushCertificate(const HxCrypt::IBaseCert& cert) override;
     CertStackPrefContext* Clone() const override { return new CertStackPrefContext(*this); }
     // Does not age the entries.
-    HxUtil::STLBasicString Dump() const override;
+    HxUtil::STLBasicString ToText() const override;
 
     // The key of a certificate in "CustomCertPrefs": the first of its key identifier, its
     // policy identifiers and its statement identifiers that prefs holds; empty for none.
@@ -174,15 +174,15 @@ public:
     PrefContextComposition& operator=(const PrefContextComposition&) = delete;
     ~PrefContextComposition() override;
 
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char* section, const char* key, bool def) const override;
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char* section, const char* key) const override;
     HxUtil::CCab GetCab(const char* section, const char* key) const override;
-    void ClearCerts() override;
-    void PushCert(const HxCrypt::IBaseCert& cert) override;
+    void ResetCertificates() override;
+    void PushCertificate(const HxCrypt::IBaseCert& cert) override;
     PrefContextComposition* Clone() const override { return new PrefContextComposition(*this); }
-    HxUtil::STLBasicString Dump() const override;
+    HxUtil::STLBasicString ToText() const override;
 
     // Clones of the context go in front of or behind those listed.
     void PushFront(const IPrefContext& context);

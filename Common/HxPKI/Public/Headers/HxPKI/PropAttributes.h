@@ -113,28 +113,37 @@ public:
 // the cancel code is not).
 bool FindCancelException(const HxUtil::ChainedException& error);
 
+// The record's "Time" as a moment, whatever the record's status (the record must hold one).
+HxUtil::CTime GetRecordTime(const HxUtil::CCab& cab);
+
+} // namespace HxPKI
+
+// The dispatch of signature attributes to the PKI services' property providers.
+namespace HxCrypt {
+
 // The key of an attribute type: its dotted text as PrintableString text.
-HxUtil::CText AttributeKey(const HxCrypt::COID& type);
+HxUtil::CText attributeKey(const HxCrypt::COID& type);
 // The identifier a key names; false for a text that is not a dotted identifier.
-bool OIDFromAttributeKey(const HxUtil::IConstText& key, HxCrypt::COID& type);
+bool oidFromAttributeKey(const HxUtil::IConstText& key, HxCrypt::COID& type);
 
 // Makes a signature attribute through the first provider of its type in the context's
 // authenticated (isSigned) or unauthenticated list.  The record gets "ID" and "Status" 2; a
 // provider that is not enabled answers false and nothing more is written; otherwise "Value"
 // is the provider's value (the caller's, unchanged, when no provider serves the type) and the
 // answer is true.
-bool CreateSigProperty(Context& context, IPrefContext& prefs, ICertGraph* graph, bool isSigned,
-                       const HxCrypt::COID& type, HxUtil::CMemBlob& value, IPropAttributes& result);
+bool createAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs, HxPKI::ICertGraph* graph,
+                     bool isSigned, const HxCrypt::COID& type, HxUtil::CMemBlob& value,
+                     HxPKI::IPropAttributes& result);
 // Checks a signature attribute through the first provider of its type; answers the record's
 // status (2 when no provider serves the type).
-int32_t VerifySigProperty(Context& context, IPrefContext& prefs, ICertGraph* graph,
-                          ICertSource* source, bool isSigned, const HxCrypt::COID& type,
-                          const HxUtil::IConstMem& value, IPropAttributes& result);
+int32_t checkAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                       HxPKI::ICertGraph* graph, HxPKI::ICertSource* source, bool isSigned,
+                       const HxCrypt::COID& type, const HxUtil::IConstMem& value,
+                       HxPKI::IPropAttributes& result);
 // The time fixed by the first time-stamp token record of the range, when that record has
 // status 0 and a "Time"; time is left alone otherwise.
-bool GetTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTime& time);
-bool GetTimeStampTime(const IDocVerSession& session, HxUtil::CTime& time);
-// The record's "Time" as a moment, whatever the record's status (the record must hold one).
-HxUtil::CTime GetRecordTime(const HxUtil::CCab& cab);
+bool findTimeStampTime(HxPKI::PropIterator first, const HxPKI::PropIterator& end,
+                       HxUtil::CTime& time);
+bool findTimeStampTime(const HxPKI::IDocVerSession& session, HxUtil::CTime& time);
 
-} // namespace HxPKI
+} // namespace HxCrypt

@@ -77,7 +77,7 @@ PolicyInputs ReadPolicyInputs(HxPKI::Context& context, HxPKI::IPrefContext& pref
                               HxPKI::ICertSource& trust, LinkIterator first,
                               const LinkIterator& end) {
     PolicyInputs in;
-    if (prefs.Has(kCB, "PolicyParams")) {
+    if (prefs.HasPref(kCB, "PolicyParams")) {
         const HxUtil::CCab params = prefs.GetCab(kCB, "PolicyParams");
         auto flag = [&](const char* key, bool& out) {
             if (params.KnownKey(key) && params.GetType(key) == HxUtil::CCab::kBool)
@@ -167,7 +167,7 @@ public:
           maxPathLen_(static_cast<int32_t>(n)), workingKey_(anchor.getPublicKey()),
           workingIssuer_(anchor.getSubject()), userSet_(inputs.userSet), prefs_(prefs.Clone()),
           log_(log), time_(time) {
-        prefs_->ClearCerts();
+        prefs_->ResetCertificates();
     }
 
     // One certificate: first and last by position, next the link after it.
@@ -177,7 +177,7 @@ public:
         Indent indent(log_);
         std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
         log_.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s", describeForLog(*cert).c_str());
-        prefs_->PushCert(*cert);
+        prefs_->PushCertificate(*cert);
         const bool selfIssued = HxPKI::IsSelfIssued(*cert);
         if (!(first && !selfIssued) && !HxPKI::VerifyCertSignature(*cert, workingKey_))
             return Trouble::kInvalidSignature;
@@ -235,7 +235,7 @@ private:
             if (!tree_.IsNull() && policies)
                 tree_.ProcessCertPolicies(*policies, critical,
                                           inhibitAny_ > 0 || (selfIssued && !last));
-            if (policies && prefs_->Has(kCB, "AcceptablePolicyOIDs")) {
+            if (policies && prefs_->HasPref(kCB, "AcceptablePolicyOIDs")) {
                 const std::vector<COID> acceptable =
                     OIDList(prefs_->GetCab(kCB, "AcceptablePolicyOIDs"));
                 bool ok = acceptable.empty();
@@ -338,13 +338,20 @@ private:
         return ku && !ku->isSet(5) ? Trouble::kNotValidForUsage : 0;
     }
 
+    // The subtree bases from begin to end, iterators the extension hands over.
+    static SubtreeBases BasesBetween(CNameConstraints::Iterator* begin,
+                                     CNameConstraints::Iterator* end) {
+        HxUtil::CIterator<const CGeneralName> it(begin), last(end);
+        SubtreeBases bases;
+        for (; !(it == last); ++it)
+            bases.push_back(*it);
+        return bases;
+    }
+
     // Permitted subtrees narrow, excluded subtrees add up.
     void AddNameConstraints(const CNameConstraints& nc) {
-        SubtreeBases p, e;
-        for (const CGeneralName* g : nc.permitted())
-            p.push_back(*g);
-        for (const CGeneralName* g : nc.excluded())
-            e.push_back(*g);
+        SubtreeBases p = BasesBetween(nc.permittedBegin(), nc.permittedEnd());
+        SubtreeBases e = BasesBetween(nc.excludedBegin(), nc.excludedEnd());
         if (!p.empty()) {
             if (permitted_)
                 permitted_->Intersect(p);

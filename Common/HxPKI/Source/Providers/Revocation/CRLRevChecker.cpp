@@ -311,7 +311,7 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
     GetRevocationLog().Printf(HxUtil::Logger::kInfo,
                               "CRL: Processing Certificate: \"%s\" issued by: \"%s\"",
                               Described(*subject).c_str(), Described(issuer).c_str());
-    c.prefs.PushCert(*subject);
+    c.prefs.PushCertificate(*subject);
 
     const std::string key = SHA1Key(link.GetCertificate());
     auto cached = c.session.statuses.find(key);
@@ -413,9 +413,9 @@ void CRLRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pre
     HxPKI::CertSourceFromJqCab evidenceCerts(evidence.KnownKey("Certs") ? evidence.GetCab("Certs") : noCerts,
                                              0, nullptr);
     HxPKI::CPrefContext pc(prefs);
-    pc.ClearCerts();
+    pc.ResetCertificates();
     std::unique_ptr<IBaseCert> first(GetLinkCertificate(*start));
-    pc.PushCert(*first);
+    pc.PushCertificate(*first);
     const ChainInputs c{context, prefs, pc, source, evidenceCerts, evidence, *session, *get()->cache,
                            GetProtocolID()};
     HxPKI::LinkIterator issuerPos = start, subjectPos = start;

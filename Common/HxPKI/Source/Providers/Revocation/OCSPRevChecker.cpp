@@ -175,9 +175,9 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
         return;
     }
     HxPKI::CPrefContext pc(prefs);
-    pc.ClearCerts();
+    pc.ResetCertificates();
     std::unique_ptr<IBaseCert> anchor(GetLinkCertificate(*start));
-    pc.PushCert(*anchor);
+    pc.PushCertificate(*anchor);
     const LinkInputs in{context, prefs, pc, source, evidence, *session};
     HxPKI::LinkIterator issuerPos = start, subjectPos = start;
     ++subjectPos;
@@ -193,7 +193,7 @@ void OCSPRevChecker::CheckChain(HxPKI::Context& context, HxPKI::IPrefContext& pr
             SetIFaceID(link, kID);
             SetProtocolID(link, GetProtocolID());
             SetRevStatus(link, HxPKI::kRevUnknown);
-            pc.PushCert(*subject);
+            pc.PushCertificate(*subject);
             LogIndent linkIndent(3);
             GetRevocationLog().Printf(HxUtil::Logger::kInfo,
                                       "OCSP: Processing Certificate: \"%s\" issued by: \"%s\"",

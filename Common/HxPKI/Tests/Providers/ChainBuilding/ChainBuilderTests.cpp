@@ -290,8 +290,8 @@ TEST_F(Builder, PerGraphPreferencesPushTheFirstTrustedChain) {
     class Recorder : public HxPKI::CabPrefContext {
     public:
         Recorder() : CabPrefContext(HxUtil::CCab()) {}
-        void ClearCerts() override { pushed.clear(); }
-        void PushCert(const HxCrypt::IBaseCert& cert) override {
+        void ResetCertificates() override { pushed.clear(); }
+        void PushCertificate(const HxCrypt::IBaseCert& cert) override {
             pushed.push_back(Str(cert.getEncoded()));
         }
         std::vector<std::string> pushed;

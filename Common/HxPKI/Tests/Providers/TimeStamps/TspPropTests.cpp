@@ -413,7 +413,7 @@ TEST_F(TspProp, EmptyValuesAndSecondChecks) {
     // the signature takes it over without looking at its value.
     const HxUtil::CMemBlob token = Fetch(B(kSignature));
     HxPKI::CPropAttributes first;
-    HxPKI::CPropAttributes::SetID(first.GetCab(), HxPKI::AttributeKey(provider_->GetAttrType()));
+    HxPKI::CPropAttributes::SetID(first.GetCab(), HxCrypt::attributeKey(provider_->GetAttrType()));
     ASSERT_EQ(Check(HxPKI::SPIUtils::WrapAttribute(token), first).code, 0u);
     ASSERT_EQ(HxPKI::CPropAttributes::GetStatus(first.GetCab()), 0);
     session.AddUnsignedPropResult(first);

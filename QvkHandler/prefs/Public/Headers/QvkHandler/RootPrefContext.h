@@ -20,13 +20,13 @@ public:
     explicit OrvaneRootRevInfoMaxCacheLifetimePrefContext(int32_t maxLifetime)
         : maxLifetime_(maxLifetime) {}
 
-    bool Has(const char* section, const char* key) const override;
+    bool HasPref(const char* section, const char* key) const override;
     bool GetBool(const char*, const char*, bool def) const override { return def; }
     int32_t GetInt(const char* section, const char* key, int32_t def) const override;
     HxUtil::STLBasicString GetText(const char*, const char*) const override { return {}; }
     HxUtil::CCab GetCab(const char*, const char*) const override { return HxUtil::CCab(); }
-    void ClearCerts() override { rootSeen_ = active_ = 0; }
-    void PushCert(const HxCrypt::IBaseCert& cert) override;
+    void ResetCertificates() override { rootSeen_ = active_ = 0; }
+    void PushCertificate(const HxCrypt::IBaseCert& cert) override;
     OrvaneRootRevInfoMaxCacheLifetimePrefContext* Clone() const override {
         return new OrvaneRootRevInfoMaxCacheLifetimePrefContext(*this);
     }

@@ -8,6 +8,7 @@
 #include <HxCrypt/Algorithms/OID.h>
 #include <HxCrypt/PKCS7/CMSStructures.h>
 #include <HxCrypt/Keys/SymmetricKey.h>
+#include <HxUtil/Validity.h>
 #include <HxUtil/PImpl.h>
 
 #include <functional>
@@ -18,7 +19,9 @@ namespace HxCrypt {
 // Use of a value that was never made usable (or whose decoding failed).
 constexpr uint32_t kCMSInvalidValue = 0x1000000bu;
 
-class CMSEncryptedDataImpl : public HxUtil::CBase, public PKCS7::IEncryptedData {
+class CMSEncryptedDataImpl : public HxUtil::CBase,
+                             public PKCS7::IEncryptedData,
+                             public HxUtil::CValidity {
 public:
     // The content type, algorithm and encrypted bytes, as read or about to be written.
     class EncryptedForm : public HxUtil::CBase, public PKCS7::IEncryptedContentInfo {
@@ -62,9 +65,8 @@ public:
     BER::CEncoderRef encodeWith(const std::function<BER::CEncoderRef()>& body) const;
     // Starts a decoding: not valid, no plain form, an empty encrypted form to read into.
     void beginDecode();
-    void endDecode() { valid_ = true; }
+    void endDecode() { setValid(true); }
 
-    void requireValid() const;
     bool isDecrypted() const;
     void decrypt(const CSymmetricKey& key);
     CAlgorithmID getContentEncryptionAlgorithm() const;
@@ -72,7 +74,6 @@ public:
     PlainForm& plain(int line);
 
 private:
-    bool valid_ = false;
     mutable std::unique_ptr<EncryptedForm> encrypted_;
     std::unique_ptr<PlainForm> plain_;
 };

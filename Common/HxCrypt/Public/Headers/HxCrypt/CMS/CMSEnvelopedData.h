@@ -18,10 +18,15 @@ constexpr uint32_t kEnvelopeNotOpen = 0x2200000cu;
 // A recipient whose key-encryption algorithm does not fit the private key.
 constexpr uint32_t kRecipientKeyMismatch = 0x22000008u;
 
-class CMSEnvelopedDataImpl : public HxUtil::CBase, public PKCS7::IEnvelopedData {
+class CMSEnvelopedDataImpl : public HxUtil::CBase,
+                             public PKCS7::IEnvelopedData,
+                             public HxUtil::CValidity {
 public:
     // One RecipientInfo; as an ICertID it is the identifier of the recipient's certificate.
-    class CRecipient : public HxUtil::CBase, public ICertID, public PKCS7::IRecipientInfo {
+    class CRecipient : public HxUtil::CBase,
+                       public ICertID,
+                       public PKCS7::IRecipientInfo,
+                       public HxUtil::CValidity {
     public:
         // Not valid until decoded.
         CRecipient() = default;
@@ -48,7 +53,6 @@ public:
         CSymmetricKey decryptKey(IPrivateKey& key) const;
 
     private:
-        bool valid_ = false;
         mutable CMSIssuerSerial id_;
         mutable CAlgorithmID keyEncryptionAlgorithm_;
         HxUtil::CMemBlob encryptedKey_;
@@ -70,9 +74,6 @@ public:
         return encryptedContent.impl().getEncryptedContentInfo();
     }
 
-    void requireValid() const;
-
-    bool valid = false;
     std::optional<HxUtil::CMemBlob> cachedEncoding;
     mutable Recipients recipients;
     CMSEncryptedData encryptedContent;

@@ -9,6 +9,7 @@
 #include <HxCrypt/PKCS7/CMSStructures.h>
 #include <HxCrypt/Certificates/TVPair.h>
 #include <HxUtil/DataSource.h>
+#include <HxUtil/Validity.h>
 #include <HxUtil/Time.h>
 
 #include <memory>
@@ -94,7 +95,7 @@ public:
 
 class CCountersignatureAttr;
 
-class CMSSignerInfoImpl : public HxUtil::CBase, public CMSSignerInfo {
+class CMSSignerInfoImpl : public HxUtil::CBase, public CMSSignerInfo, public HxUtil::CValidity {
 public:
     CMSSignerInfoImpl() = default;
     CMSSignerInfoImpl(const CMSSignerInfoImpl& other);
@@ -142,8 +143,6 @@ public:
     PKCS7::ISignerInfo& asSignerInfo() { return face_; }
     const PKCS7::ISignerInfo& asSignerInfo() const { return face_; }
 
-    void setValid(bool valid) { valid_ = valid; }
-
 private:
     class Face : public PKCS7::ISignerInfo {
     public:
@@ -160,7 +159,6 @@ private:
         CMSSignerInfoImpl& owner_;
     };
 
-    void requireValid() const;
     // The countersignature attribute, typed; null when there is none.
     CCountersignatureAttr* countersignatures() const;
     bool verifyWithAttributes(IPublicKey& key, const COID* expectedType,
@@ -168,7 +166,6 @@ private:
     void resign(const COID& type, ICodec* value, const IPublicKey* publicKey,
                 const IPrivateKey& key, int line);
 
-    bool valid_ = false;
     CMSIssuerSerial signerID_;
     CAlgorithmID digestAlgorithm_;
     CAlgorithmID signatureAlgorithm_;

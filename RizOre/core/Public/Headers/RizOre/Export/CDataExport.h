@@ -72,3 +72,7 @@ private:
     CHxCab mail_;                      // "to", "subject", "message", "silent", "attachment"
     std::unique_ptr<CFDFEncoder> fdf_; // the FDF being built, from the signing on
 };
+
+// Builds and delivers the export the request asks for (the user's own contact, contacts or
+// directory settings): 1 when delivered, 0 when cancelled or refused.
+int32_t GetOwnContactInfo(CertExportRequest& request);
