@@ -123,6 +123,7 @@ dialog "CRtkPolicyStudio"
     press 'New_'
     press 2
 dialog "New security policy"
+    snapshot
     press "Next >"
     type 'name' "Office & Co"
     select 'rev_' "4"
@@ -131,7 +132,21 @@ dialog "New security policy"
     press "Next >"
     press "Finish"
 S
-out=$("$tarvix" open "$plain" --script "$work/create.txt" 2>&1) || bad "create in the manager: $out"
+out=$("$tarvix" open "$plain" --script "$work/create.txt" --snapshots "$work/kinds" 2>&1) ||
+  bad "create in the manager: $out"
+# The first page: the welcome text, the three kinds with their notes, the server kind disabled
+# without a policy server.
+kinds=$(grep -l "Choose how the documents are protected." "$work"/kinds/*.svg 2>/dev/null | head -1)
+if [ -z "$kinds" ]; then bad "the wizard's first page shows no welcome text"
+else
+  for label in "Use passwords" "Use public-key certificates" "Use the policy server"; do
+    grep -q ">$label<" "$kinds" || bad "the wizard's first page lacks the kind $label"
+  done
+  grep -o '<g class="item" data-id="&apos;Rmx_&apos;"[^>]*>' "$kinds" | grep -q data-disabled ||
+    bad "the server kind is not disabled"
+  grep -o '<g class="item" data-id="&apos;PKI_&apos;"[^>]*>' "$kinds" | grep -q data-disabled &&
+    bad "the certificate kind is disabled"
+fi
 out=$("$tarvix" prefs get Security Qvkline SP_Favorites 2>&1)
 grep -q "Name (text) Office & Co" <<<"$out" || bad "the new policy is no favourite: $out"
 printf 'show-menu "%s"\n' "$menu" >"$work/show2.txt"

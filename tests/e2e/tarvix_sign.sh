@@ -78,17 +78,23 @@ $PY "$src/tests/support/tsp/tsa_peer.py" "$work/tsa" "$port" >tsa.log 2>&1 &
 tsa=$!
 trap 'kill $tsa 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
+# stamped CASE: out.pdf's Signature1 carries one token that openssl ts -verify accepts over
+# the signature value; false (and told) when not.
+stamped() {
+  local why
+  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=1) ||
+    { bad "$1: $why"; return 1; }
+  openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
+    >ts.log 2>&1 || { bad "$1: openssl ts -verify: $(cat ts.log)"; return 1; }
+  grep -q "Verification: OK" ts.log || { bad "$1: openssl ts says $(cat ts.log)"; return 1; }
+}
 rm -f out.pdf token.der
 out=$("$tarvix" sign plain.pdf -o out.pdf --id signer.p12 --password-file password --format 2 \
   --tsa "http://127.0.0.1:$port/" 2>&1); s=$?
 if [ $s -ne 0 ]; then
   bad "time-stamped: status $s: $out"
 else
-  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=1) ||
-    bad "time-stamped: $why"
-  openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
-    >ts.log 2>&1 || bad "time-stamped: openssl ts -verify: $(cat ts.log)"
-  grep -q "Verification: OK" ts.log || bad "time-stamped: openssl ts says $(cat ts.log)"
+  stamped "time-stamped"
   # tarvix verify names the token's time once the token verifies (its authority's root
   # trusted), and the verified time-stamp's time stands for the stated signing time
   # ("QvkHandler:SigVerificationTime" 2 by default); without that root it is not valid.
@@ -99,6 +105,23 @@ else
   has "$v" ", not proven: time-stamp not valid (its authority chains to no trusted anchor); judged at the signing time it claims." ||
     bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
+
+# A signer whose certificate names the responder (the time-stamp extension, a URI general
+# name) gets its time-stamp without --tsa (in a profile of its own: it is no last-used ID of
+# the runs below).
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout named.key -out named.pem -days 30 \
+    -subj "/CN=Named Stamp Signer" -addext "keyUsage=critical,digitalSignature" \
+    -addext "1.2.840.113583.1.1.9.1=ASN1:IMPLICIT:6,IA5STRING:http://127.0.0.1:$port/" &&
+    openssl pkcs12 -export -legacy -in named.pem -inkey named.key -name "Named Stamp Signer" \
+      -passout pass:signer-pass -out named.p12
+} >named.log 2>&1 || bad "the certificate naming its responder: $(cat named.log)"
+rm -f out.pdf token.der stamped.bin
+mkdir -p "$work/named-home"
+out=$(TARVIX_HOME="$work/named-home" "$tarvix" sign plain.pdf -o out.pdf --id named.p12 \
+  --password-file password --format 2 2>&1); s=$?
+[ $s -eq 0 ] || bad "the certificate's responder: status $s: $out"
+[ $s -eq 0 ] && stamped "the certificate's responder"
 kill $tsa 2>/dev/null
 
 # A second run without --id signs with the ID the first runs used.

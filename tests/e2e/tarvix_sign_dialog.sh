@@ -71,18 +71,17 @@ sign_ok() {
 pref() { "$tarvix" prefs get Security RizOre "$1" 2>/dev/null; }
 set_pref() { "$tarvix" prefs set "$1" Security RizOre "$2" "$3" >/dev/null || bad "$case: prefs set $2"; }
 
-# No ID: the add-ID wizard comes first; closed, it leaves the list and OK disabled, and Cancel
+# No ID: the add-ID wizard comes first; closed, the signing stops without the signing dialog,
 # writes nothing and leaves IN as it was.
 case="no digital ID"; failed=0
 fresh_profile none
 printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >answers.script
-printf 'dialog "rtkGetSigningParams"\n    snapshot\n    press cancel\n' >>answers.script
 sign invisible.pdf Sig1
 [ $s -eq 1 ] || bad "$case: status $s: $out"
 [ -e out.pdf ] && bad "$case: out.pdf was written"
 cmp -s invisible.pdf invisible.orig || bad "$case: IN changed"
-has "$(item id_N last)" disabled || bad "$case: id_N: $(item id_N last)"
-has "$(item 1 last)" disabled || bad "$case: OK: $(item 1 last)"
+has "$out" "did not sign" || bad "$case: the failure is not told: $out"
+has "$out" "never used" && bad "$case: the wizard was not shown: $out"
 [ $failed -eq 0 ] && echo "ok: $case"
 
 # An empty password spends no try: empty, two wrong ones, then the right one signs.
@@ -320,16 +319,6 @@ sign filtered.pdf Sig1
 [ -e out.pdf ] && bad "$case: out.pdf was written"
 ls pics/*.svg >/dev/null 2>&1 && bad "$case: a dialog was shown"
 has "$out" "never used" && bad "$case: the alert did not come: $out"
-[ $failed -eq 0 ] && echo "ok: $case"
-# The list of no ID still holds its two commands.
-case="no digital ID, the commands"; failed=0
-fresh_profile none
-printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >answers.script
-printf 'dialog "rtkGetSigningParams"\n    dump '"'"'id_N'"'"' "rows.txt"\n    press cancel\n' >>answers.script
-rm -f rows.txt
-sign invisible.pdf Sig1
-rows=$(cut -f2 rows.txt 2>/dev/null | tr '\n' '|')
-[ "$rows" = "Refresh the ID List|New ID...|" ] || bad "$case: the entries of id_N: $rows"
 [ $failed -eq 0 ] && echo "ok: $case"
 
 # Two IDs: the second chosen, the refresh reloads the list and selects the first entry again;

@@ -19,10 +19,9 @@ cp "$src/RizOre/core/Tests/testdata/form.pdf" form.pdf
 pass=wizard-pass-71
 mkdir shots
 
-# Closing the wizard on its first page: nothing is written, the signing fails.
-# Closing the wizard leaves the signing dialog without an ID to choose.
+# Closing the wizard on its first page: nothing is written, the signing stops there without
+# the signing dialog.
 printf 'dialog "#20142"\n    press '"'"'wzCN'"'"'\n' >cancel.script
-printf 'dialog "rtkGetSigningParams"\n    press cancel\n' >>cancel.script
 out=$("$tarvix" sign form.pdf -o out.pdf --script cancel.script 2>&1); s=$?
 [ $s -eq 1 ] || bad "cancel: status $s: $out"
 [ -e out.pdf ] && bad "cancel: out.pdf was written"

@@ -12,7 +12,10 @@ int32_t AskInAlert(const CHxText& message, const char* first, const char* second
     try {
         AlertSetTitleFromID(alert, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
         AlertSetButtonLabelFromID(alert, 1, StringTableNumber(first));
-        AlertSetButtonLabelFromID(alert, 2, StringTableNumber(second));
+        if (second)
+            AlertSetButtonLabelFromID(alert, 2, StringTableNumber(second));
+        else
+            AlertUseButton(alert, 2);
         AlertSetIcon(alert, icon);
         AlertSetMessage(alert, message.Text(), false);
     } catch (...) {

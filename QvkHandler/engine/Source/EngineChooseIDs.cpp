@@ -75,6 +75,33 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
     }
 }
 
+bool CQvkHandlerEngineImpl::OpenedSeedValuePage(TarvPDDoc document) {
+    if (!constraints_ || !constraints_->hasSeedValues()) return false;
+    const auto [address, kind] = constraints_->getSeedValueURL();
+    const std::string url = Utf8(address), type = Utf8(kind);
+    if (url.empty() || !(type.empty() || type == "Browser")) return false;
+    return QvkHandlerUtils_OpenSeedValuePage(
+        document, QvkHandlerWorkflows_UIContextForDocument(document), url);
+}
+
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::AddQualifyingIDs() {
+    std::vector<HxPKI::Credential> ids;
+    if (!AddDigitalIDWizard()) return ids;
+    const CCredConstraints none;
+    const ICredConstraints& filter =
+        constraints_ ? *constraints_ : static_cast<const ICredConstraints&>(none);
+    for (;;) {
+        DirectDigitalIDs collection(*this, false);
+        if (!collection.AddDigitalID(filter)) return ids;
+        ids = QualifyingIDs(DigitalIDs());
+        if (!ids.empty()) return ids;
+        // The added ID cannot sign here: the user may run the wizard again.
+        if (AskInAlert(CHxText(ResourceText("IDS_LOGIN_NO_ID_FOR_SIGN_WARNING").c_str(), 0),
+                       "IDS_CDW_WIZARD_TITLE", nullptr, 1) != 1)
+            return ids;
+    }
+}
+
 int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t operation,
                                                 TarvText text, TarvCab parameters,
                                                 int32_t uiAllowed) {
@@ -120,21 +147,18 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
             } while (trial->relax());
             return 0;
         }
-        const std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
-        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign, ids);
-        // Without any ID to sign with, a user may add one first.
-        if (!chosen && uiAllowed > 0 && AddDigitalIDWizard() && ids.empty()) {
-            DirectDigitalIDs collection(*this, false);
-            const CCredConstraints none;
-            const ICredConstraints& filter =
-                constraints_ ? *constraints_ : static_cast<const ICredConstraints&>(none);
-            if (collection.AddDigitalID(filter))
-                chosen = ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
+        std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
+        // Without any ID to sign with, a user is sent to the seed values' page or may add one.
+        if (uiAllowed > 0 && ids.empty()) {
+            if (OpenedSeedValuePage(document)) return 0;
+            ids = AddQualifyingIDs();
+            if (ids.empty()) return 0;
         }
-        // With a user, the signing dialog offers the candidates (none: it says so), and the
-        // logins the operation needs are parented by the document.
+        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign, ids);
+        // With a user, the signing dialog offers the candidates, and the logins the operation
+        // needs are parented by the document.
         if (uiAllowed > 0) {
-            MakeCandidates(QualifyingIDs(DigitalIDs()));
+            MakeCandidates(ids);
             AttachLoginator(document);
         }
         if (!chosen && uiAllowed > 0) return 1;

@@ -177,7 +177,9 @@ int32_t CQvkHandlerEngineImpl::LoginAndPrepareSigning(SigningRequest* request, b
 void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     HxPKI::Context& context = Context();
     signPrefs_.reset(HxPKI::PrefContext::Create());
-    // The request's time-stamp server, then the seed values of the field.
+    // The signer's certificate's wishes, the request's time-stamp server, then the seed values
+    // of the field.
+    const HxUtil::CCab certified = TimeStampContextFromCert(currentID_->GetCertificate());
     BorrowedCab options(request->options);
     HxUtil::CCab asked = TimeStampContextFromText(*options);
     BorrowedCab seeds(operationParams_);
@@ -190,6 +192,7 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
                          !HasTimeStampSpec(*seeds) &&
                          !HxCrypt::ProviderPrefs::GetTSPURL(*signPrefs_).empty();
     if (named || unnamed) HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
+    signPrefs_->PushBack(HxPKI::CabPrefContext(certified));
     signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
     signPrefs_->PushBack(HxPKI::CabPrefContext(seeded));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.

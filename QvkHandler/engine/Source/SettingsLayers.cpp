@@ -4,6 +4,12 @@
 
 #include "CSubPluginPrefs.h"
 
+#include <HxCrypt/CertExtensionList.h>
+#include <HxCrypt/GeneralName.h>
+#include <HxCrypt/OIDRows.h>
+#include <HxUtil/Exception.h>
+#include <HxUtil/Text.h>
+
 #include <functional>
 
 namespace QvkHandler {
@@ -71,6 +77,42 @@ HxUtil::CCab OfflineRevocationContext() {
 HxUtil::CCab NoTimeStampContext() {
     HxUtil::CCab layer;
     Put(layer, "Orvane_TSPProvider", "URL", [](HxUtil::CCab& s) { s.PutString("URL", ""); });
+    return layer;
+}
+
+HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
+    HxUtil::CCab layer;
+    HxCrypt::IExtensions& extensions = cert.getExtensions();
+    bool applied = false, critical = false;
+    auto server = extensions.find(HxCrypt::COID(HxCrypt::OIDRow::kTimeStampExtension));
+    if (!(server == extensions.mutableEnd())) {
+        // The server is the extension's general name; one that is no URI names no server.
+        std::string url;
+        if (const HxCrypt::ICodec* value = server->getValue()) {
+            try {
+                const HxCrypt::CGeneralName name(HxCrypt::EncodeToBlob(*value));
+                if (name.type() == HxCrypt::CGeneralName::kURI)
+                    url = HxUtil::ToString(name.getURI()).c_str();
+            } catch (const HxUtil::CErr&) {
+                url.clear();
+            }
+        }
+        if (!url.empty()) PutTimeStampServer(layer, url);
+        critical = server->isCritical();
+        applied = true;
+    }
+    auto archive = extensions.find(HxCrypt::COID(HxCrypt::OIDRow::kArchiveRevInfoExtension));
+    if (!(archive == extensions.mutableEnd())) {
+        PutRequest(layer, "Sign", "ReqRevCheck",
+                   [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 2); });
+        Put(layer, "Orvane_LTVProvider", "IsEnabled",
+            [](HxUtil::CCab& s) { s.PutBool("IsEnabled", true); });
+        critical = critical || archive->isCritical();
+        applied = true;
+    }
+    if (applied)
+        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
+                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, critical ? 1 : 0); });
     return layer;
 }
 

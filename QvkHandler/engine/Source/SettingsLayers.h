@@ -3,6 +3,7 @@
 #pragma once
 #include "CHxCab.h"
 
+#include <HxCrypt/Cert.h>
 #include <HxUtil/Cab.h>
 
 #include <string>
@@ -11,6 +12,10 @@ namespace QvkHandler {
 
 HxUtil::CCab OfflineRevocationContext();
 HxUtil::CCab NoTimeStampContext();
+// From the signer's certificate: the time-stamp server its time-stamp extension names and the
+// archived revocation information its extension asks for; either one critical makes them
+// required.
+HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert);
 // From a cabinet's "timeStamp" text: the time-stamp server and its lockbox id.
 HxUtil::CCab TimeStampContextFromText(const CHxCab& cab);
 // From seed values: "timeStampspec" ("url", "flags" above 0: required) and "shouldAddRevInfo"

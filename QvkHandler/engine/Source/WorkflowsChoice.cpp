@@ -150,13 +150,8 @@ void QvkHandlerWorkflows_ChooseCredentials(HxPKIDigitalIDs& collection, int32_t 
         const auto [urlText, typeText] = dated.getSeedValueURL();
         const std::string url = Utf8(urlText), type = Utf8(typeText);
         if (interactive && first == ids.size() && !url.empty() && type == "Browser") {
-            TarvPDDoc document = nullptr; // the access is asked for the context's window
-            if (QvkHandlerUtils_CheckURLAccess(document, url, true,
-                                               WithURL("IDS_CRED_TrustManagerPrompt", url),
-                                               WithURL("IDS_CRED_TrustManagerFailure", url))) {
-                OpenURLInBrowser(context, url);
-                return;
-            }
+            // The access is asked for the context's window.
+            if (QvkHandlerUtils_OpenSeedValuePage(nullptr, context, url)) return;
         }
         if (first < ids.size()) {
             bool later = false;

@@ -83,6 +83,16 @@ bool QvkHandlerUtils_CheckURLAccess(TarvPDDoc document, const std::string& url, 
     return false;
 }
 
+bool QvkHandlerUtils_OpenSeedValuePage(TarvPDDoc document, const CUIContext& context,
+                                       const std::string& url) {
+    if (!QvkHandlerUtils_CheckURLAccess(document, url, true,
+                                        WithURL("IDS_CRED_TrustManagerPrompt", url),
+                                        WithURL("IDS_CRED_TrustManagerFailure", url)))
+        return false;
+    OpenURLInBrowser(context, url);
+    return true;
+}
+
 bool OpenURLInBrowser(const CUIContext& context, const std::string& given) {
     const std::string url = given.empty() ? ResourceText("IDS_URL_MARKETING_CertEnroll") : given;
     if (!url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text()) &&

@@ -11,7 +11,9 @@
 #include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/Workflows.h"
 #include "HostTables.h"
+#include "HostTestNet.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
 #include "TableExport.h"
 
 #include <HxUtil/Exception.h>
@@ -598,6 +600,92 @@ TEST_F(EngineTest, ContactExportWithoutAnIDAddsOneFirst) {
     gAddedID = nullptr;
     QvkHandler::SetAddDigitalIDWizard(nullptr);
     QvkHandler::SetContactExportChooser(nullptr);
+}
+
+// Signing with a user and no ID that can sign: a browser page the seed values name opens when
+// the trust manager allows it (and the operation stops), else the wizard runs, again when the
+// user asks after adding an ID the seed values refuse; a wizard that adds nothing stops it.
+int gWizardRuns = 0;
+bool CountedAddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter) {
+    ++gWizardRuns;
+    return AddOneID(engine, filter);
+}
+
+TEST_F(EngineTest, WithoutAnIDToSignThePageOfTheSeedValuesOrTheWizardComesFirst) {
+    namespace ui = tarv::host::ui;
+    namespace net = tarv::host::net;
+    namespace view = tarv::host::view;
+    QvkHandler::SetAddDigitalIDWizard(&CountedAddOneID);
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(rec.selectCredential);
+    const std::string user = ids.Path("user.p12");
+    const std::string stranger = ReadFile(ids.Path("stranger.der"));
+    const char* page = "http://127.0.0.1:9/enroll";
+    struct Case {
+        const char* what;
+        const char* urlType; // null: no URL
+        int32_t trust;
+        bool strangerOnly; // the seed values require the stranger's certificate
+        const std::string* added;
+        int again; // the no-ID alert's button (0: no alert)
+        int32_t answer;
+        int opened, wizardRuns;
+    } cases[] = {
+        {"a browser page allowed", "Browser", 1, true, nullptr, 0, 0, 1, 0},
+        {"a page without a type", "", 1, true, nullptr, 0, 0, 1, 0},
+        {"a browser page refused", "Browser", 0, true, nullptr, 0, 0, 0, 1},
+        {"a roaming server is no page", "Tqrv", 1, true, nullptr, 0, 0, 0, 1},
+        {"the added ID is refused, the user stops", nullptr, 1, true, &user, 2, 0, 0, 1},
+        {"the added ID is refused, the user goes on", nullptr, 1, true, &user, 1, 0, 0, 2},
+        {"the added ID signs", nullptr, 1, false, &user, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewEngine();
+        gWizardRuns = 0;
+        gAddedID = c.added;
+        net::SetTrustAnswer(c.trust, true);
+        ui::Script script;
+        if (c.again) script.Alert("no digital ID that can sign").Button(c.again);
+        ui::SetScript(script);
+        CHxCab params, seed;
+        if (c.urlType) {
+            seed.PutText("url", CHxText(page, 0).Text());
+            seed.PutText("urlType", CHxText(c.urlType, 0).Text());
+        }
+        if (c.strangerOnly) {
+            CHxCab subjects;
+            subjects.PutBinary(0, HxUtil::CMemBlob(stranger.data(),
+                                                   static_cast<uint32_t>(stranger.size())));
+            seed.PutCab("subject", subjects.Cab());
+            subjects.Detach();
+            seed.PutInt("flags", 0x01);
+        }
+        params.PutCab("certspec", seed.Cab());
+        seed.Detach();
+        const size_t opened = view::WebLinksOpened().size();
+        if (c.again == 1) {
+            // The second run of the wizard adds nothing.
+            QvkHandler::SetAddDigitalIDWizard(
+                [](CQvkHandlerEngineImpl& e, const ICredConstraints& f) {
+                    return ++gWizardRuns == 1 && AddOneID(e, f);
+                });
+        }
+        EXPECT_EQ(begin(engine.get(), nullptr, 1, 0, reinterpret_cast<uintptr_t>(params.Cab()), 1),
+                  c.answer)
+            << Exception();
+        EXPECT_EQ(view::WebLinksOpened().size(), opened + c.opened);
+        if (c.opened) {
+            EXPECT_EQ(view::WebLinksOpened().back().url, page);
+        }
+        EXPECT_EQ(gWizardRuns, c.wizardRuns);
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+        EXPECT_EQ(ui::Failures(), std::vector<std::string>{});
+        EXPECT_EQ(engine->Candidates() != nullptr, c.answer == 1);
+        EXPECT_EQ(engine->PerformOperation(1), 1);
+        QvkHandler::SetAddDigitalIDWizard(&CountedAddOneID);
+    }
+    gAddedID = nullptr;
+    QvkHandler::SetAddDigitalIDWizard(nullptr);
 }
 
 TEST_F(EngineTest, TextPropertiesOfTheSigningID) {

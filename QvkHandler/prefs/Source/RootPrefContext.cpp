@@ -6,24 +6,28 @@
 #include <HxCrypt/Keys/PublicKey.h>
 
 #include <cstring>
+#include <vector>
 
 namespace QvkHandler {
 
 namespace {
 
-HxUtil::CMemBlob& RootKey() {
-    static HxUtil::CMemBlob key;
+// Kept in the process's own memory: a blob of the host's would outlive the host that gave it.
+std::vector<uint8_t>& RootKey() {
+    static std::vector<uint8_t> key;
     return key;
 }
 
 } // namespace
 
-const HxUtil::CMemBlob& MakerRootKeyIdentifier() {
-    return RootKey();
+HxUtil::CMemBlob MakerRootKeyIdentifier() {
+    const std::vector<uint8_t>& key = RootKey();
+    return HxUtil::CMemBlob(key.data(), static_cast<uint32_t>(key.size()));
 }
 
 void SetMakerRootKeyIdentifier(const HxUtil::IConstMem& identifier) {
-    RootKey() = HxUtil::CMemBlob(identifier);
+    const uint8_t* bytes = identifier.Data();
+    RootKey().assign(bytes, bytes + identifier.Size());
 }
 
 bool OrvaneRootRevInfoMaxCacheLifetimePrefContext::HasPref(const char* section,
@@ -44,11 +48,11 @@ void OrvaneRootRevInfoMaxCacheLifetimePrefContext::PushCertificate(const HxCrypt
         return;
     }
     active_ = 0;
-    const HxUtil::CMemBlob& root = RootKey();
-    if (root.Size() != 20 || !cert.isPublicKeyCert()) return;
+    const std::vector<uint8_t>& root = RootKey();
+    if (root.size() != 20 || !cert.isPublicKeyCert()) return;
     const HxUtil::CMemBlob id =
         cert.getPublicKey().computeKeyIdentifier(HxCrypt::CAlgorithmID(HxCrypt::SHA1Params()));
-    rootSeen_ = HxUtil::EqualMem(id, root) ? 1 : 0;
+    rootSeen_ = id.Size() == root.size() && std::memcmp(id.Data(), root.data(), root.size()) == 0;
 }
 
 } // namespace QvkHandler

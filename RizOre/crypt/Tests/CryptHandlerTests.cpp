@@ -195,6 +195,57 @@ TEST_F(CryptHandlerTest, ApplyingSecurityToOneDocumentRunsTheWizard) {
     reinterpret_cast<ReleaseSecurityDataProc>(rec->proc40)(doc.Doc(), sd);
 }
 
+// Editing security asks first when it is of the earlier format (Continue, or the host's
+// second button) and when its recipients cannot be edited (Yes or No); only the first button
+// of each goes on to the wizard.
+TEST_F(CryptHandlerTest, EditingAsksFirstForTheEarlierFormatAndForFixedRecipients) {
+    CryptFilterData eff(kAlgorithmAES256);
+    eff.recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));
+    CSecurityData namedOnly(QelAtom("StdCF"), eff);
+    const struct {
+        const char* name;
+        bool earlierFormat; // else the named filter only
+        int press;
+    } cases[] = {
+        {"earlier format, Continue", true, 1},
+        {"earlier format, declined", true, 2},
+        {"fixed recipients, Yes", false, 1},
+        {"fixed recipients, No", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* seen = c.earlierFormat ? "earlier format" : "cannot be changed";
+        ui::SetScript(ui::ParseScript(std::string("alert \"") + seen + "\"\n    press " +
+                                      std::to_string(c.press) + "\n"));
+        bool wizardRan = false;
+        SetCertificatePolicyWizard([&](CHxCab&) { return wizardRan = true; });
+        CHxCab params;
+        if (c.earlierFormat) {
+            RecipientParams(params);
+            params.PutInt("BatchParamsVersion", 0);
+        } else {
+            PutPointer(params, "SecurityData", "SecurityData*", &namedOnly);
+        }
+        const size_t alerts = ui::Alerts().size();
+        EXPECT_EQ(Batch<BatchChooseProc>(1)(params.Cab()), c.press == 1 ? 1 : 0);
+        EXPECT_EQ(wizardRan, c.press == 1);
+        EXPECT_TRUE(ui::Failures().empty());
+        ASSERT_EQ(ui::Alerts().size(), alerts + 1);
+        const ui::AlertShown& alert = ui::Alerts().back();
+        if (c.earlierFormat) {
+            EXPECT_EQ(alert.title, "Only the chosen recipients will be able to open the document.");
+            EXPECT_EQ(alert.icon, 2);
+            EXPECT_EQ(alert.buttons[0], "Continue");
+        } else {
+            EXPECT_EQ(alert.title, "Recipients Cannot Be Changed");
+            EXPECT_EQ(alert.buttons[0], "Yes");
+            EXPECT_EQ(alert.buttons[1], "No");
+        }
+        PutPointer(params, "SecurityData", "SecurityData*", nullptr);
+        Batch<BatchFinishProc>(8)(params.Cab());
+    }
+}
+
 TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
     CryptFilterData eff(kAlgorithmAES256);
     eff.recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));

@@ -15,7 +15,35 @@ namespace rizore_crypt {
 // ---------------------------------------------------------------------------------------------
 // Encryption side.
 
+namespace {
+
+// A two-button alert of the handler's texts (a zero label: the host's own); the button pressed.
+int32_t AskAlert(uint16_t title, int32_t icon, uint16_t message, uint16_t first,
+                 uint16_t second) {
+    CHxText titleText(title), messageText(message), firstText(first);
+    CHxText secondText = second ? CHxText(second) : CHxText();
+    TarvAlertRecord r{};
+    r.size = sizeof r;
+    r.title = titleText.Text();
+    r.icon = icon;
+    r.message = messageText.Text();
+    r.buttons[0] = {1, 0, firstText.Text()};
+    r.buttons[1] = {1, 0, second ? secondText.Text() : nullptr};
+    return HX_HOST_CALL(
+        kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT, TarvUiAlert::kShowAlert)(&r));
+}
+
+} // namespace
+
 bool EditSecurityData(CSecurityData& sd) {
+    // Security of the earlier format is replaced by the current one only when the user agrees.
+    if (sd.legacy &&
+        AskAlert(kCertSecurityWarning, 2, kTamselEncryptionWarning, kButtonContinue, 0) != 1)
+        return false;
+    // Without a default filter or an embedded-file filter the recipients stay as they are.
+    if (!sd.defaultFilter && !sd.filters.count(QelAtom("DefEmbeddedFile")) &&
+        AskAlert(kCannotEditRLCaption, 0, kCannotEditRLNote, kYes, kNo) != 1)
+        return false;
     CSecurityData copy(sd);
     CHxCab data;
     HX_HOST_CALL(kSource,
@@ -81,18 +109,8 @@ void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict) {
 
 // The warning that the user is no recipient: button 1 cancels, button 2 goes on.
 bool NoOwnCredentialContinues() {
-    CHxText title(kCertSecurityWarning), message(kNoOwnCredentialWarning);
-    CHxText cancel(kNoOwnCredentialCancel), goOn(kNoOwnCredentialContinue);
-    TarvAlertRecord r{};
-    r.size = sizeof r;
-    r.title = title.Text();
-    r.icon = 2;
-    r.message = message.Text();
-    r.buttons[0] = {1, 0, cancel.Text()};
-    r.buttons[1] = {1, 0, goOn.Text()};
-    int32_t pressed = HX_HOST_CALL(
-        kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT, TarvUiAlert::kShowAlert)(&r));
-    return pressed != 1;
+    return AskAlert(kCertSecurityWarning, 2, kNoOwnCredentialWarning, kNoOwnCredentialCancel,
+                    kNoOwnCredentialContinue) != 1;
 }
 
 // The user's own certificates as a list with every permission; null when the user drops it.

@@ -17,6 +17,7 @@
 #include "LockboxEntries.h"
 #include "NukEventHandlers.h"
 #include "PluginWizard.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include "ToolkitSuites.h"
@@ -28,6 +29,7 @@
 #include <TarvDialogRtk.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace secpolicy {
@@ -36,8 +38,7 @@ namespace {
 using namespace wizard;
 
 constexpr const char* kModule = "CADMPolicyWizards";
-constexpr int32_t kSelectionResource = 20526, kGeneralResource = 20527, kSummaryResource = 20528,
-                  kFrameResource = 20529;
+constexpr int32_t kGeneralResource = 20527, kSummaryResource = 20528, kFrameResource = 20529;
 constexpr int32_t kNoHandler = 0xFFFF;
 
 // Revision pop-up entries, in order: revision and encryption method ("EncryptionMethod" 2 is
@@ -56,15 +57,21 @@ class SPHandlerSelectionPanel : public IRtkPluginPanel {
 public:
     SPHandlerSelectionPanel(SPWizard& wizard, CHxCab& policy, uint16_t title)
         : wizard_(wizard), policy_(policy), title_(title) {}
-    void setContainer(IRtkPluginPanelContainer*) override {}
-    int32_t getResourceID() override { return kSelectionResource; }
+    void setContainer(IRtkPluginPanelContainer* container) override { container_ = container; }
+    const char* getLayoutText() override {
+        layout_ = SelectionLayout(container_ ? container_->getPanelWidth() : 0);
+        return layout_.c_str();
+    }
     TarvText getTitle() override { return title_.Text(); }
     void createItems(CTarvRtkDialog& d) override {
         dialog_ = &d;
-        SetRtkItemTextFromResource(d.ItemByID(Code("note")), Ids("IDS_SECPOLICY_POLICY_NOTE"));
-        SetRtkItemTextFromResource(d.ItemByID(Code("not1")), Ids("IDS_SECPOLICY_POLICY_PasswordNote"));
-        SetRtkItemTextFromResource(d.ItemByID(Code("not3")), Ids("IDS_SECPOLICY_POLICY_PKINote"));
-        SetRtkItemTextFromResource(d.ItemByID(Code("not2")), Ids("IDS_SECPOLICY_POLICY_RmxNote"));
+        // Each note is made as tall as its text, the items below moved down.
+        for (const auto& [item, text] : {std::pair{Code("note"), "IDS_SECPOLICY_POLICY_NOTE"},
+                                         {Code("not1"), "IDS_SECPOLICY_POLICY_PasswordNote"},
+                                         {Code("not2"), "IDS_SECPOLICY_POLICY_RmxNote"},
+                                         {Code("not3"), "IDS_SECPOLICY_POLICY_PKINote"}})
+            SetRtkItemTextAndFit(d.ItemByID(item), CHxText(Ids(text)).Text(),
+                                 CRtkPluginWizard::FrameItemIDs(), false, false);
         if (chosen_ == kTarvNullAtom) {
             chosen_ = policy_.GetAtom("SP_Handler", kTarvNullAtom);
             if (chosen_ != Atom(kRizOreName)) chosen_ = Atom(kStandardName);
@@ -97,6 +104,27 @@ public:
     bool hasFollowingPanels() override { return true; }
 
 private:
+    // The welcome text, 'note' as wide as the panel, and the three radios with their notes
+    // indented by 30 and 40 narrower; a radio's item id is written as its decimal value.
+    static std::string SelectionLayout(int32_t width) {
+        const std::string w = std::to_string(width), indented = std::to_string(width - 40);
+        const auto radio = [&](int32_t id, const char* name, const char* note) {
+            return "radio(item_id: " + std::to_string(id) +
+                   ", group_id: 'HDLR', name: '$$$/Dialogs/PolicyWizard/" + name +
+                   "', alignment: align_fill);view(align_children: align_row){gap(width: 30);"
+                   "static_text(item_id:'" +
+                   note + "', width: " + indented + ");}";
+        };
+        return "dialog(margin_height: 0, margin_width: 0){view(alignment: align_fill){"
+               "gap(height: gGap);"
+               "static_text(name: '$$$/Dialogs/PolicyWizard/WelcomeText', font_id: 5, "
+               "alignment: align_fill);"
+               "static_text(item_id:'note', width: " +
+               w + ");gap(height: gGap);" + radio(Code("STD_"), "PasswordSelection", "not1") +
+               "gap(height: gGap);" + radio(Code("PKI_"), "PKISelection", "not3") +
+               "gap(height: gGap);" + radio(Code("Rmx_"), "RmxSelection", "not2") + "}}";
+    }
+
     void Clicked() {
         try {
             if (!dialog_) return;
@@ -117,6 +145,8 @@ private:
     CTarvRtkDialog* dialog_ = nullptr;
     TarvAtom chosen_ = kTarvNullAtom;
     CNukEventHandlers<SPHandlerSelectionPanel> handlers_;
+    IRtkPluginPanelContainer* container_ = nullptr;
+    std::string layout_;
 };
 
 // The password policy's general panel.

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 class CRtkPluginWizard : public IRtkPluginPanelContainer {
@@ -19,6 +20,10 @@ public:
         int32_t clusterWidth;
         int32_t count; // at most 10
     };
+
+    // The frame's own items around the panels (the panel area, its cluster, the buttons and the
+    // steps' cluster): a panel that fits its texts leaves them where they are.
+    static std::vector<int32_t> FrameItemIDs();
 
     CRtkPluginWizard(TarvText title, Labels labels, std::optional<Steps> steps, int32_t width,
                      int32_t height, const char* helpTopic, bool fixedSize, int32_t resourceID);

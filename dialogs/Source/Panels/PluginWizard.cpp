@@ -184,8 +184,7 @@ public:
     // The frame's items that a step title must not move: the panel area with all it holds,
     // the panel cluster, the buttons and the step cluster.
     std::vector<int32_t> FixedItems() const {
-        std::vector<int32_t> ids = {kPanelArea, TarvFourCC("wzPC"), kCancel, kBack,
-                                    kNext,      kStepCluster};
+        std::vector<int32_t> ids = CRtkPluginWizard::FrameItemIDs();
         auto rtkOf = reinterpret_cast<TarvRtkItem (*)(TarvNukItem)>(
             GetRtkNukConversionSuite()[TarvRtkConversionSuite::kRtkItemOf]);
         std::function<void(TarvNukItem)> walk = [&](TarvNukItem n) {
@@ -352,6 +351,10 @@ void CRtkPluginWizard::erase(const CPanelIterator& position) {
         // Not running: the position stays, unless it was the erased node.
         w.current_ = next;
     }
+}
+
+std::vector<int32_t> CRtkPluginWizard::FrameItemIDs() {
+    return {kPanelArea, TarvFourCC("wzPC"), kCancel, kBack, kNext, kStepCluster};
 }
 
 int32_t CRtkPluginWizard::getPanelHeight() {

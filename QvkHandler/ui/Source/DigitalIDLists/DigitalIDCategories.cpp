@@ -147,7 +147,7 @@ CHxText RCAccountCategoryHandler::GetTitle() {
 }
 
 HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {
-    return account_ ? KeyOf(RoamingAccounts::NameOf(*account_) + RoamingAccounts::URLOf(*account_)) : HxUtil::CMemBlob();
+    return account_ ? KeyOf(RoamingAccounts::URLOf(*account_)) : HxUtil::CMemBlob();
 }
 
 void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {

@@ -31,6 +31,11 @@ std::string ReachableRoamingServer(const ICredConstraints& constraints) {
                : std::string();
 }
 
+// The wizard value "USE_COMPACT_REASON": a 16-bit 1 (the first page asks only that it is there).
+struct CompactReason : HxUtil::VirtualDestructor {
+    uint16_t value = 1;
+};
+
 } // namespace
 
 bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& constraints) {
@@ -43,7 +48,7 @@ bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints
         return driver.run() == 0;
     }
     WizardWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
-    driver.put("USE_COMPACT_REASON", new HxUtil::CText(""));
+    driver.put("USE_COMPACT_REASON", new CompactReason());
     HxPKI::StartDiscoveryWorkflow(driver, constraints.isOptional());
     // The IDs the run added are the context's now; the results go with the driver.
     return driver.run() == 0;

@@ -90,7 +90,8 @@ TEST_F(RoamingLists, TheCategoryHasOneChildPerAccountAndFollowsThem) {
     StartPeer();
     ASSERT_EQ(roamingtest::AddRoamingAccount(engine->Context(), peer->Url(), "alice", peer->Password(), "Work"), 2u);
     console = std::make_unique<TestConsole>();
-    EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{"Work" + peer->Url()});
+    // The key is the server URL alone, whatever the account is called.
+    EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{peer->Url()});
     EXPECT_EQ(Title(*ChildrenOf(Roaming())[0]), "Work");
     // An account the provider adds later, without a name: its event adds the child.
     RC::RCPAccount& other = Unstored("", "http://127.0.0.1:1/other");
@@ -217,8 +218,8 @@ TEST_F(RoamingLists, AddRunsTheAddAccountWizardAndTheNewAccountArrivesByItsEvent
     EXPECT_TRUE(Press("Add"));
     EXPECT_EQ(Failures(), "");
     EXPECT_EQ(Rows(p), std::vector<std::string>{"Added|" + peer->Url() + "|" + Text("IDS_SC_RC_AuthStatusLoggedIn")});
-    EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{"Added" + peer->Url()});
-    EXPECT_EQ(console->log.back(), "+Roaming Credentials/Added" + peer->Url());
+    EXPECT_EQ(Keys(ChildrenOf(Roaming())), std::vector<std::string>{peer->Url()});
+    EXPECT_EQ(console->log.back(), "+Roaming Credentials/" + peer->Url());
 }
 
 // Import asks for an FDF of server settings, starting in the import folder, and hands the one

@@ -326,6 +326,36 @@ TEST_F(SigningDialog, AnIDTheWizardAddsIsChosenAndItsCardShown) {
     SetAddDigitalIDWizard(nullptr);
 }
 
+// Without any ID the list keeps its two commands, and both the list and OK are disabled.
+TEST_F(SigningDialog, WithoutAnIDOnlyTheListsCommandsAreLeft) {
+    certificates->RemoveKey("0");
+    const std::string rows = Path("id_N.txt");
+    ui::SetScript(ui::Script()
+                      .Dialog(kSigning)
+                      .Dump(ItemRef::Code("id_N"), rows)
+                      .Snapshot()
+                      .Press(ItemRef::Id(2)));
+    const size_t shots = ui::Snapshots().size();
+    SigningWorkflow workflow = Workflow();
+    SigningChoices choices(workflow);
+    CGetSigningParamsDlg dialog(workflow, choices);
+    EXPECT_FALSE(RunGetSigningParams(dialog)) << Failures();
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(dialog.Cards().empty());
+    const std::string listed = ReadFile(rows);
+    EXPECT_NE(listed.find("Refresh the ID List"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("New ID..."), std::string::npos) << listed;
+    ASSERT_GT(ui::Snapshots().size(), shots);
+    const std::string& svg = ui::Snapshots()[shots].svg;
+    const auto disabled = [&](const std::string& id) {
+        const size_t at = svg.find("data-id=\"" + id + "\"");
+        return at != std::string::npos &&
+               svg.substr(at, svg.find('>', at) - at).find("data-disabled") != std::string::npos;
+    };
+    EXPECT_TRUE(disabled("&apos;id_N&apos;"));
+    EXPECT_TRUE(disabled("1")) << "OK";
+}
+
 } // namespace
 
 namespace {

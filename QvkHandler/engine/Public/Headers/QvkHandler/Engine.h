@@ -194,6 +194,12 @@ private:
     void DropCurrentID();
     void MakeCandidates(const std::vector<HxPKI::Credential>& ids);
     void AttachLoginator(TarvPDDoc document);
+    // No ID can sign: the page the seed values name, opened when it is a browser page the
+    // host lets the document reach (true).
+    bool OpenedSeedValuePage(TarvPDDoc document);
+    // No ID can sign: the add-digital-ID wizard, again while the user asks, until an ID
+    // qualifies; the qualifying IDs (none when the user stops).
+    std::vector<HxPKI::Credential> AddQualifyingIDs();
     std::unique_ptr<HxPKI::Credential>& LastUsed(int32_t use);
 
     int32_t userInterface_;

@@ -117,6 +117,11 @@ std::string WithURL(const char* name, const std::string& url);
 // when it refuses without having asked the user, the failure text is shown.
 bool QvkHandlerUtils_CheckURLAccess(TarvPDDoc document, const std::string& url, bool askUser,
                                     const std::string& prompt, const std::string& failure);
+// The web page seed values name for finding a digital ID: when the host's trust manager lets
+// the document reach url (asking with "IDS_CRED_TrustManagerPrompt"), opened in a new browser
+// window for the context; true then.
+bool QvkHandlerUtils_OpenSeedValuePage(TarvPDDoc document, const CUIContext& context,
+                                       const std::string& url);
 // Opens url in a new browser window for the context (an empty URL: the enrollment page); a
 // failure alerts "IDS_CAEnrollmentErr" with the URL.  True when it opened.
 bool OpenURLInBrowser(const CUIContext& context, const std::string& url);

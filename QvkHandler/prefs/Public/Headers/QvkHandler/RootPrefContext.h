@@ -11,7 +11,7 @@
 namespace QvkHandler {
 
 // The maker's root key identifier (20 bytes; empty: none).
-const HxUtil::CMemBlob& MakerRootKeyIdentifier();
+HxUtil::CMemBlob MakerRootKeyIdentifier();
 void SetMakerRootKeyIdentifier(const HxUtil::IConstMem& identifier);
 
 class OrvaneRootRevInfoMaxCacheLifetimePrefContext : public HxUtil::CBase,
