@@ -2,7 +2,8 @@
 # tarvix refusals of hostile inputs, one table: each case pins its exit status and its message,
 # which names the file and the cause, and no sanitizer speaks.  Arrays nested 100,000 deep in
 # every command that opens a document, a file that is no FDF, and a certificate of 50 MB in
-# every place a certificate is read (refused for its size, the limit named, before it is read:
+# every place a certificate or a digital-ID file is read (refused for its size, the limit named,
+# before it is read:
 # the run's peak memory stays under 250 MB, the sanitizer's own included).  Object streams
 # inside object streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password
 # iterations in their MAC or their key (made by p12-iterations.py from a file openssl wrote)
@@ -44,6 +45,10 @@ with open("big.pem", "wb") as f:
     f.write(b"-----BEGIN CERTIFICATE-----\n")
     f.write(line * (50_000_000 // len(line)))
     f.write(b"-----END CERTIFICATE-----\n")
+# A digital-ID file of 50 MB: one DER SEQUENCE of zeros, as a PKCS#12 file begins.
+with open("big.p12", "wb") as f:
+    f.write(b"\x30\x84" + (50_000_000 - 6).to_bytes(4, "big"))
+    f.truncate(50_000_000)
 PY
 printf '%%PDF-1.4\nno FDF here\n' >text.fdf
 printf 'console.println("ran");\n' >run.js
@@ -65,15 +70,22 @@ mkdir out
 settings='tarvix: the settings file "SecuritySettings.xml" cannot be read:'
 limit="its password iteration count is above the limit of 1000000."
 
+# A digital-ID file is refused inside the plug-in, once the bundle is loaded: sign's bound is
+# the peak of a signing refused for a small file, and less than the large file's size more.
+/usr/bin/time -f %M -o peak.txt "$tarvix" sign plain.pdf -o out/out.pdf --id mac.p12 \
+  --password-file password >/dev/null 2>&1
+sign_bound=$(($(tail -1 peak.txt) + 32768))
 # case | status | command and arguments | message
 while IFS='|' read -r name status command text; do
   [ -z "$name" ] && continue
   failed=0
   read -r -a words <<<"$command"
+  bound=250000
+  [ "${words[0]}" = sign ] && bound=$sign_bound
   out=$(timeout 120 /usr/bin/time -f %M -o peak.txt "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
   # A refused input is refused before it is read: well under its own size in memory.
-  if has "$command" big.pem && [ "$(tail -1 peak.txt)" -gt 250000 ]; then
-    bad "$name: peak memory $(tail -1 peak.txt) kB for a refused 50 MB certificate"
+  if { has "$command" big.pem || has "$command" big.p12; } && [ "$(tail -1 peak.txt)" -gt "$bound" ]; then
+    bad "$name: peak memory $(tail -1 peak.txt) kB for a refused 50 MB file"
   fi
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
   has "$out" "$text" || bad "$name: no \"$text\" in: $out"
@@ -111,6 +123,8 @@ a certificate of 50 MB, js --trust|3|js plain.pdf run.js --trust big.pem|tarvix:
 a certificate of 50 MB, open --trust|3|open plain.pdf --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, encrypt --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, decrypt --cert|3|decrypt plain.pdf -o out/out.pdf --cert big.pem --key signer.key|cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a digital ID file of 50 MB, sign --id|1|sign plain.pdf -o out/out.pdf --id big.p12 --password-file password|tarvix: cannot sign with the digital ID big.p12: The digital ID file could not be opened: it is 48 MiB; the limit of a digital ID file is 64 KiB
+a digital ID file of 50 MB, keychain add|3|keychain add big.p12|tarvix: keychain: big.p12: it is 48 MiB; the limit of a PKCS#12 file is 16 MiB
 a certificate of 50 MB, cert show|3|cert show big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --chain|3|cert show signer.pem --chain big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --trust|3|cert show signer.pem --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
