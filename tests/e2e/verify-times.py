@@ -93,11 +93,14 @@ save("ca", ca, ca_key)
 save("good", good, good_key)
 
 
-def crl(issuer, key, revoked, this_update, next_update):
+def crl(issuer, key, revoked, this_update, next_update, padding=0):
     b = (x509.CertificateRevocationListBuilder().issuer_name(issuer.subject)
          .last_update(this_update).next_update(next_update)
          .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(key.public_key()), critical=False)
          .add_extension(x509.CRLNumber(int(this_update.timestamp())), critical=False))
+    if padding:  # a private, non-critical extension of that many bytes: a CRL that large
+        b = b.add_extension(x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.55555.1"),
+                                                       tlv(0x04, bytes(padding))), critical=False)
     for cert, when in revoked:
         b = b.add_revoked_certificate(
             x509.RevokedCertificateBuilder().serial_number(cert.serial_number).revocation_date(when)
@@ -308,6 +311,10 @@ plain_good = sign(FORM, FIELD, good, good_key, NOW - DAY)[0]
 write("good-bare", plain_good)
 write("dss-crls", with_dss(plain_good, full, [CA_CRL_EMPTY, ROOT_CRL]))
 write("dss-ocsp", with_dss(plain_good, full, [ROOT_CRL], [GOOD_OCSP]))
+# The CA's CRL grown past the one cap of an object read whole (16 MiB): not read, so the signer
+# is as unchecked as with no evidence.
+write("dss-crl-over-cap", with_dss(plain_good, full, [crl(ca, ca_key, [], NOW - DAY, NOW + 30 * DAY,
+                                                           padding=17 << 20), ROOT_CRL]))
 write("archive-ocsp", sign(FORM, FIELD, good, good_key, NOW - DAY,
                            revinfo=archive([ROOT_CRL], [GOOD_OCSP]))[0])
 write("dss-revoked", with_dss(sign(FORM, FIELD, signer, signer_key, NOW)[0],
