@@ -113,6 +113,8 @@ HxUtil::CMemBlob StreamBytes(const CQelObj& stream) {
     return out;
 }
 
+static_assert(HxPKI::kMaxObjectSize == kTarvMaxObjectSize, "one bound, on both sides");
+
 bool WithinSizeCap(const CQelObj& stream, const std::string& kind, const std::string& where) {
     const int32_t length = stream.StreamLength();
     if (length <= 0 || static_cast<uint32_t>(length) <= kTarvMaxObjectSize) return true;
