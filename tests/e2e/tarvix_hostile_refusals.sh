@@ -7,13 +7,13 @@
 # the run's peak memory stays under 250 MB, the sanitizer's own included).  Object streams
 # inside object streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password
 # iterations in their MAC or their key (made by p12-iterations.py from a file openssl wrote)
-# for sign and keychain add, settings files the parser refuses, that are empty, missing or set
-# nothing (attached with qpdf; the reason is told), --chain and --trust files that hold no
-# certificate, and revocation servers (quiet-server.py on loopback, stopped by their process
-# ids) that never answer an OCSP request, a CRL download by HTTP or an LDAP search, or answer
-# LDAP with 4 KiB of bytes that are no LDAP; a profile without space during prefs import (a
-# 64 KiB tmpfs, skipped when it cannot be mounted), and one whose files cannot grow (ulimit -f)
-# where the lockbox or the preferences must grow.
+# for sign and keychain add, settings files the parser refuses, that are empty, missing, set
+# nothing or are larger than the cap (attached with qpdf; the reason is told), --chain and
+# --trust files that hold no certificate, and revocation servers (quiet-server.py on loopback,
+# stopped by their process ids) that never answer an OCSP request, a CRL download by HTTP or
+# an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile without
+# space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted), and one whose
+# files cannot grow (ulimit -f) where the lockbox or the preferences must grow.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -65,6 +65,15 @@ attach deep "$($PY -c 'print("<SecuritySettings>" + "<OrvaneAutoUpdate>" * 100)'
 attach empty ''
 attach unknown '<?xml version="1.0"?><SecuritySettings><Unknown><A>1</A></Unknown></SecuritySettings>'
 attach utf8 "$(printf '<SecuritySettings><OrvaneAutoUpdate><AltURL>\xc3\x28</AltURL></OrvaneAutoUpdate></SecuritySettings>')"
+# A settings file of 20 MB (well-formed, one trusted identity padded with blanks), written
+# here: past the one cap of a file read whole.
+mkdir -p a-huge && $PY - <<'PY' || bad "the large settings file"
+with open("a-huge/SecuritySettings.xml", "w") as f:
+    f.write('<?xml version="1.0"?><SecuritySettings><TrustedIdentities>' + " " * 20_000_000 +
+            '</TrustedIdentities></SecuritySettings>')
+PY
+qpdf base.pdf --add-attachment a-huge/SecuritySettings.xml --key=SecuritySettings.xml -- huge.pdf ||
+  bad "huge: qpdf --add-attachment"
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 mkdir out
 settings='tarvix: the settings file "SecuritySettings.xml" cannot be read:'
@@ -105,6 +114,7 @@ a settings file nested 100 deep|1|prefs import deep.pdf --script yes.script|$set
 a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$settings not well-formed (invalid token) at line 1
 a document without a settings file|1|prefs import base.pdf --script yes.script|$settings the document carries no attached file of that name
 an empty settings file|1|prefs import empty.pdf --script yes.script|$settings the file is empty
+a settings file of 20 MB|1|prefs import huge.pdf --script yes.script --identities|$settings it is 20 MiB; the limit of a settings file is 16 MiB
 a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script|tarvix: the settings file "SecuritySettings.xml" holds no setting to import
 a --chain file without a certificate|2|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
 a --trust file without a certificate, verify|2|verify plain.pdf --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
