@@ -88,7 +88,8 @@ TEST_F(CertTexts, UsagesComeInTheViewersOrder) {
 // A hexadecimal text shows at most kCertViewerHexBytes bytes; a longer value ends in the cut mark.
 TEST_F(CertTexts, HexTextsOfLargeValuesAreCutWithAMark) {
     const std::string mark = kCertViewerHexCut;
-    for (const uint32_t n : {0u, 1u, kCertViewerHexBytes, kCertViewerHexBytes + 1, 3 * kCertViewerHexBytes}) {
+    const uint32_t most = kCertViewerHexBytes;
+    for (const uint32_t n : {0u, 1u, most, most + 1, 3 * most}) {
         HxUtil::CMemBlob bytes;
         bytes.ResizeFill(n, 0xA5);
         const uint32_t shown = std::min(n, kCertViewerHexBytes);

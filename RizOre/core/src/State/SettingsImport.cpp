@@ -86,7 +86,8 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
         }
     } catch (const asfileraise_error& e) {
         read = false;
-        reason = e.Code() == kTarvFileErrTooLarge ? TooLarge(path) : "its attached file cannot be read";
+        reason = e.Code() == kTarvFileErrTooLarge ? TooLarge(path)
+                                                  : "its attached file cannot be read";
     } catch (...) {
         read = false;
         reason = "its attached file cannot be read";
