@@ -67,6 +67,8 @@ Refusal CheckWritable(const std::string& out);
 // "it is N MiB; the limit of a certificate is M MiB" (kExitHost) else, told before any of it
 // is read (SizeCaps.cpp).
 Refusal CheckCertificateSize(const std::string& path);
+// The same bound for another kind of file read whole, WHAT naming it ("a PKCS#12 file").
+Refusal CheckObjectSize(const std::string& path, const std::string& what);
 
 // Why the value of an option that names a file to write (-o, --fdf-out) is no file name: empty,
 // or ending in "/"; empty when it is one (OutNames.cpp).  A command line error.

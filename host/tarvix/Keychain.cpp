@@ -55,11 +55,16 @@ int KeychainCommand(int argc, char** argv) {
         return 0;
     }
     const std::string subject = argv[3];
-    if (verb == "add")
+    if (verb == "add") {
         if (tarvix::Refusal r = tarvix::CheckReadable(subject, subject, "a PKCS#12 file")) {
             tarvix::Complain(r.why);
             return r.status;
         }
+        if (tarvix::Refusal r = tarvix::CheckObjectSize(subject, "a PKCS#12 file")) {
+            tarvix::Complain("keychain: " + subject + ": " + r.why);
+            return r.status;
+        }
+    }
     const OSStatus status = verb == "add" ? kc::AddKeychain(subject) : kc::RemoveKeychain(subject);
     if (status == 0) return 0;
     const std::string name = subject.substr(subject.find_last_of('/') + 1);

@@ -17,13 +17,17 @@ std::string MiB(uint64_t bytes) {
 
 } // namespace
 
-Refusal CheckCertificateSize(const std::string& path) {
+Refusal CheckObjectSize(const std::string& path, const std::string& what) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) <= kTarvMaxObjectSize)
         return {};
-    return {kExitHost, "it is " + MiB(static_cast<uint64_t>(st.st_size)) +
-                           "; the limit of a certificate is " + MiB(kTarvMaxObjectSize)};
+    return {kExitHost, "it is " + MiB(static_cast<uint64_t>(st.st_size)) + "; the limit of " +
+                           what + " is " + MiB(kTarvMaxObjectSize)};
+}
+
+Refusal CheckCertificateSize(const std::string& path) {
+    return CheckObjectSize(path, "a certificate");
 }
 
 } // namespace tarvix

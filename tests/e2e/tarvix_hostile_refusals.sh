@@ -2,17 +2,18 @@
 # tarvix refusals of hostile inputs, one table: each case pins its exit status and its message,
 # which names the file and the cause, and no sanitizer speaks.  Arrays nested 100,000 deep in
 # every command that opens a document, a file that is no FDF, and a certificate of 50 MB in
-# every place a certificate is read (refused for its size, the limit named, before it is read:
+# every place a certificate or a digital-ID file is read (refused for its size, the limit named,
+# before it is read:
 # the run's peak memory stays under 250 MB, the sanitizer's own included).  Object streams
 # inside object streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password
 # iterations in their MAC or their key (made by p12-iterations.py from a file openssl wrote)
-# for sign and keychain add, settings files the parser refuses, that are empty, missing or set
-# nothing (attached with qpdf; the reason is told), --chain and --trust files that hold no
-# certificate, and revocation servers (quiet-server.py on loopback, stopped by their process
-# ids) that never answer an OCSP request, a CRL download by HTTP or an LDAP search, or answer
-# LDAP with 4 KiB of bytes that are no LDAP; a profile without space during prefs import (a
-# 64 KiB tmpfs, skipped when it cannot be mounted), and one whose files cannot grow (ulimit -f)
-# where the lockbox or the preferences must grow.
+# for sign and keychain add, settings files the parser refuses, that are empty, missing, set
+# nothing or are larger than the cap (attached with qpdf; the reason is told), --chain and
+# --trust files that hold no certificate, and revocation servers (quiet-server.py on loopback,
+# stopped by their process ids) that never answer an OCSP request, a CRL download by HTTP or
+# an LDAP search, or answer LDAP with 4 KiB of bytes that are no LDAP; a profile without
+# space during prefs import (a 64 KiB tmpfs, skipped when it cannot be mounted), and one whose
+# files cannot grow (ulimit -f) where the lockbox or the preferences must grow.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -44,6 +45,10 @@ with open("big.pem", "wb") as f:
     f.write(b"-----BEGIN CERTIFICATE-----\n")
     f.write(line * (50_000_000 // len(line)))
     f.write(b"-----END CERTIFICATE-----\n")
+# A digital-ID file of 50 MB: one DER SEQUENCE of zeros, as a PKCS#12 file begins.
+with open("big.p12", "wb") as f:
+    f.write(b"\x30\x84" + (50_000_000 - 6).to_bytes(4, "big"))
+    f.truncate(50_000_000)
 PY
 printf '%%PDF-1.4\nno FDF here\n' >text.fdf
 printf 'console.println("ran");\n' >run.js
@@ -60,20 +65,36 @@ attach deep "$($PY -c 'print("<SecuritySettings>" + "<OrvaneAutoUpdate>" * 100)'
 attach empty ''
 attach unknown '<?xml version="1.0"?><SecuritySettings><Unknown><A>1</A></Unknown></SecuritySettings>'
 attach utf8 "$(printf '<SecuritySettings><OrvaneAutoUpdate><AltURL>\xc3\x28</AltURL></OrvaneAutoUpdate></SecuritySettings>')"
+# A settings file of 20 MB (well-formed, one trusted identity padded with blanks), written
+# here: past the one cap of a file read whole.
+mkdir -p a-huge && $PY - <<'PY' || bad "the large settings file"
+with open("a-huge/SecuritySettings.xml", "w") as f:
+    f.write('<?xml version="1.0"?><SecuritySettings><TrustedIdentities>' + " " * 20_000_000 +
+            '</TrustedIdentities></SecuritySettings>')
+PY
+qpdf base.pdf --add-attachment a-huge/SecuritySettings.xml --key=SecuritySettings.xml -- huge.pdf ||
+  bad "huge: qpdf --add-attachment"
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 mkdir out
 settings='tarvix: the settings file "SecuritySettings.xml" cannot be read:'
 limit="its password iteration count is above the limit of 1000000."
 
+# A digital-ID file is refused inside the plug-in, once the bundle is loaded: sign's bound is
+# the peak of a signing refused for a small file, and less than the large file's size more.
+/usr/bin/time -f %M -o peak.txt "$tarvix" sign plain.pdf -o out/out.pdf --id mac.p12 \
+  --password-file password >/dev/null 2>&1
+sign_bound=$(($(tail -1 peak.txt) + 32768))
 # case | status | command and arguments | message
 while IFS='|' read -r name status command text; do
   [ -z "$name" ] && continue
   failed=0
   read -r -a words <<<"$command"
+  bound=250000
+  [ "${words[0]}" = sign ] && bound=$sign_bound
   out=$(timeout 120 /usr/bin/time -f %M -o peak.txt "$tarvix" "${words[@]}" 2>&1 </dev/null); s=$?
   # A refused input is refused before it is read: well under its own size in memory.
-  if has "$command" big.pem && [ "$(tail -1 peak.txt)" -gt 250000 ]; then
-    bad "$name: peak memory $(tail -1 peak.txt) kB for a refused 50 MB certificate"
+  if { has "$command" big.pem || has "$command" big.p12; } && [ "$(tail -1 peak.txt)" -gt "$bound" ]; then
+    bad "$name: peak memory $(tail -1 peak.txt) kB for a refused 50 MB file"
   fi
   [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
   has "$out" "$text" || bad "$name: no \"$text\" in: $out"
@@ -93,6 +114,7 @@ a settings file nested 100 deep|1|prefs import deep.pdf --script yes.script|$set
 a settings file that is not UTF-8|1|prefs import utf8.pdf --script yes.script|$settings not well-formed (invalid token) at line 1
 a document without a settings file|1|prefs import base.pdf --script yes.script|$settings the document carries no attached file of that name
 an empty settings file|1|prefs import empty.pdf --script yes.script|$settings the file is empty
+a settings file of 20 MB|1|prefs import huge.pdf --script yes.script --identities|$settings it is 20 MiB; the limit of a settings file is 16 MiB
 a settings file that sets nothing|1|prefs import unknown.pdf --script yes.script|tarvix: the settings file "SecuritySettings.xml" holds no setting to import
 a --chain file without a certificate|2|cert show signer.pem --chain none.pem|tarvix: the chain file none.pem holds no certificate
 a --trust file without a certificate, verify|2|verify plain.pdf --trust none.pem|tarvix: the certificate none.pem is not a PEM certificate
@@ -111,6 +133,8 @@ a certificate of 50 MB, js --trust|3|js plain.pdf run.js --trust big.pem|tarvix:
 a certificate of 50 MB, open --trust|3|open plain.pdf --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, encrypt --recipient|3|encrypt plain.pdf -o out/out.pdf --recipient big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, decrypt --cert|3|decrypt plain.pdf -o out/out.pdf --cert big.pem --key signer.key|cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a digital ID file of 50 MB, sign --id|1|sign plain.pdf -o out/out.pdf --id big.p12 --password-file password|tarvix: cannot sign with the digital ID big.p12: The digital ID file could not be opened: it is 48 MiB; the limit of a digital ID file is 64 KiB
+a digital ID file of 50 MB, keychain add|3|keychain add big.p12|tarvix: keychain: big.p12: it is 48 MiB; the limit of a PKCS#12 file is 16 MiB
 a certificate of 50 MB, cert show|3|cert show big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --chain|3|cert show signer.pem --chain big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --trust|3|cert show signer.pem --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB

@@ -45,7 +45,7 @@ for command in sign verify encrypt decrypt; do
 done
 
 # A certificate of 5 MB (an extension of 5,000,000 random bytes; openssl reads it) where a
-# certificate is read: each command's peak grows by at most 4 times the file's size over its
+# certificate is read or shown: each command's peak grows by at most 4 times the file's size over its
 # peak with the small certificate.  The sanitizer's quarantine, which keeps freed blocks, is
 # off for these runs.
 head -c 5000000 /dev/urandom | xxd -p | tr -d '\n' >big.hex
@@ -76,5 +76,20 @@ done <<'TABLE'
 verify --trust|verify small.signed.pdf --trust signer.pem --trust CERT
 encrypt --recipient|encrypt small.pdf -o sealed.pdf --recipient CERT
 js --trust|js small.pdf run.js --trust CERT
+cert show|cert show CERT
 TABLE
+
+# The large certificate is shown whole, every record of it: the viewer's X.509 data row begins
+# with the certificate's own bytes and ends in the cut mark, and its SHA-1 digest is openssl's.
+failed=0
+"$tarvix" cert show big.pem >show.txt 2>show.err || bad "cert show big.pem: status $?: $(cat show.err)"
+der=$(openssl x509 -in big.pem -outform DER | head -c 64 | xxd -p -u -c 64 | sed 's/../& /g; s/ $//')
+sha1=$(openssl x509 -in big.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/:/ /g')
+awk -F'\t' -v der="$der" '$1 == "row" && $3 == "X.509 data" && index($4, der) == 1 &&
+  $4 ~ /…$/ && $4 == $5 { found = 1 } END { exit !found }' show.txt ||
+  bad "cert show big.pem: no X.509 data row that begins with the certificate's bytes"
+grep -qx "$(printf 'row\t103\tSHA-1 digest\t%s\t%s' "$sha1" "$sha1")" show.txt ||
+  bad "cert show big.pem: the SHA-1 digest is not openssl's $sha1"
+grep -qx "$(printf 'tab\tLegal Notice')" show.txt || bad "cert show big.pem: the records stop before the last tab"
+[ $failed -eq 0 ] && echo "ok: cert show big.pem: every record, the X.509 data cut with its mark"
 exit $fail

@@ -84,6 +84,8 @@ a token from an authority expired at its time|stamp-authority-expired.pdf||0|Sig
 a token from an authority not yet valid at its time|stamp-authority-early.pdf||0|Sig1: valid.;time-stamp not valid (authority not yet valid at its time);!proven by
 no evidence, offline|good-bare.pdf||0|Sig1: valid.;idPriv 11]
 /DSS with both CRLs|dss-crls.pdf||0|Sig1: valid.;idPriv 12];Changed since it was signed: security store.
+/DSS with the CA's CRL past the one cap: no evidence, never checked good|dss-crl-over-cap.pdf||0|Sig1: valid.;idPriv 11];!idPriv 12]
+the CA's CRL past the one cap in the signature: the same|archive-crl-over-cap.pdf||0|Sig1: valid.;idPriv 11];!idPriv 12]
 /DSS with the signer's OCSP answer and the root's CRL|dss-ocsp.pdf||0|Sig1: valid.;idPriv 12];Changed since it was signed: security store.
 the archived OCSP answer and the root's CRL in the signature|archive-ocsp.pdf||0|Sig1: valid.;idPriv 12];Unchanged since it was signed.
 /DSS with a delegated responder's fresh answer and the root's CRL|dss-ocsp-delegated.pdf||0|Sig1: valid.;idPriv 12];Changed since it was signed: security store.
@@ -102,6 +104,25 @@ another handler's signature after one of ours|other-handler.pdf||1|Sig1: valid.;
 a certification after an approval|certified-second.pdf||1|Sig1: invalid.;not allowed (catalogue);Sig2: ;not allowed (certification after another signature);!has not been modified since it was certified
 bytes after the signed revision that form no revision|good-trailing.pdf||0|Sig1: valid.;Changed since it was signed: bytes after the signed revision not covered.;!Unchanged
 TABLE
+
+# The CRL past the cap is named once, with its size and the limit, in the security store and
+# in the signature's archive (entry 2: the archive keeps the shorter first); the run with the
+# store's grows its peak by at most 4 times the document's size over the run without it (the
+# sanitizer's quarantine of freed blocks off).
+failed=0
+asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
+ASAN_OPTIONS=$asan /usr/bin/time -f %M -o peak.small "$tarvix" verify dss-crls.pdf --trust root.pem >/dev/null 2>&1
+ASAN_OPTIONS=$asan TARVIX_HOME=$(mktemp -d -p "$work") /usr/bin/time -f %M -o peak.big "$tarvix" verify \
+  dss-crl-over-cap.pdf --trust root.pem >/dev/null 2>err
+notice='the CRL in the document security store ("CRLs" entry 1) is not used: it is 18 MiB; the limit of a CRL is 16 MiB'
+[ "$(grep -cF "$notice" err)" -eq 1 ] || bad "the CRL past the cap is not named once: $(cat err)"
+grown=$(($(tail -1 peak.big) - $(tail -1 peak.small))) size=$(($(stat -c %s dss-crl-over-cap.pdf) >> 10))
+[ $grown -le $((4 * size)) ] || bad "the CRL past the cap: the peak grows by $grown KiB for $size KiB"
+TARVIX_HOME=$(mktemp -d -p "$work") "$tarvix" verify archive-crl-over-cap.pdf --trust root.pem \
+  >/dev/null 2>err
+notice="the CRL in the signature's revocation information (entry 2) is not used: it is 18 MiB; the limit of a CRL is 16 MiB"
+[ "$(grep -cF "$notice" err)" -eq 1 ] || bad "the archived CRL past the cap is not named once: $(cat err)"
+[ $failed -eq 0 ] && echo "ok: the CRL past the cap is named and not read"
 
 # Each reason of revocation against each time: a time the signature claims proves nothing and
 # the signer revoked now is revoked; a time-stamp before the revocation proves the signature

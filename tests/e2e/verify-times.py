@@ -93,11 +93,14 @@ save("ca", ca, ca_key)
 save("good", good, good_key)
 
 
-def crl(issuer, key, revoked, this_update, next_update):
+def crl(issuer, key, revoked, this_update, next_update, padding=0):
     b = (x509.CertificateRevocationListBuilder().issuer_name(issuer.subject)
          .last_update(this_update).next_update(next_update)
          .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(key.public_key()), critical=False)
          .add_extension(x509.CRLNumber(int(this_update.timestamp())), critical=False))
+    if padding:  # a private, non-critical extension of that many bytes: a CRL that large
+        b = b.add_extension(x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.55555.1"),
+                                                       tlv(0x04, bytes(padding))), critical=False)
     for cert, when in revoked:
         b = b.add_revoked_certificate(
             x509.RevokedCertificateBuilder().serial_number(cert.serial_number).revocation_date(when)
@@ -215,11 +218,12 @@ def pdf_date(t):
     return t.strftime("D:%Y%m%d%H%M%SZ").encode()
 
 
-def sign(data, field, cert, key, claimed, handler=b"Orvane.Qvkline", mdp=None, **kw):
+def sign(data, field, cert, key, claimed, handler=b"Orvane.Qvkline", mdp=None,
+         value_bytes=VALUE_BYTES, **kw):
     """data with the field signed (a revision of its own); the signature's object number."""
     sig = int(re.search(rb"/Size (\d+)", data[data.rfind(b"trailer"):]).group(1))
     entries = (b"<< /Type /Sig /Filter /" + handler + b" /SubFilter /orvq.pkcs7.detached"
-               b" /ByteRange " + PLACEHOLDER + b" /Contents <" + b"0" * (2 * VALUE_BYTES) +
+               b" /ByteRange " + PLACEHOLDER + b" /Contents <" + b"0" * (2 * value_bytes) +
                b"> /M (" + pdf_date(claimed) + b")")
     objects = {field: with_entry(last_object(data, field), b" /V %d 0 R" % sig)}
     if mdp:
@@ -235,7 +239,7 @@ def sign(data, field, cert, key, claimed, handler=b"Orvane.Qvkline", mdp=None, *
     text = b"[0 %d %d %d" % (start, end, len(out) - end)
     out[where:where + len(PLACEHOLDER)] = text.ljust(len(PLACEHOLDER) - 1, b" ") + b"]"
     value = cms_value(bytes(out[:start] + out[end:]), cert, key, [ca], claimed, **kw)
-    out[start + 1:end - 1] = value.hex().encode().ljust(2 * VALUE_BYTES, b"0")
+    out[start + 1:end - 1] = value.hex().encode().ljust(2 * value_bytes, b"0")
     return bytes(out), sig
 
 
@@ -308,6 +312,12 @@ plain_good = sign(FORM, FIELD, good, good_key, NOW - DAY)[0]
 write("good-bare", plain_good)
 write("dss-crls", with_dss(plain_good, full, [CA_CRL_EMPTY, ROOT_CRL]))
 write("dss-ocsp", with_dss(plain_good, full, [ROOT_CRL], [GOOD_OCSP]))
+# The CA's CRL grown past the one cap of an object read whole (16 MiB), in the security store
+# and in the signature: not read, so the signer is as unchecked as with no evidence.
+BIG_CA_CRL = crl(ca, ca_key, [], NOW - DAY, NOW + 30 * DAY, padding=17 << 20)
+write("dss-crl-over-cap", with_dss(plain_good, full, [BIG_CA_CRL, ROOT_CRL]))
+write("archive-crl-over-cap", sign(FORM, FIELD, good, good_key, NOW - DAY, value_bytes=18 << 20,
+                                   revinfo=archive([BIG_CA_CRL, ROOT_CRL]))[0])
 write("archive-ocsp", sign(FORM, FIELD, good, good_key, NOW - DAY,
                            revinfo=archive([ROOT_CRL], [GOOD_OCSP]))[0])
 write("dss-revoked", with_dss(sign(FORM, FIELD, signer, signer_key, NOW)[0],

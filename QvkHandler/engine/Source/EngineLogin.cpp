@@ -9,6 +9,7 @@
 #include "QvkHandler/Loginator.h"
 #include "QvkHandler/Workflows.h"
 
+#include "CHxFile.h"
 #include "CHxPathName.h"
 #include "CertPredicates.h"
 #include "ErrorCab.h"
@@ -87,6 +88,16 @@ public:
                                             0),
                                     "HeadlessWorkflows", line);
         }
+        if (reason.empty()) {
+            const std::string size = OversizeText();
+            if (!size.empty())
+                throw general_error(
+                    CHxText(("The digital ID file could not be opened: it is " + size +
+                             "; the limit of a digital ID file is " + SizeText(kMaxIDFileSize))
+                                .c_str(),
+                            0),
+                    "HeadlessWorkflows", line);
+        }
         const char* text = reason == HxCrypt::kReasonEncryptionNotSupported
                                ? "IDS_CredFileEncryptionNotSupported"
                            : reason == HxCrypt::kReasonWrongPassword ? "IDS_CredFileWrongPassword"
@@ -105,6 +116,28 @@ public:
 private:
     static constexpr const char* kSupportedSchemes =
         "the PKCS#12 PBE algorithms, e.g. openssl pkcs12 -export -legacy.";
+
+    // A size in whole KiB below 1 MiB, else in whole MiB, rounded up.
+    static std::string SizeText(int64_t bytes) {
+        if (bytes < (int64_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
+        return std::to_string((bytes + (int64_t{1} << 20) - 1) >> 20) + " MiB";
+    }
+
+    // The size of the digital-ID file when it is too large to be read, else empty.
+    std::string OversizeText() const {
+        if (file.empty()) return "";
+        try {
+            CHxFile f;
+            f.Open(HostPath(file), kTarvFileRead);
+            CHxFileCloseGuard guard{f};
+            const int32_t size = f.GetEOF();
+            return size > kMaxIDFileSize ? SizeText(size) : "";
+        } catch (const asfileraise_error& e) {
+            return e.Code() == kTarvFileErrTooLarge ? "2 GiB or more" : "";
+        } catch (const HxUtil::ChainedException&) {
+            return "";
+        }
+    }
 
     std::string UnreadableScheme() const {
         if (file.empty() || password.empty()) return "";

@@ -169,6 +169,7 @@ int CertShowCommand(int argc, char** argv) {
         }
         namespace P = TarvPrivRizOre;
         tarv::host::cab::Cab* cab = tarv::host::cab::NumberedBinaries(certs);
+        std::vector<std::string>().swap(certs); // the cabinet holds them now: no second copy
         TarvText texts[5];
         for (TarvText& t : texts)
             t = tarv::host::text::NewText();

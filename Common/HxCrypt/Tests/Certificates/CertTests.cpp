@@ -81,6 +81,9 @@ TEST_F(CertTest, DecodesOpensslCertificateInStages) {
     CCert cert(Blob(der));
     EXPECT_EQ(cert.getVersion(), 3);
     EXPECT_EQ(Hex(cert.getEncoded()), Hex(der));
+    // The encoding is the bytes read, shared by every caller and every copy of the certificate.
+    const CCert copy(cert);
+    EXPECT_EQ(cert.getEncoded().Data(), copy.getEncoded().Data());
     const std::string serial = Openssl("x509 -noout -serial", der);
     std::string hex = Hex(cert.getSerialNumber());
     for (char& c : hex)

@@ -11,6 +11,7 @@
 #include <HxPKI/CertGraph.h>
 
 #include <HxUtil/Exception.h>
+#include <algorithm>
 
 #include "Jq_MemImpl.h"
 #include "Jq_TimeDate.h"
@@ -62,17 +63,21 @@ std::string CertViewer_String(const char* name) {
 
 std::string CertViewer_SpacedHex(const HxUtil::IConstMem& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
+    const uint32_t shown = std::min(bytes.Size(), kCertViewerHexBytes);
     std::string out;
-    for (uint32_t i = 0; i < bytes.Size(); ++i) {
+    out.reserve(shown * size_t{3} + sizeof(kCertViewerHexCut));
+    for (uint32_t i = 0; i < shown; ++i) {
         if (i) out += ' ';
         out += kDigits[bytes.Data()[i] >> 4];
         out += kDigits[bytes.Data()[i] & 0x0F];
     }
+    if (shown < bytes.Size()) out += kCertViewerHexCut;
     return out;
 }
 
 std::string CertViewer_PlainHex(const HxUtil::IConstMem& bytes) {
     std::string spaced = CertViewer_SpacedHex(bytes), out;
+    out.reserve(spaced.size());
     for (char c : spaced)
         if (c != ' ') out += c;
     return out;

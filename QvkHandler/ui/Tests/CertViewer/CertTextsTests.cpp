@@ -8,6 +8,7 @@
 #include <HxCrypt/Extensions/PolicyExtensions.h>
 #include <HxPKI/CertGraphImpl.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -82,6 +83,28 @@ TEST_F(CertTexts, UsagesComeInTheViewersOrder) {
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].value, S("IDS_KeyUsage_none"));
     EXPECT_EQ(none[0].details, S("IDS_KeyUsage_none"));
+}
+
+// A hexadecimal text shows at most kCertViewerHexBytes bytes; a longer value ends in the cut mark.
+TEST_F(CertTexts, HexTextsOfLargeValuesAreCutWithAMark) {
+    const std::string mark = kCertViewerHexCut;
+    const uint32_t most = kCertViewerHexBytes;
+    for (const uint32_t n : {0u, 1u, most, most + 1, 3 * most}) {
+        HxUtil::CMemBlob bytes;
+        bytes.ResizeFill(n, 0xA5);
+        const uint32_t shown = std::min(n, kCertViewerHexBytes);
+        std::string spaced, plain;
+        for (uint32_t i = 0; i < shown; ++i) {
+            spaced += i ? " A5" : "A5";
+            plain += "A5";
+        }
+        if (shown < n) {
+            spaced += mark;
+            plain += mark.substr(1); // the mark's blank goes with the others
+        }
+        EXPECT_EQ(CertViewer_SpacedHex(bytes), spaced) << n;
+        EXPECT_EQ(CertViewer_PlainHex(bytes), plain) << n;
+    }
 }
 
 TEST_F(CertTexts, TroubleFlagsDatesAndMonetaryTexts) {

@@ -136,7 +136,9 @@ void CDSS::LoadRecord(const std::string& key, const CQelObj& entry) {
     PutCRLInVRI().PutArray(*store_, &info, entry, "CRL", streams_);
     PutOCSPInVRI().PutArray(*store_, &info, entry, "OCSP", streams_);
     CQelObj ts = entry.DictGet(A("TS"));
-    if (ts.GetType() == 8) {
+    if (ts.GetType() == 8 &&
+        WithinSizeCap(ts, "time-stamp token",
+                      "the document security store (\"TS\" of the record " + key + ")")) {
         CMemBlob token = StreamBytes(ts);
         if (token.Size())
             info.setVerificationTimeStamp(HxPKI::CSigVerInfoVerificationTimeStamp(token));

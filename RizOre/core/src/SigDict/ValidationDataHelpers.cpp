@@ -1,5 +1,8 @@
 #include "RizOre/DSS/ValidationDataHelpers.h"
 
+#include <HxPKI/ServerNotice.h>
+
+#include <TarvLimits.h>
 #include <TarvQelHFT.h>
 
 #include <string>
@@ -59,6 +62,10 @@ void IPutInVRI::PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
         try {
             CQelObj stream = list.ArrayGet(i);
             if (stream.GetType() != 8) continue;
+            if (!WithinSizeCap(stream, Kind(),
+                               "the document security store (\"" + std::string(key) +
+                                   "\" entry " + std::to_string(i + 1) + ")"))
+                continue;
             HxUtil::CMemBlob der = StreamBytes(stream);
             if (der.Size() == 0) continue;
             if (record) PutInRecord(*record, der);
@@ -104,6 +111,15 @@ HxUtil::CMemBlob StreamBytes(const CQelObj& stream) {
     in.Close();
     out.SetLength(got > 0 ? static_cast<uint32_t>(got) : 0);
     return out;
+}
+
+static_assert(HxPKI::kMaxObjectSize == kTarvMaxObjectSize, "one bound, on both sides");
+
+bool WithinSizeCap(const CQelObj& stream, const std::string& kind, const std::string& where) {
+    const int32_t length = stream.StreamLength();
+    if (length <= 0 || static_cast<uint32_t>(length) <= kTarvMaxObjectSize) return true;
+    HxPKI::SayFileTooLarge(kind, where, static_cast<uint64_t>(length), kTarvMaxObjectSize);
+    return false;
 }
 
 bool HasTimeStampTime(const HxUtil::CCab& properties) {

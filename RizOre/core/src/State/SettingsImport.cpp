@@ -11,6 +11,8 @@
 
 #include <HxUtil/Logger.h>
 
+#include <TarvFileHFT.h>
+#include <TarvLimits.h>
 #include <TarvRizOreHFT.h>
 
 namespace {
@@ -42,6 +44,26 @@ int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path) {
     return 0;
 }
 
+namespace {
+
+// "it is N MiB; the limit of a settings file is M MiB" for a file past the one bound of an
+// object read whole.
+std::string TooLarge(const CHxPathName& path) {
+    const auto mib = [](uint64_t n) { return std::to_string((n + (1u << 20) - 1) >> 20) + " MiB"; };
+    std::string size = "more than " + mib(kTarvMaxObjectSize);
+    try {
+        CHxFile file;
+        file.Open(path, kTarvFileRead);
+        CHxFileCloseGuard guard{file};
+        size = mib(static_cast<uint64_t>(file.GetEOF()));
+    } catch (...) {
+        // the size stays told as a bound
+    }
+    return "it is " + size + "; the limit of a settings file is " + mib(kTarvMaxObjectSize);
+}
+
+} // namespace
+
 bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why) {
     xml.clear();
     std::string reason;
@@ -54,7 +76,7 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
     try {
         if (path.IsFile()) {
             CHxFile file;
-            HxUtil::CMemBlob bytes = file.ReadAll(path, 16 << 20);
+            HxUtil::CMemBlob bytes = file.ReadAll(path, kTarvMaxObjectSize);
             xml.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
             if (bytes.Size()) HxUtil::Cleanse(const_cast<uint8_t*>(bytes.Data()), bytes.Size());
             read = !xml.empty();
@@ -62,6 +84,10 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
         } else {
             reason = "the document carries no attached file of that name";
         }
+    } catch (const asfileraise_error& e) {
+        read = false;
+        reason = e.Code() == kTarvFileErrTooLarge ? TooLarge(path)
+                                                  : "its attached file cannot be read";
     } catch (...) {
         read = false;
         reason = "its attached file cannot be read";

@@ -113,8 +113,10 @@ CCert& CCert::operator=(const CCert& other) {
 }
 CCert::~CCert() = default;
 
+// The bytes read, shared: the encoding is those bytes, and a large certificate is not copied
+// each time a chain, a cache or a comparison asks for it.
 HxUtil::CMemBlob CCert::getEncoded() const {
-    return BER::encodeToBlob(encode());
+    return impl_->outer().der;
 }
 
 BER::CEncoderRef CCert::encode() const {

@@ -22,6 +22,9 @@ std::string ProtocolOf(const std::string& server);
 // Whether key is new among the notices (it is one of them from now on): a line that repeats
 // for every try of one server is said only when this answers true.
 bool FirstNotice(const std::string& key);
+// The bound of one object read whole (a certificate, a CRL, an answer), the host's own
+// (kTarvMaxObjectSize), for the code here that does not see the host's headers.
+constexpr uint32_t kMaxObjectSize = 16u << 20;
 // Logs "the <what> in <file> is not used: it is N MiB; the limit of a <what> is M MiB" at
 // warning level, once per file: a file larger than the bound of one object read whole.
 void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,

@@ -9,6 +9,7 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxPKI/SPIUtils.h>
+#include <HxPKI/ServerNotice.h>
 #include <HxPKI/Sessions.h>
 
 #include <HxCrypt/Algorithms/OIDRows.h>
@@ -38,6 +39,17 @@ void Move(const HxUtil::CCab& list, uint32_t& remaining, LTV::RawList& into) {
         remaining -= der.Size();
         into.push_back(new CDumbCodec(der));
     });
+}
+
+// Whether an archived item is within the one bound of an object read whole; a larger one is
+// named in the revocation log and left out, as if the signature carried none.
+bool WithinSizeCap(const HxUtil::IConstMem& item, const std::string& kind, uint32_t entry) {
+    if (item.Size() <= HxPKI::kMaxObjectSize) return true;
+    HxPKI::SayFileTooLarge(kind,
+                           "the signature's revocation information (entry " +
+                               std::to_string(entry) + ")",
+                           item.Size(), HxPKI::kMaxObjectSize);
+    return false;
 }
 
 } // namespace
@@ -128,10 +140,14 @@ void LTVProp::ReadArchive(HxPKI::Context&, HxPKI::IPrefContext& prefs, HxPKI::IC
     if ((use == 1 || use == 2) && graph && value.Size() != 0) {
         const LTV archive(HxPKI::SPIUtils::UnwrapAttribute(value));
         HxUtil::CCab& evidence = graph->GetResults();
+        uint32_t entry = 0;
         for (const CDumbCodec* crl : archive.crls())
-            HxPKI::SPIUtils::AppendCRL(evidence, crl->bytes());
+            if (WithinSizeCap(crl->bytes(), "CRL", ++entry))
+                HxPKI::SPIUtils::AppendCRL(evidence, crl->bytes());
+        entry = 0;
         for (const CDumbCodec* response : archive.ocspResponses())
-            HxPKI::SPIUtils::AppendOCSP(evidence, response->bytes());
+            if (WithinSizeCap(response->bytes(), "OCSP response", ++entry))
+                HxPKI::SPIUtils::AppendOCSP(evidence, response->bytes());
     }
     HxPKI::CPropAttributes::SetStatus(result.GetCab(), HxPKI::kStatusValid);
 }

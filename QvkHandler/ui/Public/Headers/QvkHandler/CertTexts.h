@@ -65,7 +65,11 @@ std::string GetAlgorithmDisplayName(const HxCrypt::COID& algorithm);
 std::string GetAttrCertLabel(const HxCrypt::CAttrCert& cert);
 // The plug-in's string of that name.
 std::string CertViewer_String(const char* name);
-// Two upper-case hexadecimal digits per byte, with one blank between bytes or none.
+// Two upper-case hexadecimal digits per byte, with one blank between bytes or none.  A text
+// shows at most the first kCertViewerHexBytes bytes, then kCertViewerHexCut: a value of
+// megabytes is no text a list or a field can show, and would hold its size several times over.
+constexpr uint32_t kCertViewerHexBytes = 256u << 10;
+constexpr char kCertViewerHexCut[] = " \u2026";
 std::string CertViewer_SpacedHex(const HxUtil::IConstMem& bytes);
 std::string CertViewer_PlainHex(const HxUtil::IConstMem& bytes);
 // Every occurrence of token replaced by value.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 // The object-layer streams that hold the store's items in the document, by item.
@@ -81,6 +82,8 @@ public:
     virtual const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
                                                       const HxUtil::IConstMem& der) const = 0;
     virtual void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const = 0;
+    // The user's word for the kind ("certificate", "CRL", "OCSP response").
+    virtual const char* Kind() const = 0;
     virtual void PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
                           const CQelObj& dictionary, const char* key, StoreStreams& streams) const;
     virtual ~IPutInVRI() = default;
@@ -90,22 +93,29 @@ public:
     const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
                                               const HxUtil::IConstMem& der) const override;
     void PutInRecord(HxPKI::CSigVerInfo&, const HxUtil::IConstMem&) const override {}
+    const char* Kind() const override { return "certificate"; }
 };
 class PutCRLInVRI : public IPutInVRI {
 public:
     const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
                                               const HxUtil::IConstMem& der) const override;
     void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const override;
+    const char* Kind() const override { return "CRL"; }
 };
 class PutOCSPInVRI : public IPutInVRI {
 public:
     const HxPKI::CVerInfoEvidence* PutInStore(HxPKI::CDocVerInfo& store,
                                               const HxUtil::IConstMem& der) const override;
     void PutInRecord(HxPKI::CSigVerInfo& record, const HxUtil::IConstMem& der) const override;
+    const char* Kind() const override { return "OCSP response"; }
 };
 
 // The decoded data of a stream, empty when it has none.
 HxUtil::CMemBlob StreamBytes(const CQelObj& stream);
+// Whether the stream's decoded data is within the one bound of an object read whole
+// (kTarvMaxObjectSize); a larger one is logged to the revocation log, naming the kind of item
+// and where it stands, and is not read.
+bool WithinSizeCap(const CQelObj& stream, const std::string& kind, const std::string& where);
 
 // Accessors of a verification-info property cabinet.
 bool HasTimeStampTime(const HxUtil::CCab& properties);
