@@ -4,9 +4,9 @@
 
 #include "CSubPluginPrefs.h"
 
-#include <HxCrypt/CertExtensionList.h>
-#include <HxCrypt/GeneralName.h>
-#include <HxCrypt/OIDRows.h>
+#include <HxCrypt/Extensions/CertExtensionList.h>
+#include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "CHxCab.h"
 
-#include <HxCrypt/Cert.h>
+#include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
 
 #include <string>
