@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the plug-in's string table (the names by string number) from the bundle's
-Resources/strings.txt, its one source: StringTableSize.h holds the table's size and
-StringTableNames.inc its rows, one per number, an empty name where a number has no string.
+Resources/strings.txt, its one source: StringTableSize.h holds the table's size,
+StringTableNames.inc its rows, one per number, an empty name where a number has no string, and
+StringTableByName.inc the numbers that have a name, in the byte order of their names.
 A line the host would leave out fails the build instead.
 
 Usage: string_table.py STRINGS_TXT OUTPUT_FOLDER
@@ -65,6 +66,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     banner = "// Written by cmake/string_table.py from bundle/Resources/strings.txt: edit that file.\n"
     write_if_changed(os.path.join(folder, "StringTableNames.inc"), banner + rows)
+    by_name = sorted(names, key=lambda n: names[n].encode())
+    write_if_changed(os.path.join(folder, "StringTableByName.inc"),
+                     banner + "".join(f"    {n}, // {names[n]}\n" for n in by_name))
     write_if_changed(os.path.join(folder, "StringTableSize.h"),
                      banner + "#pragma once\n#include <cstdint>\n\n"
                      f"constexpr uint32_t kStringTableSize = {size};\n")

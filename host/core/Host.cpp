@@ -111,10 +111,7 @@ Host& Host::Reset(HostConfig config) {
 
 Host::Host(HostConfig config) : config_(std::move(config)), recordCalls_(config_.recordCalls) {}
 
-Host::~Host() {
-    for (auto& [block, size] : blocks_)
-        std::free(block);
-}
+Host::~Host() = default;
 
 void Host::Build() {
     for (auto& [name, tc] : config_.tables)
@@ -302,37 +299,30 @@ void* Host::Alloc(uint32_t size) {
         --failAllocs_;
         return nullptr;
     }
-    void* p = std::malloc(size ? size : 1);
-    if (p) blocks_[p] = size;
-    return p;
+    return blocks_.Add(size);
 }
 
 void* Host::Realloc(void* block, uint32_t size) {
     if (!block) return Alloc(size);
     std::lock_guard lock(memMutex_);
-    if (!blocks_.count(block)) Fatal("realloc of a block the host did not hand out");
+    if (!BlockList::Live(block)) Fatal("realloc of a block the host did not hand out");
     if (failAllocs_ > 0) {
         --failAllocs_;
         return nullptr;
     }
-    void* p = std::realloc(block, size ? size : 1);
-    if (p) {
-        blocks_.erase(block);
-        blocks_[p] = size;
-    }
-    return p;
+    return blocks_.Resize(block, size);
 }
 
 void Host::Free(void* block) {
     if (!block) return;
     std::lock_guard lock(memMutex_);
-    if (!blocks_.erase(block)) Fatal("free of a block the host did not hand out");
-    std::free(block);
+    if (!BlockList::Live(block)) Fatal("free of a block the host did not hand out");
+    blocks_.Remove(block);
 }
 
 size_t Host::LiveBlocks() const {
     std::lock_guard lock(memMutex_);
-    return blocks_.size();
+    return blocks_.Count();
 }
 
 const char* Host::Configuration(TarvAtom key) const {

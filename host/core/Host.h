@@ -1,6 +1,7 @@
 // The stand-in host: table registry, atoms, callbacks, exception frames, memory and the logs
 // that tests read.  One host exists at a time; Reset() builds it anew from a configuration.
 #pragma once
+#include "BlockList.h"
 #include "Table.h"
 
 #include <TarvBase.h>
@@ -195,7 +196,7 @@ private:
     std::unordered_map<TarvCallback, int> callbacks_;
     size_t callbacksMade_ = 0;
     mutable std::mutex memMutex_;
-    std::unordered_map<void*, uint32_t> blocks_;
+    BlockList blocks_;
     int failAllocs_ = 0;
     bool shortWrites_ = false;
     bool recordCalls_;

@@ -1,6 +1,7 @@
 #include "StringTableFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 namespace tarv::host::os {
@@ -50,6 +51,15 @@ bool ValidEscapes(std::string_view s) {
     return true;
 }
 
+// memchr looks at a word at a time where std::count looks at every byte.
+size_t CountLines(std::string_view s) {
+    size_t lines = 1;
+    for (const char* at = s.data();
+         const void* nl = std::memchr(at, '\n', size_t(s.data() + s.size() - at)); ++lines)
+        at = static_cast<const char*>(nl) + 1;
+    return lines;
+}
+
 } // namespace
 
 std::string UnescapeText(std::string_view s) {
@@ -72,7 +82,7 @@ StringIndex IndexStringTable(std::string text) {
     index.content = shared;
     std::string_view content = *shared;
     index.byNumber.assign(32768, -1);
-    const size_t lines = static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+    const size_t lines = CountLines(content);
     index.entries.reserve(lines);
     index.byName.reserve(lines);
     size_t lineNo = 0;

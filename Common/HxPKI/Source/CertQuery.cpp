@@ -52,14 +52,6 @@ void CertInfo::Assign(const CertInfo& other) {
     initialAnyPolicyInhibit = fresh.initialAnyPolicyInhibit;
 }
 
-bool VerifyCertSignature(const HxCrypt::IBaseCert& cert, HxCrypt::IPublicKey& key) {
-    const HxUtil::CMemBlob tbs = cert.getTBSEncoding();
-    HxUtil::CDataSource data(tbs);
-    return HxCrypt::verifySignature(cert.getSignatureValue(), data,
-                                    HxCrypt::makeDigestAlgorithmID(cert.getSignatureAlgorithm()),
-                                    key);
-}
-
 bool IsSelfIssued(const HxCrypt::IBaseCert& cert) {
     return cert.isPublicKeyCert() && cert.getIssuer() == cert.getSubject();
 }

@@ -7,6 +7,8 @@
 #include <HxPKI/Candidates.h>
 #include <HxPKI/CertSources.h>
 
+#include "GraphInternal.h"
+
 using namespace pkitest;
 
 namespace {
@@ -128,6 +130,37 @@ TEST_F(Matcher, AForgedKeyIdentifierMakesNoIssuer) {
     HxCrypt::findCandidates(context, leaf, set, both);
     ASSERT_EQ(set.Size(), 1u);
     EXPECT_EQ(Hex(set.begin()->first), Hex(mint.Der("ca")));
+}
+
+// A certificate's signature is checked once per pair of certificate and key, and each pair
+// keeps its own answer: asked in turn and again, a leaf with a flipped signature bit, a key
+// that did not sign it and the twin's key that did each answer as openssl says.
+TEST_F(Matcher, EachCertificateAndKeyKeepsItsOwnAnswer) {
+    ASSERT_EQ(Shell("openssl verify -CAfile " + Quote(mint.Pem("ca")) + " " + Quote(mint.Pem("ee")) +
+                    " 2>&1"),
+              mint.Pem("ee") + ": OK\n");
+    HxUtil::CMemBlob flippedDer = mint.Der("ee");
+    flippedDer.MakeUnique()[flippedDer.Size() - 1] ^= 0x01;
+    const HxCrypt::CCert ee(mint.Der("ee")), flipped(flippedDer);
+    const HxCrypt::CCert ca(mint.Der("ca")), twin(mint.Der("twin")), other(mint.Der("other"));
+    struct {
+        const HxCrypt::CCert& cert;
+        const HxCrypt::CCert& signer;
+        bool valid;
+        const char* what;
+    } cases[] = {
+        {ee, ca, true, "the leaf by its CA"},
+        {flipped, ca, false, "a flipped signature bit"},
+        {ee, other, false, "another key"},
+        {ee, twin, true, "the CA's key in another certificate"},
+        {flipped, twin, false, "a flipped bit under the CA's key again"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            HxCrypt::CPublicKey key = c.signer.getPublicKey();
+            EXPECT_EQ(HxPKI::VerifyCertSignature(c.cert, key), c.valid)
+                << c.what << ", round " << round + 1;
+        }
 }
 
 TEST_F(Matcher, CandidateSetHoldsEachCertificateOnceWithMergedTrust) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace tarv::host;
 
 namespace {
@@ -212,6 +217,33 @@ TEST(HostMemory, FaultSwitchAndAccounting) {
     EXPECT_EQ(h.LiveBlocks(), 1u);
     free(b);
     EXPECT_EQ(h.LiveBlocks(), 0u);
+}
+
+// Blocks freed first, last and in between, and moved by a resize, leave the others alive with
+// their bytes; the count follows, and the host's end frees what is left.
+TEST(HostMemory, BlocksFreedInAnyOrderKeepTheOthers) {
+    Host& h = Host::Reset();
+    std::vector<char*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(static_cast<char*>(h.Alloc(i == 0 ? 0 : 32)));
+        ASSERT_NE(blocks.back(), nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignof(std::max_align_t), 0u);
+        std::memset(blocks.back(), 'a' + i, i == 0 ? 1 : 32);
+    }
+    blocks[3] = static_cast<char*>(h.Realloc(blocks[3], 1 << 20));
+    ASSERT_NE(blocks[3], nullptr);
+    for (int i : {7, 0, 4}) {
+        h.Free(blocks[static_cast<size_t>(i)]);
+        blocks[static_cast<size_t>(i)] = nullptr;
+    }
+    EXPECT_EQ(h.LiveBlocks(), 5u);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i]) {
+            EXPECT_EQ(std::string(blocks[i], 32), std::string(32, char('a' + i))) << i;
+        }
+    h.Free(blocks[1]);
+    EXPECT_EQ(h.LiveBlocks(), 4u);
+    Host::Reset(); // frees the four left; leak checkers see none of them
 }
 
 TarvHFT ProviderForTest(TarvHFTServer server, uint32_t version) {

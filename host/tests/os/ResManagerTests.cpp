@@ -189,6 +189,46 @@ TEST_F(Res, BinaryResourcesByTypeFolder) {
     std::filesystem::remove_all(dir);
 }
 
+// Links to a type folder and to a file are followed; a link to nothing, a folder where a file
+// should be and a folder whose name is no type are left out without a problem.
+TEST_F(Res, LinkedResourceFoldersAndFilesAreFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("res-links-" + std::to_string(::getpid()));
+    const fs::path res = dir / "Resources", elsewhere = dir / "elsewhere";
+    fs::create_directories(res / "PNGI" / "11.png");
+    fs::create_directories(res / "PNGIX");
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "1.txt") << "linked folder";
+    std::ofstream(dir / "pic") << "linked file";
+    std::ofstream(res / "PNGIX" / "5.png") << "no type";
+    fs::create_directory_symlink(elsewhere, res / "TEXT");
+    fs::create_symlink(dir / "pic", res / "PNGI" / "9.png");
+    fs::create_symlink(dir / "nowhere", res / "PNGI" / "10.png");
+    std::string dirPath = dir.string();
+    TarvCFObject ref = Ref(dirPath);
+    use(open(&ref));
+    struct {
+        char type[5];
+        int16_t number;
+        const char* bytes; // null: no resource
+    } cases[] = {{"TEXT", 1, "linked folder"},
+                 {"PNGI", 9, "linked file"},
+                 {"PNGI", 10, nullptr},
+                 {"PNGI", 11, nullptr},
+                 {"PNGI", 5, nullptr}};
+    for (const auto& c : cases) {
+        TarvResHandle h = get1(TarvResType(c.type), c.number);
+        if (!c.bytes) {
+            EXPECT_EQ(h, nullptr) << c.type << " " << c.number;
+            continue;
+        }
+        ASSERT_NE(h, nullptr) << c.type << " " << c.number;
+        EXPECT_EQ(std::string(*h, static_cast<size_t>(size(h))), c.bytes);
+    }
+    EXPECT_EQ(os::ResourceManager::Get().Problems().size(), 0u);
+    fs::remove_all(dir);
+}
+
 // The bundle holds the images 1 to 92, each a PNG file.
 TEST_F(Res, BundleImagesOneToNinetyTwo) {
     std::string bundle = SourceBundle();
@@ -354,7 +394,8 @@ TEST(ResMap, AStringTableAnswersAsItsEntriesAddedOneByOne) {
         SCOPED_TRACE(step);
         EXPECT_EQ(lazy.Count(), eager.Count());
         for (int16_t n = 0; n < 9; ++n) {
-            TarvResHandle a = eager.Find(kTarvResTypeString, n), b = lazy.Find(kTarvResTypeString, n);
+            TarvResHandle a = eager.Find(kTarvResTypeString, n),
+                          b = lazy.Find(kTarvResTypeString, n);
             ASSERT_EQ(a == nullptr, b == nullptr) << n;
             if (a) {
                 EXPECT_STREQ(*a, *b) << n;
@@ -372,11 +413,14 @@ TEST(ResMap, AStringTableAnswersAsItsEntriesAddedOneByOne) {
     EXPECT_EQ(lazy.Find(kTarvResTypeString, 5), before[1]); // replaced in place
     EXPECT_STREQ(*before[1], "a\tb");
     same("as added");
-    for (auto* m : maps) m->Add(kTarvResTypeString, 2, "IDS_G", "renumbered");
+    for (auto* m : maps)
+        m->Add(kTarvResTypeString, 2, "IDS_G", "renumbered");
     same("a name of the table at a new number");
-    for (auto* m : maps) m->Add(kTarvResTypeString, 3, "IDS_New", "replaced");
+    for (auto* m : maps)
+        m->Add(kTarvResTypeString, 3, "IDS_New", "replaced");
     same("a number of the table under a new name");
-    for (auto* m : maps) m->Add(kTarvResTypeString, 8, "IDS_A", "moved");
+    for (auto* m : maps)
+        m->Add(kTarvResTypeString, 8, "IDS_A", "moved");
     same("a name of the table never looked up");
 }
 

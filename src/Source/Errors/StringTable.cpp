@@ -3,12 +3,19 @@
 // bundle's "Resources/strings.txt" (cmake/string_table.py), which also holds the texts.
 #include "StringTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 const char* const kNames[kStringTableSize] = {
 #include "StringTableNames.inc"
+};
+
+// The numbers that have a name, in the byte order of their names (strcmp's).
+const uint16_t kByName[] = {
+#include "StringTableByName.inc"
 };
 
 } // namespace
@@ -19,7 +26,10 @@ const char* StringTableName(uint32_t number) {
 
 int32_t StringTableNumber(const char* name) {
     if (!name || !*name) return -1;
-    for (uint32_t n = 0; n < kStringTableSize; ++n)
-        if (std::strcmp(kNames[n], name) == 0) return static_cast<int32_t>(n);
-    return -1;
+    const uint16_t* end = std::end(kByName);
+    const uint16_t* at =
+        std::lower_bound(std::begin(kByName), end, name, [](uint16_t n, const char* key) {
+            return std::strcmp(kNames[n], key) < 0;
+        });
+    return at != end && std::strcmp(kNames[*at], name) == 0 ? *at : -1;
 }

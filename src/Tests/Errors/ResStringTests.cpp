@@ -6,6 +6,7 @@
 #include "StringTable.h"
 
 #include <climits>
+#include <map>
 
 using tarv::host::Host;
 using tarv::host::os::AccessSuiteUsage;
@@ -34,7 +35,18 @@ TEST(ResStringTable, MatchesTheBundleNumberForNumber) {
         EXPECT_EQ(StringTableNumber(name), static_cast<int32_t>(n));
     }
     EXPECT_EQ(StringTableName(kStringTableSize), nullptr);
-    EXPECT_EQ(StringTableNumber("IDS_NoSuchString"), -1);
+    // Names beside real ones in byte order find nothing.
+    for (const char* absent : {"IDS_NoSuchString", "IDS_", "IDS", "A", "IDS_zzzz", "\x7f"})
+        EXPECT_EQ(StringTableNumber(absent), -1) << absent;
+    std::map<std::string, int32_t> numbers;
+    for (const auto& [n, s] : strings)
+        numbers[s.name] = n;
+    for (const auto& [name, n] : numbers)
+        for (const std::string& probe : {name + "_", name.substr(0, name.size() - 1)}) {
+            auto it = numbers.find(probe);
+            EXPECT_EQ(StringTableNumber(probe.c_str()), it == numbers.end() ? -1 : it->second)
+                << probe;
+        }
     EXPECT_EQ(StringTableNumber(""), -1);
     EXPECT_EQ(StringTableNumber(nullptr), -1);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/Keys/KeyInterfaces.h>
+#include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/Cab.h>
 #include <HxUtil/MemBlob.h>
 
@@ -9,8 +10,9 @@
 
 namespace HxPKI {
 
-// The certificate's signature over its to-be-signed part, checked with key.
-bool VerifyCertSignature(const HxCrypt::IBaseCert& cert, HxCrypt::IPublicKey& key);
+// The certificate's signature over its to-be-signed part, checked with key; each pair of
+// certificate and key is checked once per run (CertSignatures.cpp).
+bool VerifyCertSignature(const HxCrypt::IBaseCert& cert, HxCrypt::CPublicKey& key);
 // Whether the certificate's issuer name equals its subject name.
 bool IsSelfIssued(const HxCrypt::IBaseCert& cert);
 // Appends value under the next list key ("0", "1", ...) of list.
