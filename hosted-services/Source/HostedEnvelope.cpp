@@ -47,14 +47,13 @@ std::function<std::time_t()>& Clock() {
 }
 
 constexpr int32_t kTypeDict = 6, kTypeArray = 7;
-constexpr int32_t kPDFText = 0, kUnicode = 5, kUtf8Form = 2;
 
 std::string Utf8(const CHxText& t) {
-    return TextBytes(t, kUnicode, kUtf8Form);
+    return TextBytes(t, TextEncoding::Utf8);
 }
 CHxText TextOfUtf8(const std::string& s) {
     CHxText t;
-    t.SetBytes(s.data(), static_cast<int32_t>(s.size()), kUnicode, kUtf8Form);
+    t.SetBytes(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
     return t;
 }
 
@@ -162,7 +161,7 @@ void SetPageMode(TarvPDDoc doc, int32_t mode) {
 // A PDF text string of the text: PDFDocEncoding when it fits, else UTF-16BE with its mark.
 CQelObj TextString(CQelDoc& q, const CHxText& text) {
     int32_t n = 0;
-    char* bytes = text.IsEmpty() ? nullptr : text.GetBytes(&n, kPDFText);
+    char* bytes = text.IsEmpty() ? nullptr : text.GetBytes(&n, TextEncoding::PDFText);
     CQelObj s = q.NewString(bytes ? bytes : "", bytes ? n : 0, false, false);
     if (bytes) HxUtil::HostFree(bytes);
     return s;
@@ -336,7 +335,7 @@ void SetEnvelopeClock(std::function<std::time_t()> clock) {
 void FillEnvelopeForm(TarvPDDoc envelope, const CHxText& sourceTitle, const CHxText& fileName) {
     std::string mail;
     if (const char* saved = SavedCString()) {
-        CHxText t(saved, kPDFText);
+        CHxText t(saved, TextEncoding::PDFText);
         mail = Utf8(t);
     }
     if (mail.empty()) {

@@ -56,7 +56,7 @@ public:
         TarvText name = HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::AppearanceNameAtProc>(
                                                        gRizOreHFT, TarvRizOreEx::kAppearanceNameAt)(
                                                        index));
-        return name ? Utf8(CHxText::Attach(name)) : std::string();
+        return name ? ToUtf8(CHxText::Attach(name)) : std::string();
     }
 
     bool opened = false;
@@ -122,11 +122,11 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
     if (!name) return text_.c_str();
     if (std::strcmp(name, "loginName") == 0) {
         if (auto id = ChooseDigitalIDSilently(kUseSign))
-            text_ = Utf8(HxCrypt::getPartyCN(id->GetCertificate(), true));
+            text_ = ToUtf8(HxCrypt::getPartyCN(id->GetCertificate(), true));
     } else if (std::strcmp(name, "loginPath") == 0) {
         if (auto id = ChooseDigitalIDSilently(kUseSign))
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") == 0)
-                text_ = Utf8(id->GetStoreName());
+                text_ = ToUtf8(id->GetStoreName());
     } else if (std::strcmp(name, "uiName") == 0) {
         text_ = ResourceText("IDS_QVKHANDLERUINAME");
         if (text_.empty()) text_ = "Qvkline Default Security";
@@ -137,7 +137,7 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
         const int32_t count = file.Count();
         if (count != 0 && index < count) text_ = file.NameAt(index);
     } else if (std::strcmp(name, "exception") == 0) {
-        text_ = Utf8(lastError_);
+        text_ = ToUtf8(lastError_);
         lastError_ = CHxText();
         if (text_.empty() && index == -1) text_ = ResourceText("IDS_ErrParameter");
     }

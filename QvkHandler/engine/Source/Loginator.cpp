@@ -12,7 +12,7 @@ namespace {
 
 std::string NameOf(HxPKI::IAuthenticatable& object) {
     auto* id = dynamic_cast<HxPKI::Credential*>(&object);
-    return id ? Utf8(id->GetDisplayName()) : std::string();
+    return id ? ToUtf8(id->GetDisplayName()) : std::string();
 }
 
 HxUtil::MultiSession* ContextOf(HxPKI::IAuthenticatable& object) {

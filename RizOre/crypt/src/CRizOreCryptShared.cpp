@@ -45,7 +45,7 @@ void Alert(uint16_t message) {
     try {
         CHxText text(message);
         int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, 4);
+        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         std::string s(bytes ? bytes : "", static_cast<size_t>(n));
         WithHostFrame(
             [&] {
@@ -109,7 +109,7 @@ bool AcquireDecrypt(TarvSecurityHandlerRec* h, TarvPDDoc doc, bool ui) {
         if (h->getTextProperty)
             if (const char* t =
                     Cb<TarvHandlerTextPropertyProc>(h->getTextProperty)(h->engine, "exception", r))
-                message = CHxText(t, 4);
+                message = CHxText(t, TextEncoding::Viewer8Bit);
         throw general_error(message, kSource, __LINE__);
     }
     return r == 1;

@@ -103,7 +103,7 @@ namespace {
 void Tell(uint16_t id, const char* token, const std::string& value) {
     try {
         CHxText message(id);
-        CHxText with(value.c_str(), 3);
+        CHxText with(value.c_str(), TextEncoding::Platform);
         message.ReplaceToken(token, with);
         TarvAlertRecord alert{};
         alert.size = sizeof alert;

@@ -566,7 +566,7 @@ private:
                 HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ReadAnswerProc>(
                                           gTarvViewHFT, TarvUiAlert::kReadAnswer)(flag)) == 0) {
                 CHxText message(Ids("IDS_ERR_SP_MAX_FAVORITES"));
-                message.ReplaceToken("%MAX%", CHxText("10", 4));
+                message.ReplaceToken("%MAX%", CHxText("10", TextEncoding::Viewer8Bit));
                 CAlertRecord a;
                 AlertInit(a);
                 AlertSetTitleFromID(a, kIdsAlertTitle);

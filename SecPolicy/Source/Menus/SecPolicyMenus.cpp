@@ -174,7 +174,7 @@ CSecPolicyMenuItem::CSecPolicyMenuItem(CSecPolicyMenuItemSet& set, uint16_t titl
             length += 2;
     else
         length = std::strlen(buffer);
-    CHxText text(buffer, static_cast<int32_t>(length), 0);
+    CHxText text(buffer, static_cast<int32_t>(length), TextEncoding::PDFText);
     item_ = HX_HOST_CALL(kModule, Menus<M::NewItemProc>(M::kNewItem)(name, text.Text()));
     held_ = true;
     Bind(item_);
@@ -371,7 +371,7 @@ void SecPolicy_BuildMenus(CSecPolicyMenuItemSet& set, bool initial) {
             HX_HOST_CALL(kModule, (insert(set.menu, item->HostItem(), position++), 0));
         }
         if (position > 0) {
-            CHxText dash("-", 4);
+            CHxText dash("-", TextEncoding::Viewer8Bit);
             TarvUiMenuItem separator = HX_HOST_CALL(
                 kModule, Menus<M::NewItemProc>(M::kNewItem)("Separator", dash.Text()));
             HX_HOST_CALL(kModule, (insert(set.menu, separator, position), 0));

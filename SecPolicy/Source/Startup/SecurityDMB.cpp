@@ -137,7 +137,7 @@ TarvAtom SecurityDMBCommand_GetToolBar() {
                 b, reinterpret_cast<TarvCallback>(&SecurityDMBCommand_TestButton), nullptr);
             HostEntry<T::SetButtonLabelProc>(gTarvViewHFT, T::kSetButtonLabel)(b, label.Text(), 800);
             int32_t n = 0;
-            const char* bytes = tip.GetBytesRef(&n, 4);
+            const char* bytes = tip.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             const std::string tipBytes = bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
             HostEntry<X::SetButtonTipProc>(gTarvViewHFT, X::kSetButtonTip)(b, tipBytes.c_str());
             HostEntry<X::SetButtonHelpKindProc>(gTarvViewHFT, X::kSetButtonHelpKind)(b, 3);

@@ -82,7 +82,7 @@ std::string Layout(const IFDFImportClient& client, const CFDF& fdf) {
     if (client.HasDetails()) {
         CHxText label = client.GetDetailsLabel();
         int32_t n = 0;
-        label.GetBytesRef(&n, 5, 1);
+        label.GetBytesRef(&n, TextEncoding::Utf16);
         // 7 pixels a character in the dialog font, and a margin.
         details = "button(item_id: 'cDet', width: " + std::to_string(n / 2 * 7 + 10) + ");\n";
     }

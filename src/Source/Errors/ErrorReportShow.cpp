@@ -64,7 +64,7 @@ void SimpleAlert(const char* message) noexcept {
 }
 
 CHxText Utf8Text(const char* s) {
-    return CHxText(s, static_cast<int32_t>(std::char_traits<char>::length(s)), 5, 2);
+    return CHxText(s, static_cast<int32_t>(std::char_traits<char>::length(s)), TextEncoding::Utf8);
 }
 
 // Hands the errors cabinet to the error dialog, or shows its text in the viewer's alert.

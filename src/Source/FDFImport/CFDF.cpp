@@ -30,7 +30,7 @@ CHxText NoText() {
 }
 
 CHxText StringOf(const CQelObj& value) {
-    return value.GetType() == kString ? CHxText(value.Value(), false, 0) : NoText();
+    return value.GetType() == kString ? CHxText(value.Value(), TextEncoding::PDFText) : NoText();
 }
 
 bool Refused(int32_t v) {

@@ -185,7 +185,7 @@ void CFDFEncoder::SetPacketID(const CHxText& id) {
     PutText("PacketID", id);
 }
 void CFDFEncoder::MakePacketID() {
-    SetPacketID(CHxText(::MakePacketID("certExport").c_str(), 0));
+    SetPacketID(CHxText(::MakePacketID("certExport").c_str(), TextEncoding::PDFText));
 }
 
 void CFDFEncoder::SetModificationDate(TarvDate date) {

@@ -300,6 +300,17 @@ TarvText CHxPathName::GetText(int32_t kind) const {
     return text;
 }
 
+std::string CHxPathName::PlatformPath() const {
+    if (!path_) return {};
+    TarvFileSys fs = UsedFileSys();
+    return HX_HOST_CALL(kSource, [&] {
+        char* s = Sup<F::PlatformPathProc>(F::kPlatformPath)(fs, path_);
+        std::string out = s ? std::string(s) : std::string();
+        HostFree(s);
+        return out;
+    }());
+}
+
 std::string CHxPathName::GetName() const {
     if (!path_) return {};
     char buffer[1022];

@@ -26,7 +26,7 @@ bool IsBlank(uint16_t u) {
 constexpr uint16_t kCR = 0x000D, kLF = 0x000A;
 
 void SetUnits(CHxText& out, const std::vector<uint16_t>& units) {
-    out.SetBytes(units.data(), static_cast<int32_t>(units.size() * 2), 5, T::kFormUTF16Native);
+    out.SetBytes(units.data(), static_cast<int32_t>(units.size() * 2), TextEncoding::Utf16);
 }
 
 } // namespace
@@ -91,13 +91,11 @@ int32_t CHxText::ExtractBetween(int32_t start, const CHxText& open, const CHxTex
     if (const uint16_t* c = close.IsEmpty() ? nullptr : close.Units(&closeBytes)) {
         int32_t at = Call(1037, [&] { return find(units, bytes, c, closeBytes, begin); });
         if (at >= 0) {
-            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, 5,
-                         T::kFormUTF16Native);
+            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, TextEncoding::Utf16);
             return at + closeBytes;
         }
     }
-    out.SetBytes(reinterpret_cast<const char*>(units) + begin, bytes - begin, 5,
-                 T::kFormUTF16Native);
+    out.SetBytes(reinterpret_cast<const char*>(units) + begin, bytes - begin, TextEncoding::Utf16);
     return bytes;
 }
 
@@ -131,7 +129,7 @@ void CHxText::NormalizeLineEnds() {
 
 void CHxText::Trim(bool all) {
     int32_t bytes = 0;
-    char* copy = GetBytes(&bytes, 5, T::kFormUTF16Native);
+    char* copy = GetBytes(&bytes, TextEncoding::Utf16);
     if (!copy) return;
     std::vector<uint16_t> units(static_cast<size_t>(bytes / 2));
     std::memcpy(units.data(), copy, units.size() * 2);
@@ -161,5 +159,5 @@ void CHxText::Trim(bool all) {
         return;
     }
     kept.push_back(0);
-    SetString(reinterpret_cast<const char*>(kept.data()), 5, T::kFormUTF16Native);
+    SetString(reinterpret_cast<const char*>(kept.data()), TextEncoding::Utf16);
 }

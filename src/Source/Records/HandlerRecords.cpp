@@ -357,12 +357,12 @@ const char* CQvkHandlerBasicEngine::GetTextProperty(const char* name, int32_t) {
     if (name && std::strcmp(name, "uiName") == 0) {
         CHxText ui(static_cast<uint16_t>(StringTableNumber("IDS_QVKHANDLERUINAME")));
         int32_t n = 0;
-        const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, 0);
+        const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, TextEncoding::PDFText);
         text_ = bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n))
                                : "Qvkline Default Security";
     } else if (name && std::strcmp(name, "exception") == 0 && !lastError_.IsEmpty()) {
         int32_t n = 0;
-        const char* bytes = lastError_.GetBytesRef(&n, 4);
+        const char* bytes = lastError_.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         text_ = bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
         lastError_ = CHxText();
     }

@@ -99,7 +99,7 @@ void BuildTelvorRecord(TarvSecurityHandlerRec& r, bool signInvisible, bool docEn
     t->size = sizeof(TarvTelvorHandlerRec);
     const char* ui =
         TarvCallbackProc<TarvHandlerTextPropertyProc>(r.getTextProperty)(r.engine, "uiName", 0);
-    CHxText text(ui ? ui : "", 0);
+    CHxText text(ui ? ui : "", TextEncoding::PDFText);
     t->uiName = text.Text();
     text.Detach();
     auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r.getAtomProperty);
@@ -136,7 +136,7 @@ void RegisterCryptHandler() {
     CHxText uiName(static_cast<uint16_t>(1378));
     try {
         int32_t n = 0;
-        const char* ui = uiName.GetBytesRef(&n, 4);
+        const char* ui = uiName.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         const char* name = HX_HOST_CALL(
             "RizOreHFT", HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(
                              CryptHandlerNameAtom()));

@@ -98,7 +98,7 @@ CHxText& SigProp_DateText(CHxText& out, const CHxDate* date) {
             text[4] = '/';
             text[7] = '/';
         }
-        out = CHxText(text, 0);
+        out = CHxText(text, TextEncoding::PDFText);
         HostFree(text);
     } catch (...) {
     }

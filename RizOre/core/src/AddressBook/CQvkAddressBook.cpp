@@ -44,7 +44,7 @@ std::string PlainPath(const CHxPathName& path) {
     try {
         CHxText text = CHxText::Attach(path.GetText(3));
         int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, 4);
+        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         if (!bytes || n <= 0) return std::string();
         return std::string(bytes, static_cast<size_t>(n));
     } catch (...) {
@@ -53,7 +53,7 @@ std::string PlainPath(const CHxPathName& path) {
 }
 
 [[noreturn]] void Refuse(const std::string& why, int32_t line) {
-    throw general_error(CHxText(why.c_str(), 4), kSource, line);
+    throw general_error(CHxText(why.c_str(), TextEncoding::Viewer8Bit), kSource, line);
 }
 
 // What a reader of the file at path saw of it: which file it was, or why it is none.

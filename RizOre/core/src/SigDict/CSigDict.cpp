@@ -132,7 +132,7 @@ void CSigDict::LoadProperties() {
         if (!IsSigDictPropertyKey(k.c_str())) return true;
         switch (v.GetType()) {
         case kString: {
-            CHxText text(v.Value(), false, 0);
+            CHxText text(v.Value(), TextEncoding::PDFText);
             properties.PutText(k.c_str(), text.Text());
             break;
         }

@@ -151,6 +151,6 @@ void CSigDict::RequireSupportedBuild(const TarvSecurityHandlerRec* handler, void
     }
     if (verdict == 2)
         throw revision_error(
-            doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText("BuildVersion", 4),
+            doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText("BuildVersion", TextEncoding::Viewer8Bit),
             SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, kSource, __LINE__);
 }

@@ -59,7 +59,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     if (version > 1) {
         char text[32];
         std::snprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
-        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText(text, 4),
+        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText(text, TextEncoding::Viewer8Bit),
                              A("RizOre"), 0xFFFFFFFFu, kSource, __LINE__);
     }
     LoadContents();
@@ -96,7 +96,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                                         __LINE__);
                     if (answer.kind == 2)
                         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
-                                             CHxText("SigRefDict:", 4), A("Telvor"), 0xFFFFFFFFu,
+                                             CHxText("SigRefDict:", TextEncoding::Viewer8Bit), A("Telvor"), 0xFFFFFFFFu,
                                              kSource, __LINE__);
                     if (answer.kind == 1)
                         ThrowSigGeneral(doc, "IDS_ErrSignVerifyMissingPlugin", text, kSource,
@@ -208,7 +208,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         int32_t n = 0;
         std::string text;
         if (results.GetType("M") == kTarvCabText) {
-            s = m.GetBytesRef(&n, 4);
+            s = m.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             text.assign(s ? s : "", static_cast<size_t>(n));
         } else if (const char* str = results.GetString("M")) {
             text = str;

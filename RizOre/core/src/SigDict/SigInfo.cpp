@@ -195,7 +195,7 @@ void SigInfo_SetInvalidTrouble(SigInfo& info, uint32_t textId, const char* text)
         reason.ReplaceToken("%sT%", CHxText(static_cast<uint16_t>(textId)));
     } else if (text && *text) {
         reason = ResourceText("IDS_SigValInvalidTroubleNonLocalizedBracket");
-        reason.ReplaceToken("%sT%", CHxText(text, 4));
+        reason.ReplaceToken("%sT%", CHxText(text, TextEncoding::Viewer8Bit));
     } else {
         info.cab.RemoveKey("ORVQ:invalidTroubleReason");
         return;
@@ -247,13 +247,13 @@ void SigInfo_SetVerifyHandler(SigInfo& info, const TarvSecurityHandlerRec* handl
                         ? nullptr
                         : HX_HOST_CALL("SigInfo", HostEntry<TarvCore::AtomGetStringProc>(
                                                       gCoreHFT, TarvCore::kAtomGetString)(name));
-    info.cab.PutText("ORVQ:verifyHandlerName", CHxText(s ? s : "", 4).Text());
+    info.cab.PutText("ORVQ:verifyHandlerName", CHxText(s ? s : "", TextEncoding::Viewer8Bit).Text());
     const char* ui = nullptr;
     if (handler->getTextProperty) {
         auto textOf = TarvCallbackProc<TarvHandlerTextPropertyProc>(handler->getTextProperty);
         ui = HX_HOST_CALL("SigInfo", textOf(handler->engine, "uiName", 0));
     }
-    info.cab.PutText("ORVQ:verifyHandlerUIName", CHxText(ui ? ui : "", 0).Text());
+    info.cab.PutText("ORVQ:verifyHandlerUIName", CHxText(ui ? ui : "", TextEncoding::PDFText).Text());
 }
 
 bool SigInfo_IsUnvalidated(SigInfo& info) {

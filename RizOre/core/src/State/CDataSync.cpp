@@ -10,7 +10,7 @@ const char* const kSource = "CDataSync";
 std::string NameText(CDataSync& owner) {
     CHxText name = owner.MakeName();
     int32_t n = 0;
-    const char* s = name.GetBytesRef(&n, 4);
+    const char* s = name.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return std::string(s ? s : "", static_cast<size_t>(n));
 }
 

@@ -81,7 +81,7 @@ bool Exists(const CHxPathName& path) {
 std::string SystemPath(const CHxPathName& path) {
     CHxText text = CHxText::Attach(path.GetText(3));
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
@@ -404,7 +404,7 @@ void CRizOreGlobal::ReleaseAddressBook() {
     }
     book_.reset();
     bookLock_.reset();
-    bookSync_->Announce(CHxText("", 4), true);
+    bookSync_->Announce(CHxText("", TextEncoding::Viewer8Bit), true);
 }
 
 void CRizOreGlobal::DropAddressBook() {
@@ -436,7 +436,7 @@ void CRizOreGlobal::LoadAddressBook() {
     int32_t rc = HX_HOST_CALL(
         kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(gTarvViewUserInterfaceHFT,
                                                                TarvUserFile::kFileInUserFolder)(
-                     TarvStandardFolder::kSecurity, CHxText(name, 4).Text(), &fs, &found));
+                     TarvStandardFolder::kSecurity, CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
     if (rc == 0 && found) {
         book.Attach(found, fs);
     } else {
@@ -448,7 +448,7 @@ void CRizOreGlobal::LoadAddressBook() {
         if (TarvText t = GetText("RizOre:AddressBook")) {
             CHxText owned = CHxText::Attach(t);
             int32_t n = 0;
-            const char* s = owned.GetBytesRef(&n, 4);
+            const char* s = owned.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             stored.assign(s ? s : "", static_cast<size_t>(n));
         }
         book = Child(folder, stored.empty() ? name : stored.c_str());
@@ -468,7 +468,7 @@ void CRizOreGlobal::LoadAddressBook() {
     } ending;
     if (!lock->Held()) {
         const std::string why = "The trusted identities cannot be used: " + lock->Message();
-        throw general_error(CHxText(why.c_str(), 4), kSource, __LINE__);
+        throw general_error(CHxText(why.c_str(), TextEncoding::Viewer8Bit), kSource, __LINE__);
     }
     if (Exists(book)) gBookFiles->UpgradeDataVersion(book);
     CHxPathName fresh = Child(folder, "newaddressbook.tarvdata");

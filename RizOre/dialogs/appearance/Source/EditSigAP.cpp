@@ -147,7 +147,7 @@ void CRtkEditSigAP::CreateItems() {
         for (size_t i = 0; i < digits_.size(); ++i) {
             TarvRtkEntry e = AppendRtkListEntry(digits, CHxText(digits_.at(i).data(),
                                                                 static_cast<int32_t>(digits_.at(i).size() * 2),
-                                                                5, 1)
+                                                                TextEncoding::Utf16)
                                                             .Text(),
                                                 false, 0);
             if (e)
@@ -326,7 +326,7 @@ void CRtkEditSigAP::ImportGraphic() {
     try {
         CHxText title(static_cast<uint16_t>(StringTableNumber("IDS_SELECT_PICTURE_TITLE")));
         int32_t length = 0;
-        char* bytes = title.GetBytes(&length, 5, 2);
+        char* bytes = title.GetBytes(&length, TextEncoding::Utf8);
         std::string titleBytes(bytes ? bytes : "", bytes ? static_cast<size_t>(std::max(0, length)) : 0);
         HxUtil::HostFree(bytes);
         if (titleBytes.size() > 256) titleBytes.resize(256);
@@ -377,7 +377,7 @@ void CRtkEditSigAP::Commit() {
                                                gHxExtraHFT, TarvHxDate::kFormat)(now.Handle(), 2));
         std::string bytes = text ? text : "";
         HxUtil::HostFree(text);
-        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 2));
+        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8));
     }
     appearance_.name = name;
     appearance_.displayTitle = name;

@@ -248,7 +248,7 @@ void ExportCertificate(int32_t id, CHxCab& data, CQvkAddressBook* book, Exported
 
 CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
                                                    const std::vector<int32_t>& entryIDs)
-    : book_(book), summary_("", 0) {
+    : book_(book), summary_("", TextEncoding::PDFText) {
     data_.EnsureCab();
     std::vector<int32_t> groups, contacts, certificates;
     for (int32_t id : entryIDs) {

@@ -23,7 +23,7 @@ std::string Utf8(TarvText text) {
     if (!text) return {};
     CHxText t(text);
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 4);
+    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 

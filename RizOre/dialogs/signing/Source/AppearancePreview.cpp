@@ -61,7 +61,7 @@ private:
 CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
     const HxUtil::STLBasicString s =
         HxUtil::ToString(dn ? HxCrypt::getPartyDN(cert, true) : HxCrypt::getPartyCN(cert, true));
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ constexpr const char* kSource = "CGetSigningParams";
 
 std::string Utf8Of(const CHxText& text) {
     int32_t n = 0;
-    char* bytes = text.Text() ? text.GetBytes(&n, 5, 2) : nullptr;
+    char* bytes = text.Text() ? text.GetBytes(&n, TextEncoding::Utf8) : nullptr;
     std::string out = bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
     if (bytes) HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return out;

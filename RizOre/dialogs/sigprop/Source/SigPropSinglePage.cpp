@@ -183,7 +183,7 @@ private:
         CHxText date = Str("IDS_NOT_AVAILABLE");
         if (!mText.empty() && ParsePDFDate(mText.c_str(), &rec)) {
             if (char* shown = FormatPDFDate(&rec, 2, false)) {
-                date = CHxText(shown, 0);
+                date = CHxText(shown, TextEncoding::PDFText);
                 HostFree(shown);
             }
         }
@@ -249,14 +249,14 @@ private:
         if (h && h->getTextProperty)
             if (const char* name = TarvCallbackProc<TarvHandlerTextPropertyProc>(
                     h->getTextProperty)(source_.Engine(), "uiName", 0))
-                ui = CHxText(name, 0);
+                ui = CHxText(name, TextEncoding::PDFText);
         if (h && h->getAtomProperty) {
             TarvAtom a = TarvCallbackProc<TarvHandlerAtomPropertyProc>(h->getAtomProperty)(
                 source_.Engine(), "TelvorHandlerName");
             const char* name = a == kTarvNullAtom ? nullptr
                                : HX_HOST_CALL(kSource, HostEntry<TarvCore::AtomGetStringProc>(
                                                            gCoreHFT, TarvCore::kAtomGetString)(a));
-            if (name && *name) atom = CHxText(name, 0);
+            if (name && *name) atom = CHxText(name, TextEncoding::PDFText);
         }
         t.ReplaceToken("%sUINAME%", OrElse(ui.Text() ? ui : CHxText(), "IDS_NONE"));
         t.ReplaceToken("%sATOM%", OrElse(atom.Text() ? atom : CHxText(), "IDS_NONE"));

@@ -21,8 +21,6 @@ constexpr const char* kSource = "DialogUtils";
 constexpr int32_t kNoteIcon = 1;
 constexpr int32_t kWarningIcon = 2;
 constexpr uint16_t kOKCancel = 2;
-constexpr int32_t kUnicode = 5; // CHxText's Unicode encoding
-constexpr int32_t kUtf8 = 2;    // with it: UTF-8 bytes
 
 // An alert record released on every way out.
 using AlertHolder = std::unique_ptr<CAlertRecord, void (*)(CAlertRecord*)>;
@@ -76,7 +74,7 @@ void ShowNoteAlertText(const CAlertOwner& owner, TarvText message) {
 }
 
 void ShowNoteAlertString(const CAlertOwner& owner, const char* message) {
-    CHxText text(message, 0);
+    CHxText text(message, TextEncoding::PDFText);
     ShowNoteAlertWithText(owner, text.Text());
 }
 
@@ -116,7 +114,7 @@ bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     if (url.empty()) url = Utf8OfText(StringText("IDS_URL_MARKETING_CertEnroll").Text());
     if (gWebLinkHFT.hft && !url.empty() && !IsFileURL(url)) {
         const TarvWebLinkOptions options{sizeof(TarvWebLinkOptions), "_blank"};
-        CHxText empty("", 0);
+        CHxText empty("", TextEncoding::PDFText);
         if (HX_HOST_CALL(kSource, HostEntry<TarvWebLink::OpenURLProc>(gWebLinkHFT,
                                                                       TarvWebLink::kOpenURL)(
                                       owner.document, url.c_str(), empty.Text(), &options)) != 0)
@@ -124,7 +122,7 @@ bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     }
     CHxText explained = StringText("IDS_CAEnrollmentErr");
     explained.Append("\r");
-    CHxText address(url.data(), static_cast<int32_t>(url.size()), kUnicode, kUtf8);
+    CHxText address = FromUtf8(url);
     explained.Append(address.Text());
     ShowNoteAlertText(owner, explained.Text());
     return false;
