@@ -1,6 +1,7 @@
 #include "CRizOreCryptShared.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostFrame.h"
@@ -34,6 +35,7 @@ void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool op
     try {
         Keeper()(doc, handler, opened);
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "keeping the document's handler");
     }
 }
 
@@ -54,6 +56,7 @@ void Alert(uint16_t message) {
             },
             [](uint32_t) {});
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "showing an alert");
     }
 }
 

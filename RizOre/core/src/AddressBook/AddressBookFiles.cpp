@@ -3,6 +3,7 @@
 // the bundle.
 #include "RizOre/CQvkAddressBook.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 #include "GlobalFiles.h"
 
@@ -121,6 +122,7 @@ void CQvkAddressBook::CABUserFile::BeforeWrite() {
         TellKeptAside(kept);
     } catch (...) {
         // The file is kept whether or not the user could be told.
+        LogCaughtFailure(kSource, __LINE__, "telling that the address book was kept aside");
     }
 }
 

@@ -3,6 +3,7 @@
 // of old books and the copy of one book into another.
 #include "RizOre/CQvkAddressBook.h"
 #include "AddressBookState.h"
+#include "CaughtFailure.h"
 #include "GlobalFiles.h"
 
 #include "RizOre/SigErrors.h"
@@ -121,7 +122,8 @@ std::unique_ptr<Book> Book::Open(const CHxPathName& path, bool writable) {
         try {
             book->file_->Open();
             break;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // Looked at again below: a file replaced meanwhile is opened once more.
         }
         const Seen after = Look(plain);
         if (after.err == ENOENT) {
@@ -178,7 +180,8 @@ bool Book::JoinBookMadeMeanwhile() {
     bool there = false;
     try {
         there = path.IsFile();
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // A path that cannot be asked holds no book to join.
     }
     if (!there || file_->KeepsUnreadable()) return false;
     std::unique_ptr<Book> joined(new Book());
@@ -426,6 +429,7 @@ int32_t Book::AddContact(const CHxText& name, const IDList& certificates) {
             try {
                 Certificate(*GetEntry(cert)).RemoveContact();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "removing a half-made contact's link");
             }
         }
         RemoveEntry(id);

@@ -2,6 +2,7 @@
 // appearance keys, the settings dictionary of each page, the page graphics, saving with the
 // change announced, and the damaged-file dialog.
 #include "RizOre/APIconFile.h"
+#include "CaughtFailure.h"
 #include "RizOre/APPageGraphic.h"
 
 #include "RizOre/SigErrors.h"
@@ -125,6 +126,7 @@ CDocPermBracket::~CDocPermBracket() {
             HX_HOST_CALL(kSource, HostEntry<GrantProc>(gCoreToolHFT, kReturnSecond)(doc_, object_,
                                                                                     operation_));
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "returning the document permissions");
     }
 }
 
@@ -139,6 +141,7 @@ CAPIconFile::~CAPIconFile() {
         if (IsOpen()) Close(true);
         if (locked_ && sync_) sync_->Release();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance file");
     }
 }
 
@@ -229,6 +232,7 @@ void CAPIconFile::Release() {
     try {
         CloseDocument();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance document");
     }
     EndTracking();
 }

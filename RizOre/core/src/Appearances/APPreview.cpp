@@ -1,5 +1,6 @@
 #include "RizOre/APPreview.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 
 #include "CQelDoc.h"
@@ -57,6 +58,7 @@ CAPPreviewSig::~CAPPreviewSig() {
     try {
         if (!doc.IsEmpty() && doc.IsValid()) doc.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the preview document");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "RizOre/IdCards.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/APData.h"
 #include "RizOre/APPageGraphic.h"
 
@@ -199,6 +200,7 @@ void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t i
             try {
                 HX_HOST_CALL(kSource, SuiteEntry<D::DisposeProc>(suite, D::kDispose)(drawer));
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "disposing of the measuring drawer");
             }
         }
     } disposal{suite, drawer};

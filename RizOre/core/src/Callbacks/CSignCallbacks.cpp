@@ -2,6 +2,7 @@
 #include "RizOre/CSignCallbacks.h"
 
 #include "CSignShared.h"
+#include "CaughtFailure.h"
 #include "RizOre/CSigData.h"
 #include "RizOre/CSigField.h"
 #include "RizOre/DSSigFieldStates.h"
@@ -63,6 +64,7 @@ void RefreshAfterSign(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_
         if (ISigFieldStates* t = SigFieldStates())
             t->RefreshAfterSign(doc, CQelObj(field), CQelObj(widget), mode);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "refreshing the field after signing");
     }
 }
 
@@ -71,6 +73,7 @@ void Report(TarvPDDoc doc, int32_t line) {
     try {
         CQvkError::Report(line, kTag, doc);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reporting an error");
     }
 }
 
@@ -203,6 +206,7 @@ extern "C" void CSign_FreeSigData(void* sigData) {
     try {
         delete static_cast<CBaseSigData*>(sigData);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "freeing the signature data");
     }
 }
 

@@ -2,6 +2,7 @@
 // the field state takes the "signatureInfo" of the script object as its signature
 // information.
 #include "RizOre/CSignCallbacks.h"
+#include "CaughtFailure.h"
 #include "RizOre/SigFieldState.h"
 
 #include "HostAccess.h"
@@ -22,5 +23,6 @@ extern "C" void CSign_SetSignatureInfo(TarvPDDoc doc, TarvQelObj field, TarvQelO
         state->signInfoCab = info; // a copy
         state->validated = true;
     } catch (...) {
+        LogCaughtFailure("CSignScriptInfo", __LINE__, "keeping the script's signature information");
     }
 }

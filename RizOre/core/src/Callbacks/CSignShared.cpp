@@ -1,5 +1,6 @@
 #include "CSignShared.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 #include "SigText.h"
 
@@ -44,8 +45,8 @@ general_error Wrap(const char* id, TarvPDDoc doc, int32_t line) {
     try {
         RethrowAsPlugInError(line, kTag);
     } catch (const HxUtil::ChainedException& inner) {
+        // Everything it rethrows is a member of the family.
         outer.SetCause(inner);
-    } catch (...) {
     }
     return outer;
 }
@@ -54,6 +55,7 @@ void Alert(const general_error& e, TarvPDDoc doc) {
     try {
         ShowExceptionForPDDoc(e, doc);
     } catch (...) {
+        LogCaughtFailure("CSign", __LINE__, "showing an error");
     }
 }
 

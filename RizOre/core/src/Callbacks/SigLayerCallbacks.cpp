@@ -1,5 +1,6 @@
 #include "RizOre/SigLayerCallbacks.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/ChooseSecurityHandler.h"
 #include "RizOre/DSSig.h"
@@ -59,6 +60,7 @@ extern "C" void SigLayer_WillSave(void* document, void*) {
         CDSS* dss = record->GetDSS();
         if (dss && dss->IsModified()) dss->Save();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "saving the security store before the document");
     }
 }
 
@@ -76,6 +78,7 @@ extern "C" void SigLayer_DidSave(void* document, void*) {
             record->ClearSignatureEntries();
         }
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "forgetting the saved document's signatures");
     }
 }
 
@@ -130,6 +133,7 @@ bool SigLayerUnload() {
         RemoveSecuritySettingsStore();
         CRizOreGlobal::Destroy();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "unloading the signature layer");
     }
     return true;
 }

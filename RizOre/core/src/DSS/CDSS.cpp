@@ -1,5 +1,6 @@
 #include "RizOre/CDSS.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 #include "RizOre/ValidationDataHelpers.h"
@@ -175,6 +176,7 @@ void CDSS::Load() {
         try {
             LoadRecord(key, entry);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reading a validation record");
         }
     }
 }
@@ -189,6 +191,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         try {
             recorded = RecordSignature(CRLKeyBytes(info->getCRL(i)->Bytes()), false) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "recording a revocation list");
         }
     }
     for (int32_t i = 0, n = static_cast<int32_t>(info->ocspCount()); i < n; ++i) {
@@ -196,6 +199,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
             recorded =
                 RecordSignature(OCSPKeyBytes(info->getOCSPResponse(i)->Bytes()), false) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "recording an OCSP response");
         }
     }
     if (topLevel && !info->hasTimeStamp() && SigValidationTime().AtTimeStampTime()) {
@@ -204,6 +208,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         try {
             recorded = StampRecord(value, *info) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "time-stamping the validation record");
         }
     }
     if (info->hasTimeStamp()) {

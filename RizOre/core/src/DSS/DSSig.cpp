@@ -2,6 +2,7 @@
 // XObjects, and the controllers' redraws that leave the document's modification state alone.
 #include "RizOre/DSSig.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 
 #include "CPDDoc.h"
@@ -69,6 +70,7 @@ public:
         try {
             if (end) end(data_, op_);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "ending the handler's operation");
         }
     }
     OperationGuard(const OperationGuard&) = delete;
@@ -89,6 +91,7 @@ public:
         try {
             Switch(0);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "restoring the cursor");
         }
     }
     BusyCursor(const BusyCursor&) = delete;

@@ -1,5 +1,6 @@
 #include "RizOre/TempAttachment.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/CRizOreGlobal.h"
 
 #include "ExportCabinets.h"
@@ -42,6 +43,7 @@ void TempAttachment::Remove() {
         try {
             CHxPathName(path->c_str(), false).Remove();
         } catch (...) {
+            LogCaughtFailure("TempAttachment", __LINE__, "removing the temporary attachment");
         }
         path->clear();
     }

@@ -2,6 +2,7 @@
 // checks before validation.
 #include "RizOre/CSigField.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/APSign.h"
 #include "RizOre/SigningWorkflow.h"
 #include "RizOre/Handler.h"
@@ -87,6 +88,7 @@ CSigField::~CSigField() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the field");
     }
 }
 

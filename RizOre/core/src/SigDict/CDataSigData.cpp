@@ -1,5 +1,6 @@
 #include "RizOre/CDataSigData.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "SigUtil.h"
@@ -46,6 +47,7 @@ CDataSigData::~CDataSigData() {
     try {
         Reset();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
     EndHandlerOperation(operation);
 }

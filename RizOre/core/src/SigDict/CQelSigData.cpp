@@ -1,4 +1,5 @@
 #include "RizOre/CQelSigData.h"
+#include "CaughtFailure.h"
 #include "RizOre/DSSig.h"
 
 #include "RizOre/Handler.h"
@@ -28,6 +29,7 @@ CQelSigData::~CQelSigData() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
 }
 

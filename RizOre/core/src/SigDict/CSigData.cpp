@@ -1,5 +1,6 @@
 #include "RizOre/CSigData.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "SigText.h"
@@ -54,6 +55,7 @@ CBaseSigData::~CBaseSigData() {
     try {
         CBaseSigData::Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
     EndHandlerOperation(operation);
 }
@@ -87,6 +89,7 @@ CSigData::~CSigData() {
     try {
         CSigData::Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
 }
 
@@ -150,6 +153,7 @@ void CSigData::Reset(bool full) {
     try {
         Rollback();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "rolling back the signature");
     }
     if (full) {
         TarvPDDoc doc = fieldWrapper.document;

@@ -1,6 +1,7 @@
 // The signature dictionary: its tables, and reading it with the structural checks.
 #include "RizOre/CSigDict.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 #include "SigUtil.h"
 
@@ -88,7 +89,8 @@ int32_t DigestMethodOfAlgorithm(const HxUtil::IConstMem& der) {
                                  R::kSha384, R::kSha512, R::kRipemd160};
         for (int32_t i = 0; i < 6; ++i)
             if (digest.is(rows[i])) return i + 1;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // An algorithm that cannot be read is no known digest.
     }
     return 0;
 }
@@ -101,6 +103,7 @@ CSigDict::~CSigDict() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature dictionary");
     }
 }
 

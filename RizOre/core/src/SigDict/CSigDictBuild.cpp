@@ -1,6 +1,7 @@
 // Build properties: which software made a signature, written with it and checked before it
 // is validated.
 #include "RizOre/CSigDict.h"
+#include "CaughtFailure.h"
 #include "RizOre/Handler.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
@@ -60,6 +61,7 @@ void CSigDict::WriteBuildProperties(const TarvSecurityHandlerRec* handler, void*
     try {
         product = CUtil::GetProductName();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reading the product name");
     }
     app.DictPut(A("Name"), qelDoc.NewName(A(product && *product ? product : "Tarvix"), false));
     int32_t trusted = gCoreToolHFT.hft

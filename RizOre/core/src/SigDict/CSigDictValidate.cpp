@@ -1,5 +1,6 @@
 // Validation: the layer's own checks around the handler's cryptographic one.
 #include "RizOre/ByteRange.h"
+#include "CaughtFailure.h"
 #include "RizOre/CRizOreGlobal.h"
 #include "RizOre/CSigDict.h"
 #include "RizOre/SigDocRecords.h"
@@ -188,6 +189,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         if (CRizOreGlobal* g = document ? GetRizOreGlobal() : nullptr)
             g->GetAppearances()->FindDocRecord(document, true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "making the document's record");
     }
     auto validate = TarvCallbackProc<TarvHandlerValidateProc>(handler->validateSignature);
     int32_t result = HX_HOST_CALL(kSource, validate(context, &request));

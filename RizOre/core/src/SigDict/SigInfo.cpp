@@ -1,5 +1,6 @@
 #include "RizOre/SigInfo.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/SigErrors.h"
 #include "RizOre/SigLayerState.h"
 
@@ -442,6 +443,7 @@ void SigInfo_BuildStatusText(SigInfo& info) {
         prop.ReplaceToken("%sSIGTYPE%", ResourceText(auth ? "IDS_Certification" : "IDS_Signature"));
         info.cab.PutText("ORVQ:modPropTextState", prop.Text());
     } catch (...) {
+        LogCaughtFailure("SigInfo", __LINE__, "writing the modification text");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "RizOre/ValidationDataHelpers.h"
 
+#include "CaughtFailure.h"
+
 #include <TarvQelHFT.h>
 
 #include <string>
@@ -65,6 +67,7 @@ void IPutInVRI::PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
             // Read from the document: never written again.
             streams.emplace(PutInStore(store, der), stream);
         } catch (...) {
+            LogCaughtFailure("ValidationData", __LINE__, "reading a validation data stream");
         }
     }
 }

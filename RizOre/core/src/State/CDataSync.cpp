@@ -1,5 +1,6 @@
 #include "RizOre/CDataSync.h"
 
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -45,6 +46,7 @@ void CDataSyncChannel::Notified(TarvText text, uint16_t flag, void* client) {
     try {
         channel->owner_.OnChanged(CHxText(text), flag != 0);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "passing on a change notice");
     }
 }
 

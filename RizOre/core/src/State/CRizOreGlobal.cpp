@@ -1,4 +1,5 @@
 #include "RizOre/CRizOreGlobal.h"
+#include "CaughtFailure.h"
 #include "RizOre/CQvkAddressBook.h"
 #include "RizOre/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
@@ -121,6 +122,7 @@ void RemoveQuietly(CHxPathName path) {
     try {
         if (Exists(path) || (!path.IsEmpty() && path.IsFolder())) path.Remove();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "removing a temporary file");
     }
 }
 
@@ -157,7 +159,8 @@ CHxPathName FindPreviousAddressBook(const CHxPathName& dataFolder) {
             if (!Exists(book)) continue;
             if (IsUntouchedBook(release ? release : "Security", book)) continue;
             return book;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A release folder that cannot be read holds no earlier book.
         }
     }
     return CHxPathName();
@@ -180,6 +183,7 @@ void MergePreviousAddressBook(const CHxPathName& dataFolder, const CHxPathName& 
         RemoveQuietly(copy);
     } catch (...) {
         // The merge is an offer: what fails leaves the book as it is.
+        LogCaughtFailure(kSource, __LINE__, "merging an earlier release's address book");
     }
 }
 
@@ -228,6 +232,7 @@ CRizOreGlobal::~CRizOreGlobal() {
     try {
         Shutdown();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "shutting down");
     }
 }
 
@@ -243,12 +248,14 @@ bool CRizOreGlobal::Create() {
         gPrivRizOreHFT.hft = HostGetTable(HostAtom("PrivRizOreHFT"), 0x10000);
         gPrivRizOreHFT.version = 0x10000;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "getting the private table");
     }
     gGlobal->started_ = true;
     try {
         AddRandomSeedToCrypto();
     } catch (...) {
         // The crypto library seeds itself; the layer's bytes only add to it.
+        LogCaughtFailure(kSource, __LINE__, "seeding the crypto library");
     }
     return true;
 }
@@ -262,6 +269,7 @@ void CRizOreGlobal::Destroy() {
         gGlobal = nullptr;
     } catch (...) {
         // The object stays; nothing is reported.
+        LogCaughtFailure(kSource, __LINE__, "destroying the signature layer");
     }
 }
 
@@ -295,6 +303,7 @@ void CRizOreGlobal::UnloadXMLFramework() {
         ReleaseDwxExpat();
         ReleaseFybBroker();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "releasing the XML framework");
     }
 }
 
@@ -325,11 +334,13 @@ void CRizOreGlobal::Shutdown() {
     try {
         if (tracker_) tracker_->DeleteAll(); // unsaved validation data is dropped
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "dropping the tracked signatures");
     }
     try {
         if (preferencesTouched_) Commit(true);
         preferencesTouched_ = false;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "committing the preferences");
     }
     for (CHxPathName& p : tempFiles_)
         RemoveQuietly(p);
@@ -337,6 +348,7 @@ void CRizOreGlobal::Shutdown() {
     try {
         appearanceFile_.reset(); // an open file is closed with its changes saved
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance file");
     }
     ForgetKeptAddressBook();
     UnloadXMLFramework();

@@ -1,6 +1,7 @@
 // The layer's preferences: the random seed, paths, reasons, and the information kept per
 // certificate and issuer.
 #include "GlobalFiles.h"
+#include "CaughtFailure.h"
 #include "RizOre/CRizOreGlobal.h"
 
 #include "RizOre/APIconFile.h"
@@ -207,6 +208,7 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
                 }
             }
         } catch (...) {
+            LogCaughtFailure("CRizOreGlobalPrefs", __LINE__, "reading an ID card entry");
         }
     }
     return g->GetCab(IssuerKey(issuerName).c_str());

@@ -3,6 +3,7 @@
 
 #include "CHxText.h"
 #include "CResContext.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -234,6 +235,7 @@ void CRtkEditSigAP::Notify(TarvRtkNotifier notifier) {
                 UpdatePreview();
             }
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "updating the preview");
         }
     }
     CTarvRtkDialogMem::Notify(notifier);
@@ -249,6 +251,7 @@ void CRtkEditSigAP::CreatePreviewField() {
                                            CPDDoc(fieldContext_));
         previewState_ = 1;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "making the preview document");
     }
 }
 
@@ -291,6 +294,7 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
             try {
                 UpdatePreview();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "updating the preview");
             }
         }
         const int32_t r[4] = {inset.left, inset.top, inset.right, inset.bottom};
@@ -314,6 +318,7 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
                                                            TarvUiUserInterface::kEndDrawing)(context);
         }
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "drawing the preview");
     }
     if (drawer)
         SwallowHostErrors([&] {

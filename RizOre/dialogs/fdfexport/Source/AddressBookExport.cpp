@@ -115,7 +115,8 @@ HxUtil::CMemBlob PreferredContactCertificate(CQvkAddressBook* book,
                 best = der;
                 bestEnd = end;
             }
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A certificate that does not decode is not the latest.
         }
     }
     return best;
@@ -294,7 +295,8 @@ CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
             try {
                 basic = IsBasicProfileCertificate(
                     HxCrypt::CCert(CQvkAddressBook::Certificate(*entry).GetCert()));
-            } catch (...) {
+            } catch (const HxUtil::CErr&) {
+                // A certificate that does not decode needs the newer format.
             }
             if (!basic) requiredVersion_ = 6;
         }

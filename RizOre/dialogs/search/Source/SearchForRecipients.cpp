@@ -1,4 +1,5 @@
 #include "RizOreDialogs/SearchForRecipients.h"
+#include "CaughtFailure.h"
 #include "SearchConnections.h"
 #include "SearchResultsList.h"
 
@@ -122,6 +123,7 @@ private:
         try {
             CQvkError::Report(line, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
     static void Alert(const CHxText& text) {
@@ -523,6 +525,7 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return false;
     }

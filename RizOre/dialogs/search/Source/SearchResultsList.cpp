@@ -1,6 +1,7 @@
 #include "SearchResultsList.h"
 
 #include "CHxText.h"
+#include "CaughtFailure.h"
 #include "CertPredicates.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -42,6 +43,7 @@ CSearchResultsMCLV::~CSearchResultsMCLV() {
     try {
         Clear();
     } catch (...) {
+        LogCaughtFailure("SearchResults", __LINE__, "emptying the results list");
     }
 }
 
@@ -98,7 +100,8 @@ bool HasEncryptionCertificate(const CHxCab& entry) {
             const HxCrypt::CCert cert(certs.GetBinary(i));
             CHxText reason;
             fit = EncryptionCertPredicate().test(cert, reason);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A certificate that does not decode does not fit.
         }
     }
     certs.Detach();

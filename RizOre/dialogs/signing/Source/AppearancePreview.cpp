@@ -1,6 +1,8 @@
 // The appearance preview of the signing dialog.
 #include "AppearancePreview.h"
 
+#include "CaughtFailure.h"
+
 #include <RizOreDialogs/ScratchFieldScript.h>
 
 #include "CQelDoc.h"
@@ -44,6 +46,7 @@ public:
         try {
             if (opened_) file_.Release();
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "releasing the appearance file");
         }
     }
     // The saved appearance into data; one that cannot be loaded raises "IDS_ErrParameter".
@@ -113,6 +116,7 @@ CApPreviewDrawer::~CApPreviewDrawer() {
         if (drawRegistration_) removeDrawHandler(drawRegistration_);
         if (goneRegistration_) removeHandler(goneRegistration_);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "removing the draw handlers");
     }
 }
 

@@ -2,6 +2,7 @@
 // one recorded for the certificate or its issuers, else "DefaultID.pdf"), else the text card.
 #include "GetSigningParamsDlg.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
 #include "ToolkitSuites.h"
@@ -70,7 +71,7 @@ public:
                 certs_.push_back(built.GetBinary(std::to_string(i).c_str()));
                 chain.push_back(KeysAt(certs_.size() - 1));
             }
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
             // No chain: the lookup goes on with the templates folder.
         }
         return chain;
@@ -144,6 +145,7 @@ public:
               try {
                   if (d->IsValid()) d->Close();
               } catch (...) {
+                  LogCaughtFailure(kSource, __LINE__, "closing the ID card document");
               }
               delete d;
           }) {

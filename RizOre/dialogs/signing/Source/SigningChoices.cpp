@@ -4,6 +4,7 @@
 #include "CCabQel.h"
 #include "CQelDoc.h"
 #include "CPDDoc.h"
+#include "CaughtFailure.h"
 #include "HostFrame.h"
 #include "RizOre/CRizOreGlobal.h"
 
@@ -53,6 +54,7 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
                 }
             } catch (...) {
                 // The cabinet goes below all the same, and the host wipes its texts.
+                LogCaughtFailure(kSource, __LINE__, "wiping the password");
             }
         }
     } wipe{parameters};

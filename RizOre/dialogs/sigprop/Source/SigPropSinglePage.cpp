@@ -1,5 +1,6 @@
 #include "RizOreDialogs/SigPropSinglePage.h"
 
+#include "CaughtFailure.h"
 #include "RizOreDialogs/HandlerSessionScope.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/SigStatusIcons.h"
@@ -276,6 +277,7 @@ private:
                 ReportException(static_cast<uint32_t>(StringTableNumber("IDS_ErrContextSigValidate")),
                                 __LINE__, kSource);
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "reporting an error");
             }
         }
         try {

@@ -1,6 +1,7 @@
 #include "TrustedCommon.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "Errors.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -95,6 +96,7 @@ BookHold::~BookHold() {
     try {
         if (CRizOreGlobal* global = RizOreGlobalIfMade()) global->ReleaseAddressBook();
     } catch (...) {
+        LogCaughtFailure("Trusted", __LINE__, "releasing the address book");
     }
 }
 
