@@ -2,6 +2,7 @@
 // operation availability and ending, and the reaction to a digital ID that went away.
 #include "EngineInternal.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/EngineGlobal.h"
@@ -41,6 +42,7 @@ public:
             HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::VoidProc>(
                                            gRizOreHFT, TarvRizOreEx::kCloseAppearanceFile)());
         } catch (...) {
+            LogCaughtFailure("QvkHandler", __LINE__, "closing the appearance file");
         }
     }
     AppearanceFileUse(const AppearanceFileUse&) = delete;
@@ -172,7 +174,8 @@ bool CQvkHandlerEngineImpl::GetBoolProperty(const char* name, bool def) {
                                            "hashRIPEMD160"};
         for (const char* yes : kYes)
             if (std::strcmp(name, yes) == 0) return true;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // A preference that cannot be read keeps the default.
     }
     return def;
 }

@@ -1,5 +1,6 @@
 #include "QvkHandler/Loginator.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/WorkflowDrivers.h"
 #include "QvkHandler/Workflows.h"
@@ -90,6 +91,7 @@ LoginatorAttachment::~LoginatorAttachment() {
     try {
         Loginator::Attach(context_);
     } catch (...) {
+        LogCaughtFailure("Loginator", __LINE__, "attaching the login context again");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "DialogTexts.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -89,6 +90,7 @@ void ReportQuietly(int32_t line, const char* source) {
     try {
         CQvkError::Report(line, source);
     } catch (...) {
+        LogCaughtFailure(source, __LINE__, "reporting an error");
     }
 }
 

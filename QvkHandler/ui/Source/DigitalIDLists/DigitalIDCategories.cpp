@@ -1,5 +1,6 @@
 #include "QvkHandler/DigitalIDCategories.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/Engine.h"
 #include "Consoles/OpenSecurityConsole.h"
 #include "QvkHandler/TSSCategoryHandler.h"
@@ -226,6 +227,7 @@ SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
         HxPKI::Context& context = engine_.Context();
         HxCrypt::FileCredentialProvider::FindProvider(context).RemoveFileObserver(context, this);
     } catch (...) {
+        LogCaughtFailure("DigitalIDCategories", __LINE__, "removing the file observer");
     }
 }
 
@@ -300,6 +302,7 @@ SCModuleCategoryHandler::~SCModuleCategoryHandler() {
         HxPKI::Context& context = engine_.Context();
         PKCS11::CredentialProvider::FromContext(context).RemoveTokenObserver(context, this);
     } catch (...) {
+        LogCaughtFailure("DigitalIDCategories", __LINE__, "removing the token observer");
     }
 }
 

@@ -4,6 +4,7 @@
 // server or leads a user who is not enrolled to the server's enrolment page.
 #include "RoamingPages.h"
 
+#include "CaughtFailure.h"
 #include "CSubPluginPrefs.h"
 #include "CWyDoc.h"
 #include "QvkHandler/Utf8Texts.h"
@@ -418,6 +419,7 @@ void RecordRecentServerURL(const std::string& url) {
         QvkHandler_AddRecentServerURL(prefs, shown.empty() ? url : shown);
         prefs.Commit(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "remembering the server address");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "WorkflowPageKit.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "CUtil.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -192,6 +193,7 @@ public:
         try {
             DropHandlers();
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "dropping the page's handlers");
         }
     }
 
