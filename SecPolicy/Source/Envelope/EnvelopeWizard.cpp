@@ -2,6 +2,7 @@
 // and the sender, then the envelope built from the choices and opened in a window.
 #include "SecPolicy/SecureEnvelope.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 #include "SecPolicy/SecPolicyApply.h"
 #include "SecPolicyMenus.h"
@@ -122,7 +123,8 @@ std::string LanguageCode() {
     try {
         Call<TarvViewLanguage::GetLanguageCodeProc>(gTarvViewHFT, TarvViewLanguage::kGetLanguageCode,
                                                    static_cast<char*>(code));
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What could not be read keeps its default.
     }
     code[sizeof code - 1] = 0;
     return code;
@@ -190,6 +192,7 @@ extern "C" TarvBool32 CollectOpenDocumentProc(TarvWyDoc view, void* data) {
         p.Attach(path, fs);
         static_cast<std::vector<CHxPathName>*>(data)->push_back(p);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "collecting an open document");
     }
     return 1;
 }
@@ -233,6 +236,7 @@ public:
                                           gTarvViewHFT, TarvDocWindows::kEnumDocuments)(
                                           &CollectOpenDocumentProc, &open_));
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "listing the open documents");
             }
             chosen_.assign(open_.size(), true);
         }
@@ -303,6 +307,7 @@ public:
                 AppendRtkListEntry(list, TextOf(p.cab, "SP_Name").Text(), chosen_ == at, at);
             }
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "listing the policies");
         }
         if (chosen_ < 0 || chosen_ >= static_cast<int32_t>(ids_.size())) SelectRtkListEntryByIndex(list, 0);
     }
@@ -444,7 +449,8 @@ void SelectEnvelopeTemplatePanel::createItems(CTarvRtkDialog& d) {
         CHxPathName last;
         try {
             SecPolicy_GetPrefs().GetPathName(kLastEnvelope, last, -1, -1);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // What could not be read keeps its default.
         }
         for (size_t i = 0; i < templates_.size(); ++i)
             if (!last.IsEmpty() && templates_[i] == last) chosen_ = static_cast<int32_t>(i);
@@ -473,6 +479,7 @@ void SelectEnvelopeTemplatePanel::commit(CTarvRtkDialog& d) {
     try {
         SecPolicy_GetPrefs().PutPathName(kLastEnvelope, data_->templatePath);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "remembering the envelope template");
     }
     bool isProtected = false;
     GetDocumentTitle(data_->templatePath, &isProtected);
@@ -553,6 +560,7 @@ void PrepareMail(TarvPDDoc doc, const CHxText& subject, const CHxText& message) 
         CKs::Property(params, "subject") = CKs::Val(ctx, Utf8Of(subject).c_str());
         CKs::Property(params, "message") = CKs::Val(ctx, Utf8Of(message).c_str());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "filling the mail's subject and message");
     }
 }
 
@@ -580,6 +588,7 @@ struct EnvelopeDoc {
         try {
             Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "closing the envelope document");
         }
         RemoveFile(file);
     }

@@ -1,5 +1,6 @@
 #include "PolicyFile.h"
 
+#include "CaughtFailure.h"
 #include "HandlerIds.h"
 #include "PolicyCabs.h"
 
@@ -113,6 +114,7 @@ void Tell(uint16_t id, const char* token, const std::string& value) {
         HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ShowAlertProc>(
                                   gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "showing an alert");
     }
 }
 

@@ -2,6 +2,7 @@
 // commands do nothing when run and describe the document's security in their properties.
 #include "SecPolicyGlobals.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 
 #include "HostAccess.h"
@@ -58,6 +59,7 @@ extern "C" void SecurityDMB_SetParams(TarvCommand cmd, TarvCab given) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "copying the command's parameters");
     }
 }
 
@@ -70,6 +72,7 @@ extern "C" void SecurityDMB_GetParams(TarvCommand cmd, TarvCab out) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "copying the command's options");
     }
 }
 
@@ -91,6 +94,7 @@ extern "C" void SecurityDMBCommand_ShowSecurityProps(TarvToolButton, void*) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "showing the document's security");
     }
 }
 
@@ -158,6 +162,7 @@ extern "C" void SecurityDMBCommand_RegisterCommands(TarvCommandHandlerRec*, Tarv
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "registering the command");
     }
 }
 
@@ -198,6 +203,7 @@ extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "describing the command");
     }
 }
 
