@@ -1,4 +1,5 @@
 #include "CFDFEncoder.h"
+#include "CaughtFailure.h"
 #include "CFDF.h"
 #include "PacketID.h"
 
@@ -43,6 +44,7 @@ CFDFEncoder::~CFDFEncoder() {
     try {
         doc_.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the FDF document");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CHxPathName.h"
 
+#include "CaughtFailure.h"
 #include "CHxFile.h"
 #include "HostFrame.h"
 #include "HostStrings.h"
@@ -528,6 +529,7 @@ CHxFolderIterator::~CHxFolderIterator() {
         Reset();
     } catch (...) {
         // The host keeps what it cannot end.
+        LogCaughtFailure(kSource, __LINE__, "ending the folder walk");
     }
 }
 

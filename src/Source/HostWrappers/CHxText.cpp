@@ -1,6 +1,7 @@
 // CHxText: ownership, writing and reading in the encodings.
 #include "CHxText.h"
 
+#include "CaughtFailure.h"
 #include "CHxTextHost.h"
 #include "CResContext.h"
 #include "Jq_MemImpl.h"
@@ -138,6 +139,7 @@ CHxText::~CHxText() {
         Release(true);
     } catch (...) {
         // A destructor cannot report the host's failure.
+        LogCaughtFailure("CHxText", __LINE__, "destroying the text");
     }
 }
 

@@ -1,6 +1,7 @@
 // The wallet file system over the host's file entries.
 #include "WalletFileSys.h"
 
+#include "CaughtFailure.h"
 #include "CHxFile.h"
 #include "CHxText.h"
 #include "HostFrame.h"
@@ -95,6 +96,7 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
             try {
                 path->Remove();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "removing the half-made file");
             }
         }
     } made;

@@ -1,4 +1,5 @@
 #include "HandlerRecords.h"
+#include "CaughtFailure.h"
 #include "SigPropHook.h"
 #include "ErrorReport.h"
 
@@ -220,6 +221,7 @@ extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest* 
         try {
             CQvkError::Report(__LINE__, "QvkHandlerSigPropDlg");
         } catch (...) {
+            LogCaughtFailure("QvkHandlerSigPropDlg", __LINE__, "reporting an error");
         }
     }
     return 1;
@@ -504,6 +506,7 @@ void TearDownAddressBookHandler() {
             WithHostFrame([] { gAddressBookTeardown(); }, [](uint32_t) {});
         } catch (...) {
             // the teardown goes on whatever the directory's end did
+            LogCaughtFailure("HandlerRecords", __LINE__, "ending the address book");
         }
     gAddressBook.reset();
 }

@@ -1,5 +1,6 @@
 #include "SecurityHandler.h"
 
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
@@ -78,6 +79,7 @@ void DestroyTelvorRecord(TarvSecurityHandlerRec& r) {
         try {
             CHxText::Attach(t->uiName).Release(false);
         } catch (...) {
+            LogCaughtFailure("SecurityHandler", __LINE__, "destroying the handler's name");
         }
     }
     size_t n = 0;
@@ -195,6 +197,7 @@ extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* r) {
     try {
         DestroyTelvorRecord(*r);
     } catch (...) {
+        LogCaughtFailure("SecurityHandler", __LINE__, "unregistering the handler");
     }
     Unlink(r);
     // The author trust asks the handlers there are: it goes with the last of them.
@@ -211,6 +214,7 @@ extern "C" void AnswerLookingForHandlers(void*, void* client) {
                                       gTelvorHFT, TarvTelvor::kRegisterHandler)(gExtensionID, t));
         S().handedOver.insert(t);
     } catch (...) {
+        LogCaughtFailure("SecurityHandler", __LINE__, "registering the handler");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "KsCertificate.h"
 
+#include "CaughtFailure.h"
 #include "CertPredicates.h"
 #include "KsMembers.h"
 #include "KsNames.h"
@@ -134,6 +135,7 @@ extern "C" void CertFinalize(TarvKsObject object) {
         delete static_cast<HxCrypt::CCert*>(o.GetPrivate(kCertData));
         o.SetPrivate(kCertData, nullptr);
     } catch (...) {
+        LogCaughtFailure("KsCertificate", __LINE__, "freeing the certificate");
     }
 }
 

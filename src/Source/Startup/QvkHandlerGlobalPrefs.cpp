@@ -1,5 +1,6 @@
 #include "QvkHandlerGlobalPrefs.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "CHxText.h"
 
@@ -194,5 +195,6 @@ void QvkHandler_AddRecentServerURL(CQvkHandlerPrefs& prefs, const std::string& u
         db.Detach();
         prefs.PutCab("QvkHandler:RCV2", given);
     } catch (...) {
+        LogCaughtFailure("QvkHandlerGlobalPrefs", __LINE__, "storing the recent server addresses");
     }
 }
