@@ -1,6 +1,7 @@
 #include "CCredStore.h"
 
 #include "AggHost.h"
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "HostedServicesPrefs.h"
 #include "TessaryCrypto.h"
@@ -87,10 +88,12 @@ CCredStore::~CCredStore() {
         if (loaded_) Persist();
     } catch (...) {
         // The accounts written after each Store are already in the preferences.
+        LogCaughtFailure(kSection, __LINE__, "storing the accounts");
     }
     try {
         accounts_.Clear();
     } catch (...) {
+        LogCaughtFailure(kSection, __LINE__, "clearing the accounts");
     }
 }
 

@@ -2,6 +2,7 @@
 // envelope built on the secure-envelope pieces of the security policies.
 #include "HostedEnvelope.h"
 
+#include "CaughtFailure.h"
 #include "HostedServicesPrefs.h"
 #include "MeetingServer.h"
 #include "RmxLocale.h"
@@ -97,6 +98,7 @@ void Close(TarvPDDoc doc) {
     try {
         Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "closing the document");
     }
 }
 
@@ -177,6 +179,7 @@ void AddDocumentLink(TarvPDDoc envelope, const CHxText& target) {
             try {
                 Call<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage, page);
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "releasing the page");
             }
         }
     } release{page};
@@ -254,7 +257,8 @@ TarvPDDoc MakeProtectedCopy(const std::string& policyId, TarvPDDoc doc) {
     try {
         temp = Call<TarvFiles::TempPathProc>(gTarvSupportHFT, TarvFiles::kTempPath, source.FileSys(),
                                              static_cast<TarvPath>(nullptr));
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // The host answers nothing: the default below is used.
     }
     if (!temp) return nullptr;
     CHxPathName folder;
@@ -345,7 +349,8 @@ void FillEnvelopeForm(TarvPDDoc envelope, const CHxText& sourceTitle, const CHxT
             Call<TarvDocWindows::UserMailAddressProc>(gTarvViewUserInterfaceHFT, TarvDocWindows::kUserMailAddress,
                                                       t.Text(), int32_t{0}, int32_t{0});
             mail = Utf8(t);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // The host answers nothing: the default below is used.
         }
     }
     if (!mail.empty()) eEnvelope::SetFormFieldValue(envelope, "email", mail);
@@ -368,7 +373,8 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
     try {
         rc = Call<TarvStandardFolder::FolderProc>(gTarvViewHFT, TarvStandardFolder::kFolder, int32_t{1},
                                                   kServicesFolder, int16_t{0}, &fs, &folder);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // The host answers nothing: the default below is used.
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
