@@ -1,6 +1,7 @@
 #include "FDFImportDialog.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "CResContext.h"
 #include "CWyDoc.h"
@@ -175,6 +176,7 @@ private:
         try {
             CQvkError::Report(line, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
 
@@ -303,6 +305,7 @@ public:
             try {
                 CQvkError::Report(__LINE__, kLogSource);
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "reporting an error");
             }
         }
     }
@@ -348,6 +351,7 @@ void PresentFDFImportLog(bool imported, const std::vector<CHxText>& log) {
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
 }
