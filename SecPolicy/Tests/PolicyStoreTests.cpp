@@ -211,7 +211,7 @@ TEST_F(PolicyStore, TheServerHandlerAnswersItsReservedId) {
                  {"http://policies.example.invalid", true, 1}};
     for (const auto& c : cases) {
         CPrefsCab security("Security");
-        security.PutText("Rmx:ServerURL", CHxText(c.url, 4).Text());
+        security.PutText("Rmx:ServerURL", CHxText(c.url, TextEncoding::Viewer8Bit).Text());
         security.PutBool("Rmx:AllowConnectViaHTTP", c.allowHttp);
         TarvCab out = nullptr;
         EXPECT_EQ(server->GetPolicies(nullptr, &out), c.answer) << c.url;

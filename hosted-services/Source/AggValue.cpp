@@ -1,6 +1,7 @@
 // The aggregate value's life cycle, copies, typed access and default forms.
 #include "AggHost.h"
 #include "CAggValue.h"
+#include "CaughtFailure.h"
 #include "CObjectKeeper.h"
 
 #include <TarvDateHFT.h>
@@ -60,6 +61,7 @@ CValue::~CValue() {
         Clear();
     } catch (...) {
         // A host error while releasing: the value is gone all the same.
+        LogCaughtFailure("CAggValue", __LINE__, "releasing the value");
     }
 }
 

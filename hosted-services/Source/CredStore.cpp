@@ -1,6 +1,7 @@
 #include "CCredStore.h"
 
 #include "AggHost.h"
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "HostedServicesPrefs.h"
 #include "TessaryCrypto.h"
@@ -87,10 +88,12 @@ CCredStore::~CCredStore() {
         if (loaded_) Persist();
     } catch (...) {
         // The accounts written after each Store are already in the preferences.
+        LogCaughtFailure(kSection, __LINE__, "storing the accounts");
     }
     try {
         accounts_.Clear();
     } catch (...) {
+        LogCaughtFailure(kSection, __LINE__, "clearing the accounts");
     }
 }
 
@@ -130,11 +133,11 @@ void CCredStore::Store(const char* account, const char* login, const char* passw
     key.value = MakeAccountKey(account, kSalt);
     std::string nameBytes = std::string(CAgg::CValue::StringTextOrEmpty(key.value)) + ":" + (login ? login : "");
     // Made from bytes and a length: no entry that logs its string arguments sees them.
-    CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()), 4);
+    CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()), TextEncoding::Viewer8Bit);
     // The secret goes behind a mark, so that an empty password is kept too (the lockbox takes
     // no empty secret).
     std::string marked = std::string(1, kSecretMark) + (password ? password : "");
-    CHxText secret(marked.data(), static_cast<int32_t>(marked.size()), 4);
+    CHxText secret(marked.data(), static_cast<int32_t>(marked.size()), TextEncoding::Viewer8Bit);
     Wipe(marked);
     char* id = nullptr;
     const TarvBool32 saved = TarvEntry<T::SavePasswordProc>(table, T::kSavePassword)(name.Text(), secret.Text(), &id);
@@ -172,14 +175,14 @@ int32_t CCredStore::Load(const char* account, char** login, char** password) {
     CHxText name, secret;
     if (!TarvEntry<T::GetSavedPasswordProc>(table, T::kGetSavedPassword)(id, name.Text(), secret.Text()))
         return 0;
-    std::string nameBytes = TextBytes(name, 4);
+    std::string nameBytes = TextBytes(name, TextEncoding::Viewer8Bit);
     const std::string keyText = CAgg::CValue::StringTextOrEmpty(key.value);
     if (keyText.empty() || nameBytes.size() <= keyText.size() || nameBytes.compare(0, keyText.size(), keyText) != 0 ||
         nameBytes[keyText.size()] != ':') {
         secret.Release(true);
         return 0; // an entry copied under another key yields nothing
     }
-    std::string secretBytes = TextBytes(secret, 4);
+    std::string secretBytes = TextBytes(secret, TextEncoding::Viewer8Bit);
     secret.Release(true);
     if (secretBytes.empty() || secretBytes[0] != kSecretMark) {
         Wipe(secretBytes);

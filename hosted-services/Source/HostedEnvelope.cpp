@@ -2,6 +2,7 @@
 // envelope built on the secure-envelope pieces of the security policies.
 #include "HostedEnvelope.h"
 
+#include "CaughtFailure.h"
 #include "HostedServicesPrefs.h"
 #include "MeetingServer.h"
 #include "RmxLocale.h"
@@ -47,14 +48,13 @@ std::function<std::time_t()>& Clock() {
 }
 
 constexpr int32_t kTypeDict = 6, kTypeArray = 7;
-constexpr int32_t kPDFText = 0, kUnicode = 5, kUtf8Form = 2;
 
 std::string Utf8(const CHxText& t) {
-    return TextBytes(t, kUnicode, kUtf8Form);
+    return TextBytes(t, TextEncoding::Utf8);
 }
 CHxText TextOfUtf8(const std::string& s) {
     CHxText t;
-    t.SetBytes(s.data(), static_cast<int32_t>(s.size()), kUnicode, kUtf8Form);
+    t.SetBytes(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
     return t;
 }
 
@@ -98,6 +98,7 @@ void Close(TarvPDDoc doc) {
     try {
         Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "closing the document");
     }
 }
 
@@ -162,7 +163,7 @@ void SetPageMode(TarvPDDoc doc, int32_t mode) {
 // A PDF text string of the text: PDFDocEncoding when it fits, else UTF-16BE with its mark.
 CQelObj TextString(CQelDoc& q, const CHxText& text) {
     int32_t n = 0;
-    char* bytes = text.IsEmpty() ? nullptr : text.GetBytes(&n, kPDFText);
+    char* bytes = text.IsEmpty() ? nullptr : text.GetBytes(&n, TextEncoding::PDFText);
     CQelObj s = q.NewString(bytes ? bytes : "", bytes ? n : 0, false, false);
     if (bytes) HxUtil::HostFree(bytes);
     return s;
@@ -178,6 +179,7 @@ void AddDocumentLink(TarvPDDoc envelope, const CHxText& target) {
             try {
                 Call<TarvPDModel::ReleasePageProc>(gPDModelHFT, TarvPDModel::kReleasePage, page);
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "releasing the page");
             }
         }
     } release{page};
@@ -255,7 +257,8 @@ TarvPDDoc MakeProtectedCopy(const std::string& policyId, TarvPDDoc doc) {
     try {
         temp = Call<TarvFiles::TempPathProc>(gTarvSupportHFT, TarvFiles::kTempPath, source.FileSys(),
                                              static_cast<TarvPath>(nullptr));
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // The host answers nothing: the default below is used.
     }
     if (!temp) return nullptr;
     CHxPathName folder;
@@ -336,7 +339,7 @@ void SetEnvelopeClock(std::function<std::time_t()> clock) {
 void FillEnvelopeForm(TarvPDDoc envelope, const CHxText& sourceTitle, const CHxText& fileName) {
     std::string mail;
     if (const char* saved = SavedCString()) {
-        CHxText t(saved, kPDFText);
+        CHxText t(saved, TextEncoding::PDFText);
         mail = Utf8(t);
     }
     if (mail.empty()) {
@@ -346,7 +349,8 @@ void FillEnvelopeForm(TarvPDDoc envelope, const CHxText& sourceTitle, const CHxT
             Call<TarvDocWindows::UserMailAddressProc>(gTarvViewUserInterfaceHFT, TarvDocWindows::kUserMailAddress,
                                                       t.Text(), int32_t{0}, int32_t{0});
             mail = Utf8(t);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // The host answers nothing: the default below is used.
         }
     }
     if (!mail.empty()) eEnvelope::SetFormFieldValue(envelope, "email", mail);
@@ -369,7 +373,8 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
     try {
         rc = Call<TarvStandardFolder::FolderProc>(gTarvViewHFT, TarvStandardFolder::kFolder, int32_t{1},
                                                   kServicesFolder, int16_t{0}, &fs, &folder);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // The host answers nothing: the default below is used.
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;

@@ -89,7 +89,7 @@ public:
         SyncLockedDownMeetingURL();
         CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
         if (TarvRtkItem u = ItemByID(kURL)) SetRtkItemText(u, address.Text() ? address.Text() : CHxText().Text());
-        std::string account = TextBytes(address, 4);
+        std::string account = TextBytes(address, TextEncoding::Viewer8Bit);
         std::string login, password;
         if (!account.empty()) {
             char* l = nullptr;
@@ -137,8 +137,8 @@ public:
         if (!simple_) {
             GetHostedServicesPrefs().PutText(kPrefMeetingURL, address.Text());
             GetHostedServicesPrefs().Commit(true);
-            std::string a = TextBytes(address, 4), l = TextBytes(login, 4);
-            std::string saved = remember ? TextBytes(password, 4) : std::string();
+            std::string a = TextBytes(address, TextEncoding::Viewer8Bit), l = TextBytes(login, TextEncoding::Viewer8Bit);
+            std::string saved = remember ? TextBytes(password, TextEncoding::Viewer8Bit) : std::string();
             GetCredStore().Store(a.empty() ? nullptr : a.c_str(), l.c_str(), saved.c_str());
             Wipe(saved);
         }
@@ -163,7 +163,7 @@ public:
 private:
     static void SetBytes(TarvRtkItem item, const std::string& bytes) {
         if (!item) return;
-        CHxText t(bytes.data(), static_cast<int32_t>(bytes.size()), 4);
+        CHxText t(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Viewer8Bit);
         SetRtkItemText(item, t.Text());
         t.Release(true);
     }

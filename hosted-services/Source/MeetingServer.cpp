@@ -412,7 +412,7 @@ void MakeHelpTopicURL(std::string& out, const char* topic, const char* tail) {
     CHxText base = CHxText::Attach(GetHostedServicesPrefs().GetText("Help:RedirectBase"));
     if (!base.Text()) base = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_HS_HELP_REDIRECT_BASE")));
     int32_t length = 0;
-    char* baseBytes = base.GetBytes(&length, 4);
+    char* baseBytes = base.GetBytes(&length, TextEncoding::Viewer8Bit);
     out.assign(baseBytes ? baseBytes : "", baseBytes ? static_cast<size_t>(length) : 0);
     if (baseBytes) HxUtil::HostFree(baseBytes);
     out += topic ? topic : "";

@@ -1,4 +1,5 @@
 #include "AggHost.h"
+#include "CaughtFailure.h"
 #include "CObjectKeeper.h"
 
 #include <TarvPrefsHFT.h>
@@ -18,6 +19,7 @@ extern "C" void KeeperDocClosing(void* doc, void* client) {
         static_cast<CObjectKeeper*>(client)->OnDocumentClosing(static_cast<TarvPDDoc>(doc));
     } catch (...) {
         // Nothing may unwind into the host's notification loop.
+        LogCaughtFailure("ObjectKeeper", __LINE__, "forgetting the closing document's objects");
     }
 }
 
@@ -25,6 +27,7 @@ extern "C" void KeeperIdle(void* client) {
     try {
         static_cast<CObjectKeeper*>(client)->OnIdle();
     } catch (...) {
+        LogCaughtFailure("ObjectKeeper", __LINE__, "the idle task");
     }
 }
 
@@ -103,6 +106,7 @@ CObjectKeeper::~CObjectKeeper() {
                                              static_cast<void*>(this));
         if (scratch_) host::Call<TarvQel::CloseDocProc>(gQelHFT, TarvQel::kCloseDoc, scratch_);
     } catch (...) {
+        LogCaughtFailure("ObjectKeeper", __LINE__, "unregistering the keeper");
     }
     HostDestroyCallback(closing59_);
     HostDestroyCallback(closing56_);

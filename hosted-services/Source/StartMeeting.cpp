@@ -27,22 +27,21 @@ namespace {
 
 bool gBusy = false;
 
-// A text's bytes (encoding 5, UTF-8 as parameter 2; 4 the viewer's), wiped when it goes.
+// A text's bytes, wiped when it goes.
 struct Bytes {
     std::string s;
-    Bytes(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault)
-        : s(TextBytes(t, encoding, parameter)) {}
+    Bytes(const CHxText& t, TextEncoding encoding) : s(TextBytes(t, encoding)) {}
     ~Bytes() { Wipe(s); }
     const char* c_str() const { return s.c_str(); }
 };
 
 std::string Utf8(const CHxText& t) {
-    return Bytes(t, 5, 2).s;
+    return Bytes(t, TextEncoding::Utf8).s;
 }
 
 CHxText FromUtf8(const char* s) {
     CHxText t;
-    if (s) t.SetBytes(s, static_cast<int32_t>(std::strlen(s)), 5, 2);
+    if (s) t.SetBytes(s, static_cast<int32_t>(std::strlen(s)), TextEncoding::Utf8);
     return t;
 }
 
@@ -101,7 +100,7 @@ extern "C" int32_t MeetingCommand_Work(TarvCommand command) {
 }
 
 void RememberMeetingAccount(const char* url, const char* userName) {
-    CHxText text(url ? url : "", static_cast<int32_t>(url ? std::strlen(url) : 0), 4);
+    CHxText text(url ? url : "", static_cast<int32_t>(url ? std::strlen(url) : 0), TextEncoding::Viewer8Bit);
     CHostedServicesPrefs& prefs = GetHostedServicesPrefs();
     if (text.IsEmpty())
         prefs.PutText(kPrefMeetingURL, nullptr);
@@ -136,14 +135,14 @@ void StartMeeting() {
 void StartMeetingWithStoredAccount(const char* password) {
     CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
     if (!address.Text()) address = CHxText();
-    Bytes key(address, 4);
+    Bytes key(address, TextEncoding::Viewer8Bit);
     char* storedLogin = nullptr;
     char* storedPassword = nullptr;
     GetCredStore().Load(key.s.empty() ? nullptr : key.c_str(), &storedLogin, &storedPassword);
-    CHxText login(storedLogin ? storedLogin : "", static_cast<int32_t>(storedLogin ? std::strlen(storedLogin) : 0), 4);
+    CHxText login(storedLogin ? storedLogin : "", static_cast<int32_t>(storedLogin ? std::strlen(storedLogin) : 0), TextEncoding::Viewer8Bit);
     CHxText secret = password ? FromUtf8(password)
                               : CHxText(storedPassword ? storedPassword : "",
-                                        static_cast<int32_t>(storedPassword ? std::strlen(storedPassword) : 0), 4);
+                                        static_cast<int32_t>(storedPassword ? std::strlen(storedPassword) : 0), TextEncoding::Viewer8Bit);
     CCredStore::FreeLoaded(storedLogin);
     CCredStore::FreeLoaded(storedPassword);
     LoginAndOpenMeeting(address, login, secret, false, nullptr);
@@ -188,7 +187,7 @@ int32_t MeetingServer_LoginStep(const CHxText& url, const CHxText& login, const 
                                 const std::string& serverBase, const std::string& meetingPath,
                                 const std::string& accountId, std::string&) {
     const std::string address = Utf8(url);
-    Bytes name(login, 5, 2), secret(password, 5, 2);
+    Bytes name(login, TextEncoding::Utf8), secret(password, TextEncoding::Utf8);
     const int32_t code = MeetingServer_Login(address, name.c_str(), secret.c_str(), serverBase, meetingPath,
                                              accountId.c_str(), true);
     if (code == kMeetingRefused) ReportMeetingServerError(code);

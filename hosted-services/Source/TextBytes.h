@@ -14,10 +14,10 @@ inline void Wipe(std::string& s) {
 }
 
 // "" for no text or an empty one.
-inline std::string TextBytes(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault) {
+inline std::string TextBytes(const CHxText& t, TextEncoding encoding) {
     if (!t.Text() || t.IsEmpty()) return {};
     int32_t n = 0;
-    char* b = t.GetBytes(&n, encoding, parameter);
+    char* b = t.GetBytes(&n, encoding);
     std::string out(b ? b : "", b ? static_cast<size_t>(n) : 0);
     if (b) {
         std::memset(b, 0, static_cast<size_t>(n));

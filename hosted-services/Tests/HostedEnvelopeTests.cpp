@@ -60,7 +60,7 @@ extern "C" int32_t FakeServerPolicies(void*, TarvCab* out) {
     CHxCab list, p;
     p.PutString("SP_Id", "kvt_1");
     p.PutAtom("SP_Handler", HostAtom("Orvane.Kvt"));
-    p.PutText("SP_Name", CHxText("Server policy", 4).Text());
+    p.PutText("SP_Name", CHxText("Server policy", TextEncoding::Viewer8Bit).Text());
     list.PutCab("0", p.Cab());
     p.Detach();
     *out = list.Cab();
@@ -115,10 +115,10 @@ protected:
     }
     // A password policy whose open password waits in the lockbox.
     std::string PasswordPolicy() {
-        const std::string id = LockboxAddEntry(CHxText("u", 4), HxCrypt::CSecData(kUser, uint32_t(std::strlen(kUser))));
+        const std::string id = LockboxAddEntry(CHxText("u", TextEncoding::Viewer8Bit), HxCrypt::CSecData(kUser, uint32_t(std::strlen(kUser))));
         CHxCab p, data;
         p.PutAtom("SP_Handler", HostAtom("Standard"));
-        p.PutText("SP_Name", CHxText("Envelope password", 4).Text());
+        p.PutText("SP_Name", CHxText("Envelope password", TextEncoding::Viewer8Bit).Text());
         data.PutInt("Revision", 4);
         data.PutInt("EncryptionMethod", 3);
         data.PutInt("PDPerms", 0x804);
@@ -191,7 +191,7 @@ TEST_F(HostedEnvelope, DatesByLanguageLeaveTheProcessLocaleAlone) {
 
 TEST_F(HostedEnvelope, TheEnvelopeChoice) {
     const std::string online = "https://policies.orvane.example:443";
-    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText(online.c_str(), 4).Text());
+    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText(online.c_str(), TextEncoding::Viewer8Bit).Text());
     const std::string standard = PasswordPolicy();
     EXPECT_TRUE(UseEnvelopeForProtect("kvt_1")); // "ProtectPDF:UseEnvelope" absent: on
     EXPECT_FALSE(UseEnvelopeForProtect(standard));
@@ -204,7 +204,7 @@ TEST_F(HostedEnvelope, TheEnvelopeChoice) {
     tarv::host::view::SetInterfaceLanguage("ja-jp");
     EXPECT_TRUE(UseEnvelopeForProtect("kvt_1"));
     // A server policy of another server.
-    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText("https://other.example:443", 4).Text());
+    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText("https://other.example:443", TextEncoding::Viewer8Bit).Text());
     EXPECT_FALSE(UseEnvelopeForProtect("kvt_1"));
 }
 

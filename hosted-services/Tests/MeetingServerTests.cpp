@@ -250,20 +250,20 @@ TEST_F(MeetingServer, ErrorAlertsAndTheLockedDownAddress) {
     CHostedServicesPrefs& prefs = GetHostedServicesPrefs();
     SyncLockedDownMeetingURL(); // both absent: nothing written
     EXPECT_EQ(prefs.GetText(kPrefMeetingURL), nullptr);
-    CHxText admin("http://admin.example.test/r", 0);
+    CHxText admin("http://admin.example.test/r", TextEncoding::PDFText);
     lockdown.PutText(kLockdownMeetingURL, admin.Text());
     SyncLockedDownMeetingURL();
     auto text = [&](const char* key) {
         CHxText t = CHxText::Attach(prefs.GetText(key));
         int32_t n = 0;
-        char* b = t.Text() ? t.GetBytes(&n, 0) : nullptr;
+        char* b = t.Text() ? t.GetBytes(&n, TextEncoding::PDFText) : nullptr;
         std::string out(b ? b : "", b ? static_cast<size_t>(n) : 0);
         if (b) HxUtil::HostFree(b);
         return out;
     };
     EXPECT_EQ(text(kPrefMeetingURL), "http://admin.example.test/r");
     EXPECT_EQ(text(kPrefLastTunerURL), "http://admin.example.test/r");
-    CHxText mine("http://mine.example.test/r", 0);
+    CHxText mine("http://mine.example.test/r", TextEncoding::PDFText);
     prefs.PutText(kPrefMeetingURL, mine.Text());
     SyncLockedDownMeetingURL(); // unchanged by the administrator: the user's own stays
     EXPECT_EQ(text(kPrefMeetingURL), "http://mine.example.test/r");

@@ -23,7 +23,7 @@ TEST_F(RmxLocale, OnlyTheFourLanguagesExactly) {
 
 TEST_F(RmxLocale, ServerAddressFromTheSecuritySettings) {
     EXPECT_EQ(NewRmxServerURLText(), nullptr);
-    CHxText url("https://policy.example.test", 0);
+    CHxText url("https://policy.example.test", TextEncoding::PDFText);
     CPrefsCab("Security").PutText("Rmx:ServerURL", url.Text());
     CHxText got = CHxText::Attach(NewRmxServerURLText());
     ASSERT_NE(got.Text(), nullptr);

@@ -83,13 +83,13 @@ protected:
         CHxText t = CHxText::Attach(GetHostedServicesPrefs().GetText(key));
         if (!t.Text()) return "<absent>";
         int32_t n = 0;
-        char* b = t.GetBytes(&n, 0);
+        char* b = t.GetBytes(&n, TextEncoding::PDFText);
         std::string out(b ? b : "", b ? static_cast<size_t>(n) : 0);
         if (b) HxUtil::HostFree(b);
         return out;
     }
     static void SetPref(const char* key, const std::string& value) {
-        CHxText t(value.c_str(), 0);
+        CHxText t(value.c_str(), TextEncoding::PDFText);
         GetHostedServicesPrefs().PutText(key, t.Text());
     }
     // The global meeting command, made by the registered handler.
@@ -282,10 +282,10 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     CCredStore::FreeLoaded(l);
     CCredStore::FreeLoaded(p);
     int32_t n = 0;
-    char* typed = password.GetBytes(&n, 0);
+    char* typed = password.GetBytes(&n, TextEncoding::PDFText);
     EXPECT_EQ(std::string(typed, static_cast<size_t>(n)), "typed-pw");
     HxUtil::HostFree(typed);
-    char* name = login.GetBytes(&n, 0);
+    char* name = login.GetBytes(&n, TextEncoding::PDFText);
     EXPECT_EQ(std::string(name, static_cast<size_t>(n)), "b");
     HxUtil::HostFree(name);
 
@@ -294,7 +294,7 @@ TEST_F(StartMeetingTest, ConfigureDialogCases) {
     ui::SetScript(ui::Script()
                       .Dialog("rtkMeetingSimpleLogin").Type(ItemRef::Code("muid"), "zed").Type(ItemRef::Code("mpas"), "x")
                       .Press(ItemRef::Id(1)));
-    CHxText simpleURL("http://meet.example.test/other", 0), sl, sp;
+    CHxText simpleURL("http://meet.example.test/other", TextEncoding::PDFText), sl, sp;
     {
         CRtkMeetingConfigure dialog(&simpleURL, &sl, &sp, true);
         EXPECT_TRUE(dialog.DoModal(nullptr));
@@ -447,7 +447,7 @@ TEST_F(StartMeetingTest, FlowRows) {
     Answer("common-info", "<common><cookie>k</cookie><version>wevra_509_x</version></common>");
     GetCredStore().Store("http://meet.example.test/c", "carol", "pw");
     ui::SetScript(ui::Script().Alert("older version").Button(1).Dialog("rtkMeetingConfigure").Press(ItemRef::Id(2)));
-    CHxText u("http://meet.example.test/c", 0), l("carol", 0), p("pw", 0);
+    CHxText u("http://meet.example.test/c", TextEncoding::PDFText), l("carol", TextEncoding::PDFText), p("pw", TextEncoding::PDFText);
     EXPECT_FALSE(LoginAndOpenMeeting(u, l, p, false, nullptr));
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, "The meeting server runs an older version.");

@@ -21,7 +21,7 @@ using ui::ItemRef;
 namespace {
 
 CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.c_str(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.c_str(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 class SubscriptionUpdate : public aggtest::AggTest {

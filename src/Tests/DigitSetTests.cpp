@@ -13,7 +13,7 @@ namespace {
 
 std::string UTF8(const CHxText& t) {
     int32_t n = 0;
-    char* p = t.GetBytes(&n, 5, 2);
+    char* p = t.GetBytes(&n, TextEncoding::Utf8);
     std::string s(p ? p : "", p ? static_cast<size_t>(n) : 0);
     if (p) Host::Get().Free(p);
     return s;
@@ -33,7 +33,7 @@ TEST_F(DigitSets, OnlyTheAsciiDigitsAreKnown) {
         list.Fill(zero);
         ASSERT_EQ(list.Sets().size(), 1u);
         EXPECT_EQ(UTF8(list.Sets()[0]), "0123456789");
-        EXPECT_EQ(list.Sets()[0].ByteLength(5, 1), 20);
+        EXPECT_EQ(list.Sets()[0].ByteLength(TextEncoding::Utf16), 20);
     }
     EXPECT_EQ(KnownZeroDigits(), std::vector<uint16_t>{0x30});
 }

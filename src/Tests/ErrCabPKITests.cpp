@@ -159,7 +159,7 @@ TEST_F(ErrCabPKI, EachClassHasItsOwnLink) {
 }
 
 TEST_F(ErrCabPKI, ALinkBelowAnotherKeepsItsText) {
-    general_error top(CHxText("Timestamp failed", 0), "CTS", 1);
+    general_error top(CHxText("Timestamp failed", TextEncoding::PDFText), "CTS", 1);
     top.SetCause(Qvkline::EFSErrorException(-5, 0, "CH.cpp", 1));
     EXPECT_EQ(Describe(top).first,
               "[ Timestamp failed ] -> [ The server did not answer in time. ]");

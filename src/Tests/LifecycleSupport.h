@@ -32,7 +32,7 @@ inline std::string SourceBundle() { return TestsDir() + "/../../bundle"; }
 // A host text's characters as UTF-8.
 inline std::string Utf8Of(const CHxText& t) {
     int32_t n = 0;
-    char* bytes = t.IsEmpty() ? nullptr : t.GetBytes(&n, 5, 2);
+    char* bytes = t.IsEmpty() ? nullptr : t.GetBytes(&n, TextEncoding::Utf8);
     std::string s(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
     HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return s;

@@ -16,7 +16,7 @@ namespace lockboxtest {
 
 inline CHxText Text(const std::string& utf8) {
     CHxText t;
-    t.SetBytes(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    t.SetBytes(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
     return t;
 }
 

@@ -43,7 +43,7 @@ TEST_F(StructCert, ThroughAMapASequenceAndACabinetTheBytesStayOpenSSLs) {
     StructureBuilder::Map* root = builder.createMap();
     root->add("signer", Cert());
     StructureBuilder::Sequence* list = builder.createSequence();
-    list->add(CHxText("first", 0));
+    list->add(CHxText("first", TextEncoding::PDFText));
     list->add(Cert());
     root->add("chain", list);
     CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(root));

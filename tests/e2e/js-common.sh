@@ -16,3 +16,14 @@ js_case() {
     has "$err" "$err_expect" || bad "$name: standard error lacks '$err_expect': $err"
   fi
 }
+# js_case for each line of standard input, "case | options | script | status | standard output |
+# on standard error"; names each case that passed.
+js_cases() {
+  local name args script status expect err_expect
+  while IFS='|' read -r name args script status expect err_expect; do
+    [ -z "$name" ] && continue
+    failed=0
+    js_case "$name" "$args" "$script" "$status" "$expect" "$err_expect"
+    [ $failed = 0 ] && echo "ok: $name"
+  done
+}

@@ -50,12 +50,7 @@ printf 'file "save"\n  choose "%s"\n' "$work/chosen.cer" >save.ui
 bui="var c = security.importFromFile({cType: 'Certificate', bUI: true, cMsg: 'Pick one'});\n"
 login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
 # case | options | script | status | standard output ("\n" between lines) | on standard error
-while IFS='|' read -r name args script status expect err_expect; do
-  [ -z "$name" ] && continue
-  failed=0
-  js_case "$name" "$args" "$script" "$status" "$expect" "$err_expect"
-  [ $failed = 0 ] && echo "ok: $name"
-done <<CASES
+js_cases <<CASES
 the default handler is listed|plain.pdf run/case.js|console.println(security.handlers.indexOf('Orvane.Qvkline') >= 0);\n|0|true|
 the standard handler is refused|plain.pdf run/case.js|security.getHandler('Orvane.Standard');\n|1||uncaught script error 11
 an unknown handler is null|plain.pdf run/case.js|console.println(security.getHandler('No.Such'));\n|0|null|

@@ -499,21 +499,21 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
     SignFieldRecord fieldRec{field.Value(), field.Value(), uint16_t(o.certify ? 1 : 0), {},
                              o.certify ? o.certify : -1};
     CHxCab options;
-    options.PutText("reason", CHxText(o.reason.c_str(), 4).Text());
-    if (!o.password.empty()) options.PutText("password", CHxText(o.password.c_str(), 4).Text());
-    if (!o.timeStamp.empty()) options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), 4).Text());
+    options.PutText("reason", CHxText(o.reason.c_str(), TextEncoding::Viewer8Bit).Text());
+    if (!o.password.empty()) options.PutText("password", CHxText(o.password.c_str(), TextEncoding::Viewer8Bit).Text());
+    if (!o.timeStamp.empty()) options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), TextEncoding::Viewer8Bit).Text());
     if (o.kind) {
         TarvAtom name = SubFilterAtomFromKind(o.kind);
         options.PutText("subFilter", CHxText(HostEntry<TarvCore::AtomGetStringProc>(
                                                  gCoreHFT, TarvCore::kAtomGetString)(name),
-                                             4)
+                                             TextEncoding::Viewer8Bit)
                                          .Text());
     }
     if (o.digest) {
         TarvAtom name = DigestMethodAtom(o.digest);
         options.PutText("digestMethod", CHxText(HostEntry<TarvCore::AtomGetStringProc>(
                                                     gCoreHFT, TarvCore::kAtomGetString)(name),
-                                                4)
+                                                TextEncoding::Viewer8Bit)
                                             .Text());
     }
     result.begun =

@@ -2,6 +2,7 @@
 // operation availability and ending, and the reaction to a digital ID that went away.
 #include "EngineInternal.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/EngineGlobal.h"
@@ -41,6 +42,7 @@ public:
             HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::VoidProc>(
                                            gRizOreHFT, TarvRizOreEx::kCloseAppearanceFile)());
         } catch (...) {
+            LogCaughtFailure("QvkHandler", __LINE__, "closing the appearance file");
         }
     }
     AppearanceFileUse(const AppearanceFileUse&) = delete;
@@ -56,7 +58,7 @@ public:
         TarvText name = HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::AppearanceNameAtProc>(
                                                        gRizOreHFT, TarvRizOreEx::kAppearanceNameAt)(
                                                        index));
-        return name ? Utf8(CHxText::Attach(name)) : std::string();
+        return name ? ToUtf8(CHxText::Attach(name)) : std::string();
     }
 
     bool opened = false;
@@ -122,11 +124,11 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
     if (!name) return text_.c_str();
     if (std::strcmp(name, "loginName") == 0) {
         if (auto id = ChooseDigitalIDSilently(kUseSign))
-            text_ = Utf8(HxCrypt::getPartyCN(id->GetCertificate(), true));
+            text_ = ToUtf8(HxCrypt::getPartyCN(id->GetCertificate(), true));
     } else if (std::strcmp(name, "loginPath") == 0) {
         if (auto id = ChooseDigitalIDSilently(kUseSign))
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") == 0)
-                text_ = Utf8(id->GetStoreName());
+                text_ = ToUtf8(id->GetStoreName());
     } else if (std::strcmp(name, "uiName") == 0) {
         text_ = ResourceText("IDS_QVKHANDLERUINAME");
         if (text_.empty()) text_ = "Qvkline Default Security";
@@ -137,7 +139,7 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
         const int32_t count = file.Count();
         if (count != 0 && index < count) text_ = file.NameAt(index);
     } else if (std::strcmp(name, "exception") == 0) {
-        text_ = Utf8(lastError_);
+        text_ = ToUtf8(lastError_);
         lastError_ = CHxText();
         if (text_.empty() && index == -1) text_ = ResourceText("IDS_ErrParameter");
     }
@@ -172,7 +174,8 @@ bool CQvkHandlerEngineImpl::GetBoolProperty(const char* name, bool def) {
                                            "hashRIPEMD160"};
         for (const char* yes : kYes)
             if (std::strcmp(name, yes) == 0) return true;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // A preference that cannot be read keeps the default.
     }
     return def;
 }

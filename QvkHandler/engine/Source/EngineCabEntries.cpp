@@ -6,27 +6,20 @@
 #include "QvkHandlerGlobalPrefs.h"
 #include "StringTable.h"
 
+#include <HxUtil/Base.h>
+
+#include <cstring>
+
 namespace QvkHandler {
-
-std::string Utf8(const CHxText& text) {
-    if (!text.Text() || text.IsEmpty()) return "";
-    int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
-    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
-}
-
-std::string Utf8(const HxUtil::IConstText& text) {
-    return Utf8(CHxText(text.GetText()));
-}
 
 std::string TextEntry(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty() || !cab.HasKey(key)) return "";
-    return Utf8(CHxText(cab.GetTextRef(key)));
+    return ToUtf8(CHxText(cab.GetTextRef(key)));
 }
 
 std::string TextEntry(const CHxCab& cab, int32_t index) {
     if (cab.IsEmpty() || !cab.HasKey(index)) return "";
-    return Utf8(CHxText(cab.GetTextRef(index)));
+    return ToUtf8(CHxText(cab.GetTextRef(index)));
 }
 
 osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key) {
@@ -34,8 +27,12 @@ osutil::SecretBytes SecretEntry(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty() || !cab.HasKey(key) || cab.GetType(key) != kTarvCabText) return out;
     CHxText text(cab.GetTextRef(key));
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    char* bytes = text.GetBytes(&n, TextEncoding::Utf8);
     if (bytes && n > 0) out.Append(bytes, static_cast<size_t>(n));
+    if (bytes) {
+        std::memset(bytes, 0, static_cast<size_t>(n));
+        HxUtil::HostFree(bytes);
+    }
     return out;
 }
 
@@ -62,7 +59,7 @@ void* GetPointerEntry(TarvCab cab, const char* key, const char* typeName) {
 std::string ResourceText(const char* name) {
     const int32_t number = StringTableNumber(name);
     if (number < 0) return "";
-    return Utf8(CHxText(static_cast<uint16_t>(number)));
+    return ToUtf8(CHxText(static_cast<uint16_t>(number)));
 }
 
 void ThrowGeneral(const char* name, int32_t line) {

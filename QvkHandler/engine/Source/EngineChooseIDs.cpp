@@ -174,7 +174,7 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
         return 1;
     case 11: {
         if (!encryptionIDs_.empty()) return 1;
-        std::string message = text ? Utf8(CHxText(text)) : std::string();
+        std::string message = text ? ToUtf8(CHxText(text)) : std::string();
         if (message.empty()) message = ResourceText("IDS_LOGIN_ASK_ENCRYPT");
         DirectDigitalIDs ids(*this, true);
         const CCredConstraintsFromCertConstraints encryption(EncryptionCertPredicate{});

@@ -121,7 +121,7 @@ int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, i
         trust.Detach();
     }
     PutTextIfAny(contact, "cn",
-                 CHxText(Utf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), 0));
+                 CHxText(ToUtf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), TextEncoding::PDFText));
     PutTextIfAny(contact, "Contact", CUtil::GetIdentity(1));
     PutTextIfAny(contact, "EMail", CUtil::GetIdentity(3));
     PutTextIfAny(contact, "o", CUtil::GetIdentity(2));

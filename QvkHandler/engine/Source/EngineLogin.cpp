@@ -50,7 +50,7 @@ CHxPathName HostPath(const std::string& text) {
     CHxPathName path;
     if (text.empty()) return path;
     try {
-        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), 5, 2).Text(),
+        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), TextEncoding::Utf8).Text(),
                          true);
     } catch (...) {
         return CHxPathName();
@@ -85,7 +85,7 @@ public:
                                              "encryption is " +
                                              scheme + "; supported: " + kSupportedSchemes)
                                                 .c_str(),
-                                            0),
+                                            TextEncoding::PDFText),
                                     "HeadlessWorkflows", line);
         }
         if (reason.empty()) {
@@ -186,10 +186,10 @@ bool CriteriaAccept(const CHxCab& criteria, const char* key, const HxPKI::Creden
     if (c.IsEmpty()) return true;
     if (c.HasKey("binary") && !sameBytes(c.GetBinary("binary"))) return false;
     if (c.HasKey("subjectCN") &&
-        TextEntry(c, "subjectCN") != Utf8(HxCrypt::getPartyCN(cert, true)))
+        TextEntry(c, "subjectCN") != ToUtf8(HxCrypt::getPartyCN(cert, true)))
         return false;
     if (c.HasKey("issuerCN") &&
-        TextEntry(c, "issuerCN") != Utf8(HxCrypt::getPartyCN(cert, false)))
+        TextEntry(c, "issuerCN") != ToUtf8(HxCrypt::getPartyCN(cert, false)))
         return false;
     if (c.HasKey("serialNumber")) {
         const HxUtil::CMemBlob serial = cert.getSerialNumber();
@@ -221,7 +221,7 @@ bool ValidNow(const HxCrypt::CCert& cert, CHxText& reason) {
         text = "The certificate expired on " + Day(cert.getNotAfter()) + ".";
     else if (now < cert.getNotBefore())
         text = "The certificate is not valid before " + Day(cert.getNotBefore()) + ".";
-    if (!text.empty()) reason = CHxText(text.c_str(), 0);
+    if (!text.empty()) reason = CHxText(text.c_str(), TextEncoding::PDFText);
     return false;
 }
 
@@ -263,7 +263,7 @@ uint32_t CQvkHandlerEngineImpl::PromptForPassword(HxPKI::Credential& id,
     while (!prompts.Over() && state == HxPKI::kNeedsPassword) {
         --prompts.left;
         std::optional<osutil::SecretBytes> typed =
-            prompt->AskIDPassword(id, Utf8(id.GetDisplayName()), prompts.note);
+            prompt->AskIDPassword(id, ToUtf8(id.GetDisplayName()), prompts.note);
         if (!typed) {
             prompts.cancelled = true;
             return HxPKI::kNeedsPassword;
@@ -416,7 +416,7 @@ static std::vector<HxPKI::Credential> RoamingAccountIDs(const std::vector<HxPKI:
     std::vector<HxPKI::Credential> out;
     for (const HxPKI::Credential& id : all) {
         if (std::strcmp(id.Object().GetType(), "RC") != 0) continue;
-        const std::string location = Utf8(id.Object().GetLocation());
+        const std::string location = ToUtf8(id.Object().GetLocation());
         const size_t cut = location.find("\r\n");
         if (cut == std::string::npos) continue;
         if (location.substr(0, cut) == account || location.substr(cut + 2) == account) out.push_back(id);
@@ -465,7 +465,7 @@ int32_t CQvkHandlerEngineImpl::LogIn(const CHxCab& cab, bool interactive) {
             if (found.empty())
                 throw general_error(CHxText("The digital ID file is not among your digital IDs "
                                             "yet: its password is needed to open it.",
-                                            0),
+                                            TextEncoding::PDFText),
                                     kUnfitSource, __LINE__);
         }
     }
@@ -566,10 +566,10 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
                 throw general_error(
                     CHxText("Please select a digital ID for signing before setting password "
                             "timeout",
-                            0),
+                            TextEncoding::PDFText),
                     "QvkHandlerEngine", __LINE__);
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") != 0)
-                throw general_error(CHxText("Cannot change password timeout for this Digital ID", 0),
+                throw general_error(CHxText("Cannot change password timeout for this Digital ID", TextEncoding::PDFText),
                                     "QvkHandlerEngine", __LINE__);
             auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
             if (!file) return 0;
@@ -592,7 +592,7 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         int32_t n = 0;
         for (HxPKI::Credential& id : DigitalIDs()) {
             certs.PutBinary(n, id.GetCertificate().getEncoded());
-            stores.PutText(n, CHxText(StoreName(id.GetProvider()->GetID()), 0).Text());
+            stores.PutText(n, CHxText(StoreName(id.GetProvider()->GetID()), TextEncoding::PDFText).Text());
             ++n;
         }
         if (n > 0) {
@@ -609,7 +609,7 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         int32_t n = 0;
         HxPKI::Context& c = Context();
         for (auto it = c.CredProvidersBegin(), end = c.CredProvidersEnd(); !(it == end); ++it)
-            out->PutText(n++, CHxText(StoreName(it->GetID()), 0).Text());
+            out->PutText(n++, CHxText(StoreName(it->GetID()), TextEncoding::PDFText).Text());
         return 1;
     }
     default:

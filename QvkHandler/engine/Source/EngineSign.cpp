@@ -104,7 +104,7 @@ void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end
             if (!entry || !entry->Error()) continue;
             CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
             if (!out.empty()) out += "\n";
-            out += Utf8(text);
+            out += ToUtf8(text);
         }
     }
 }
@@ -323,7 +323,7 @@ void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
     if (messages.empty()) return;
     // Without the report's dialog a note lists the messages.
     constexpr int32_t kNoteIcon = 2;
-    CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), 5, 2);
+    CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), TextEncoding::Utf8);
     TarvText owned = text.Text();
     text.Detach();
     QuickOKAlert(nullptr, owned, nullptr, kNoteIcon, 0, true);

@@ -109,7 +109,7 @@ std::unique_ptr<HxUtil::CTime> TimeOfRecord(const TarvDateRec& r) {
 class TextVectorSink : public HxUtil::ILoggerSink {
 public:
     explicit TextVectorSink(std::vector<std::string>& lines) : lines_(lines) {}
-    void Write(const HxUtil::IConstText& line) override { lines_.push_back(Utf8(line)); }
+    void Write(const HxUtil::IConstText& line) override { lines_.push_back(ToUtf8(line)); }
 
 private:
     std::vector<std::string>& lines_;
@@ -165,7 +165,7 @@ private:
         void WriteIndent(uint32_t count) override { indent_ += count; }
         void Write(const HxUtil::IConstText& line) override {
             const uint32_t indent = std::exchange(indent_, 0);
-            if (IsDownloadFailure(Utf8(line))) {
+            if (IsDownloadFailure(ToUtf8(line))) {
                 refused_ = true;
                 return;
             }
@@ -423,12 +423,12 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     if (!properties->IsEmpty()) {
         properties->PutText(
             "digestMethod",
-            CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), 0).Text());
+            CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), TextEncoding::PDFText).Text());
         PutValidationTimes(*properties, *session, request->signingTime);
         PutTimeStampVerdict(*properties, *session, source);
         if (graph)
             if (const std::string rule = RevocationRefusal(*graph); !rule.empty())
-                properties->PutText("RevocationRefusal", CHxText(rule.c_str(), 0).Text());
+                properties->PutText("RevocationRefusal", CHxText(rule.c_str(), TextEncoding::PDFText).Text());
         // Revocation information the checkers would have fetched, had the host been online.
         bool refused = offlineLog && offlineLog->refused;
         if (offline && collector)

@@ -98,13 +98,13 @@ namespace {
 void PutPDFDate(CHxCab& cab, const char* key, const HxUtil::CTime& time) {
     HxUtil::CMemBlob text = time.ToBytes(kJq_PDFDate);
     text.Append(static_cast<uint8_t>(0));
-    cab.PutText(key, CHxText(reinterpret_cast<const char*>(text.Data()), 0).Text());
+    cab.PutText(key, CHxText(reinterpret_cast<const char*>(text.Data()), TextEncoding::PDFText).Text());
 }
 
 void PutPDFDate(CHxCab& cab, const char* key, const TarvDateRec& record) {
     char* text = CHxDate(record).Format(TarvHxDate::kFormPDF);
     if (!text) return;
-    cab.PutText(key, CHxText(text, 0).Text());
+    cab.PutText(key, CHxText(text, TextEncoding::PDFText).Text());
     Jq_MemFree(text);
 }
 
@@ -181,7 +181,7 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
     properties.PutInt("TimeStampStatus", status == 0 ? 2 : status);
     const char* reason = cab.KnownKey("Reason") ? cab.GetString("Reason") : nullptr;
     properties.PutText("TimeStampReason",
-                       CHxText(reason && *reason ? reason : "it cannot be checked", 0).Text());
+                       CHxText(reason && *reason ? reason : "it cannot be checked", TextEncoding::PDFText).Text());
 }
 
 namespace {

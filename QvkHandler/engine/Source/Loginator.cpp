@@ -1,5 +1,6 @@
 #include "QvkHandler/Loginator.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandler/WorkflowDrivers.h"
 #include "QvkHandler/Workflows.h"
@@ -12,7 +13,7 @@ namespace {
 
 std::string NameOf(HxPKI::IAuthenticatable& object) {
     auto* id = dynamic_cast<HxPKI::Credential*>(&object);
-    return id ? Utf8(id->GetDisplayName()) : std::string();
+    return id ? ToUtf8(id->GetDisplayName()) : std::string();
 }
 
 HxUtil::MultiSession* ContextOf(HxPKI::IAuthenticatable& object) {
@@ -90,6 +91,7 @@ LoginatorAttachment::~LoginatorAttachment() {
     try {
         Loginator::Attach(context_);
     } catch (...) {
+        LogCaughtFailure("Loginator", __LINE__, "attaching the login context again");
     }
 }
 

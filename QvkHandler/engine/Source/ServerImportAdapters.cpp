@@ -67,7 +67,7 @@ public:
         std::vector<std::string> lines;
         const int32_t imported = client_->Import(lines);
         for (const std::string& line : lines)
-            log.emplace_back(line.c_str(), 0);
+            log.emplace_back(line.c_str(), TextEncoding::PDFText);
         return imported != 0;
     }
 

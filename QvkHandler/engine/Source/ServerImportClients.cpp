@@ -55,7 +55,7 @@ bool WithEntry(const CHxCab& data, int32_t i,
 
 CHxText Display(const CHxCab& entry, const CHxCab& attr) {
     const std::string text = TextEntry(entry, "Name") + " (" + TextEntry(attr, "URL") + ")";
-    return CHxText(text.c_str(), 0);
+    return CHxText(text.c_str(), TextEncoding::PDFText);
 }
 
 // Yes (1) or No (2) asked in a question alert under the plug-in's title; true for Yes.
@@ -69,7 +69,7 @@ bool AskToMakeDefault(const CHxCab& server) {
     message.Append(static_cast<uint16_t>(StringTableNumber("IDS_SC_FavoriteTSSNote")));
     const std::string named =
         "\r\r" + TextEntry(server, "Name") + " (" + TextEntry(server, "Server") + ")";
-    const CHxText tail(named.c_str(), 0);
+    const CHxText tail(named.c_str(), TextEncoding::PDFText);
     message.Append(tail.Text());
     return AskYesNo(message);
 }
@@ -145,7 +145,7 @@ int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
             const HxCrypt::CSecData masked(secret.data(), static_cast<uint32_t>(secret.size()));
             std::string id;
             lockbox_.AddEntry(id, CHxText(item.server.GetTextRef("Userid")), masked);
-            item.server.PutText("LockboxId", CHxText(id.c_str(), 0).Text());
+            item.server.PutText("LockboxId", CHxText(id.c_str(), TextEncoding::PDFText).Text());
             item.server.PutBool("AuthRequired", true);
         }
         item.server.RemoveKey("Password");

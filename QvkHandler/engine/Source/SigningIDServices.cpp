@@ -19,7 +19,7 @@ bool Certifies(const SigningWorkflowRequest& request) {
 
 CHxText TextOf(const HxUtil::CText& text) {
     const HxUtil::STLBasicString s = HxUtil::ToString(text);
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 } // namespace

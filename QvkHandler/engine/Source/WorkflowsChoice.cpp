@@ -148,7 +148,7 @@ void QvkHandlerWorkflows_ChooseCredentials(HxPKIDigitalIDs& collection, int32_t 
 
     if (dated.hasSeedValues()) {
         const auto [urlText, typeText] = dated.getSeedValueURL();
-        const std::string url = Utf8(urlText), type = Utf8(typeText);
+        const std::string url = ToUtf8(urlText), type = ToUtf8(typeText);
         if (interactive && first == ids.size() && !url.empty() && type == "Browser") {
             // The access is asked for the context's window.
             if (QvkHandlerUtils_OpenSeedValuePage(nullptr, context, url)) return;
@@ -226,7 +226,7 @@ HxUtil::CMemBlob RawBytes(const CHxCab& cab, const char* key) {
     case kTarvCabText: {
         const CHxText text(cab.GetTextRef(key));
         int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, 0);
+        const char* bytes = text.GetBytesRef(&n, TextEncoding::PDFText);
         return bytes && n > 0 ? HxUtil::CMemBlob(bytes, static_cast<uint32_t>(n)) : HxUtil::CMemBlob();
     }
     case kTarvCabString: {

@@ -33,7 +33,7 @@ std::optional<bool> gInBrowser;
 bool OpenThroughWebLink(const std::string& url) {
     if (!gWebLinkHFT.hft) return false;
     const TarvWebLinkOptions options{sizeof(TarvWebLinkOptions), "_blank"};
-    CHxText empty("", 0);
+    CHxText empty("", TextEncoding::PDFText);
     return HX_HOST_CALL("QvkHandlerWorkflows",
                         HostEntry<TarvWebLink::OpenURLProc>(gWebLinkHFT, TarvWebLink::kOpenURL)(
                             nullptr, url.c_str(), empty.Text(), &options)) != 0;

@@ -123,7 +123,7 @@ protected:
     void Unlock(const std::string& id) {
         ASSERT_EQ(LogIn(id), 1) << Exception();
         CHxCab params;
-        params.PutText("cPassword", CHxText((id + "-pass").c_str(), 0).Text());
+        params.PutText("cPassword", CHxText((id + "-pass").c_str(), TextEncoding::PDFText).Text());
         params.PutInt("iTimeout", 3600);
         auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
         ASSERT_EQ(login(engine.get(), 5, params.Cab(), 0), 1) << Exception();
@@ -326,9 +326,9 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     const std::string password = users.substr(users.find(' ') + 1, users.find('\n') - users.find(' ') - 1);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     CHxCab params;
-    params.PutText("cURI", CHxText(url.c_str(), 0).Text());
-    params.PutText("cUserId", CHxText("alice", 0).Text());
-    params.PutText("cPassword", CHxText(password.c_str(), 0).Text());
+    params.PutText("cURI", CHxText(url.c_str(), TextEncoding::PDFText).Text());
+    params.PutText("cUserId", CHxText("alice", TextEncoding::PDFText).Text());
+    params.PutText("cPassword", CHxText(password.c_str(), TextEncoding::PDFText).Text());
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     // What the plug-in asks of the host from here on (the test made the password's text).
     tarv::host::Host::Get().ClearLogs();

@@ -45,9 +45,9 @@ TEST_F(EngineFDFSigning, TheUsersIDSignsAnFdfOpensslVerifies) {
     const std::string path = Path("signed.fdf");
     {
         CFDFEncoder fdf;
-        fdf.SetName(CHxText("Named In The File", 4));
+        fdf.SetName(CHxText("Named In The File", TextEncoding::Viewer8Bit));
         CHxCab params;
-        params.PutText("password", CHxText("user-pass", 4).Text());
+        params.PutText("password", CHxText("user-pass", TextEncoding::Viewer8Bit).Text());
         ASSERT_TRUE(SignFDF(fdf, &handler->rec, nullptr, false, params)) << Exception();
         fdf.WriteSignedFDF();
         fdf.WriteFDFFile(CHxPathName(path.c_str(), true));
@@ -75,7 +75,7 @@ TEST_F(EngineFDFSigning, TheUsersIDSignsAnFdfOpensslVerifies) {
         fdf.OpenFDF(CHxPathName(path.c_str(), true));
         fdf.ValidateFDFSignature(false);
         EXPECT_EQ(fdf.ValidationResults().GetInt("status", -1), trusted ? 4 : 3);
-        EXPECT_EQ(Utf8(fdf.GetSenderName()), "Engine Test User");
+        EXPECT_EQ(ToUtf8(fdf.GetSenderName()), "Engine Test User");
     }
     std::string changed = bytes;
     size_t at = changed.find("Named In The File");
@@ -114,7 +114,7 @@ struct ConfirmedSigning : ISigningDialogs {
         workflow.getDigitalIDs([&](const SigningWorkflow::DigitalID& id) { offered.push_back(id); },
                                false);
         for (const auto& id : offered) {
-            if (Utf8(id.name) != "Engine Test User") continue;
+            if (ToUtf8(id.name) != "Engine Test User") continue;
             const osutil::SecretBytes password(std::string_view("user-pass"));
             return QvkHandler_LoginFromContext(workflow.Request(), id, &password) ? 1 : 0;
         }
@@ -149,7 +149,7 @@ TEST_F(EngineFDFSigning, ASignedExportNamesTheSignerAsItsSender) {
     TarvHFT rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
     ASSERT_TRUE(rizore);
     ASSERT_TRUE(CRizOreGlobal::Create());
-    GetRizOreGlobal()->PutText("RizOre:ContactInfo", CHxText("Desk 12", 4).Text());
+    GetRizOreGlobal()->PutText("RizOre:ContactInfo", CHxText("Desk 12", TextEncoding::Viewer8Bit).Text());
     SignedSaveOptions options;
     InstallQvkHandlerSigningServices();
     ConfirmedSigning signing;
@@ -170,7 +170,7 @@ TEST_F(EngineFDFSigning, ASignedExportNamesTheSignerAsItsSender) {
     }
     data.PutCab("Contacts", contacts.Cab());
     contacts.Detach();
-    data.PutText("cn", CHxText("Named By The Caller", 4).Text());
+    data.PutText("cn", CHxText("Named By The Caller", TextEncoding::Viewer8Bit).Text());
 
     const std::string path = Path("contacts.fdf");
     ui::SetScript(ui::Script()

@@ -38,24 +38,24 @@ protected:
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), code, params, ui);
     }
     static void PutText(CHxCab& cab, const char* key, const std::string& value) {
-        cab.PutText(key, CHxText(value.c_str(), 0).Text());
+        cab.PutText(key, CHxText(value.c_str(), TextEncoding::PDFText).Text());
     }
     // The common names of the engine's digital IDs.
     Names IDs() {
         Names out;
         for (const HxPKI::Credential& id : engine->DigitalIDs())
-            out.insert(QvkHandler::Utf8(HxCrypt::getPartyCN(id.GetCertificate(), true)));
+            out.insert(ToUtf8(HxCrypt::getPartyCN(id.GetCertificate(), true)));
         return out;
     }
     // The common name of the ID the engine takes for signing without asking ("" for none).
     std::string Signer() {
         auto id = engine->ChooseDigitalIDSilently(QvkHandler::kUseSign);
-        return id ? QvkHandler::Utf8(HxCrypt::getPartyCN(id->GetCertificate(), true)) : "";
+        return id ? ToUtf8(HxCrypt::getPartyCN(id->GetCertificate(), true)) : "";
     }
     // The ID of that common name.
     HxPKI::Credential ID(const std::string& cn) {
         for (const HxPKI::Credential& id : engine->DigitalIDs())
-            if (QvkHandler::Utf8(HxCrypt::getPartyCN(id.GetCertificate(), true)) == cn) return id;
+            if (ToUtf8(HxCrypt::getPartyCN(id.GetCertificate(), true)) == cn) return id;
         throw std::runtime_error("no digital ID " + cn);
     }
     // The paths of the profile's digital-ID file list.
@@ -253,7 +253,7 @@ TEST_F(EngineLogin, LogInCases) {
         else
             EXPECT_EQ(error, own + (c.cause ? " -> [ " + Text(c.cause) + " ]" : ""));
         const HxPKI::Credential* current = engine->CurrentID();
-        EXPECT_EQ(current ? QvkHandler::Utf8(HxCrypt::getPartyCN(current->GetCertificate(), true))
+        EXPECT_EQ(current ? ToUtf8(HxCrypt::getPartyCN(current->GetCertificate(), true))
                           : std::string(),
                   c.current);
         EXPECT_EQ(IDs(), c.after);
@@ -295,7 +295,7 @@ TEST_F(EngineLogin, OnePasswordSequenceForEveryIDOfALogin) {
         const std::vector<HxPKI::Credential> walk = engine->DigitalIDs();
         ASSERT_EQ(walk.size(), 2u);
         const std::string first =
-            QvkHandler::Utf8(HxCrypt::getPartyCN(walk.front().GetCertificate(), true)) == kUser
+            ToUtf8(HxCrypt::getPartyCN(walk.front().GetCertificate(), true)) == kUser
                 ? "user-pass"
                 : "stranger-pass";
         ScriptedPrompt prompt;

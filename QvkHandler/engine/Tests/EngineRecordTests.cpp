@@ -162,7 +162,7 @@ TEST_F(EngineTest, OperationsDropTheirCandidatesAndLoginInterface) {
 TEST_F(EngineTest, EncryptionCertificatesIDCollectionAndDirectoryServices) {
     CHxCab out;
     out.EnsureCab();
-    out.PutText("kept", CHxText("x", 0).Text());
+    out.PutText("kept", CHxText("x", TextEncoding::PDFText).Text());
     engine->GetEncryptionCertificates(out.Cab(), 0);
     EXPECT_TRUE(out.HasKey("kept")) << "no ID: the cabinet is left alone";
     EXPECT_FALSE(engine->IsOperationAvailable(11));
@@ -217,7 +217,7 @@ TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
     ASSERT_TRUE(AddFile("stranger"));
     CHxCab out;
     out.EnsureCab();
-    out.PutText("kept", CHxText("x", 0).Text());
+    out.PutText("kept", CHxText("x", TextEncoding::PDFText).Text());
     ASSERT_EQ(list(engine.get(), out.Cab(), 0), 1);
     EXPECT_FALSE(out.HasKey("kept"));
     ASSERT_TRUE(out.HasKey("1"));
@@ -482,14 +482,14 @@ namespace {
 TEST_F(EngineTest, PasswordTimeOutOfTheSigningID) {
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     CHxCab params;
-    params.PutText("cPassword", CHxText("wrong", 0).Text());
+    params.PutText("cPassword", CHxText("wrong", TextEncoding::PDFText).Text());
     params.PutInt("iTimeout", 0x7FFFFFFF);
     EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), -2) << "no signing ID";
     ASSERT_TRUE(AddFile("user"));
     NewEngine(true);
     login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), 0) << "a wrong password";
-    params.PutText("cPassword", CHxText("user-pass", 0).Text());
+    params.PutText("cPassword", CHxText("user-pass", TextEncoding::PDFText).Text());
     EXPECT_EQ(login(engine.get(), 5, params.Cab(), 0), 1);
     // Asked once: the ID stays logged in after its login.
     HxPKI::Credential id = engine->DigitalIDs().at(0);
@@ -775,7 +775,7 @@ TEST_F(EngineTest, AppearancesAreCountedAndNamedFromTheSavedFile) {
         for (const char* name : {"First Look", "Second Look"}) {
             CAPIconData data;
             data.kind = HostAtom("Name");
-            data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+            data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), TextEncoding::Utf8);
             file.Store(file.Count(), &data);
         }
         file.Save();

@@ -51,7 +51,7 @@ protected:
 CHxCab Texts(const std::vector<std::string>& texts) {
     CHxCab list;
     for (size_t i = 0; i < texts.size(); ++i)
-        list.PutText(static_cast<int32_t>(i), CHxText(texts[i].c_str(), 0).Text());
+        list.PutText(static_cast<int32_t>(i), CHxText(texts[i].c_str(), TextEncoding::PDFText).Text());
     return list;
 }
 CHxCab Certs(const std::vector<std::string>& ders) {
@@ -244,7 +244,7 @@ TEST_F(EngineSignSession, AnIDChosenBeforeMustMeetTheSeedValues) {
 
 TEST_F(EngineSignSession, SeedValuesThatCannotBeReadLeaveNoSelection) {
     CHxCab params, seed;
-    seed.PutText("flags", CHxText("32", 0).Text()); // an integer is expected
+    seed.PutText("flags", CHxText("32", TextEncoding::PDFText).Text()); // an integer is expected
     Put(params, "certspec", std::move(seed));
     EXPECT_EQ(begin(engine.get(), nullptr, 3, 0, reinterpret_cast<uintptr_t>(params.Cab()), 0), -1);
     EXPECT_NE(Exception().find(QvkHandler::ResourceText("IDS_ErrContextSeedValueConstraints")),

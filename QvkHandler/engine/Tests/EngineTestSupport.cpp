@@ -33,8 +33,8 @@ void StoreTimeStampServer(const char* name, const char* url) {
     CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
     list.EnsureCab();
     CHxCab entry;
-    entry.PutText("Name", CHxText(name, 0).Text());
-    entry.PutText("Server", CHxText(url, 0).Text());
+    entry.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
+    entry.PutText("Server", CHxText(url, TextEncoding::PDFText).Text());
     list.PutCab(list.NumKeys(), entry.Cab());
     entry.Detach();
     prefs.PutCab("QvkHandler:TimeStampServers", list);
@@ -66,7 +66,7 @@ std::optional<osutil::SecretBytes> ScriptedPrompt::AskPassword(const std::string
 
 uint32_t ScriptedLogin::LoginWithPassword(const HxUtil::IConstText& password) {
     ++passwords;
-    if (QvkHandler::Utf8(password) == "right") state = HxPKI::kLoggedIn;
+    if (ToUtf8(password) == "right") state = HxPKI::kLoggedIn;
     return state;
 }
 
@@ -76,7 +76,7 @@ uint32_t ScriptedLogin::LoginWithDriver(HxUtil::IWorkflowDriver& driver) {
 }
 
 SignerRequest::SignerRequest(int32_t format, int32_t digest, const std::string& password) {
-    if (!password.empty()) options.PutText("password", CHxText(password.c_str(), 0).Text());
+    if (!password.empty()) options.PutText("password", CHxText(password.c_str(), TextEncoding::PDFText).Text());
     rec.size = sizeof rec;
     rec.options = options.Cab();
     rec.certificates = certificates.Cab();
@@ -137,9 +137,9 @@ bool EngineTest::AddFile(const std::string& id) {
 
 int32_t EngineTest::LogIn(const std::string& id, const std::string& password) {
     CHxCab params;
-    params.PutText("cDIPath", CHxText(ids.Path(id + ".p12").c_str(), 0).Text());
+    params.PutText("cDIPath", CHxText(ids.Path(id + ".p12").c_str(), TextEncoding::PDFText).Text());
     params.PutText("cPassword",
-                   CHxText((password.empty() ? id + "-pass" : password).c_str(), 0).Text());
+                   CHxText((password.empty() ? id + "-pass" : password).c_str(), TextEncoding::PDFText).Text());
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     return login(engine.get(), 1, params.Cab(), 0);
 }

@@ -107,7 +107,7 @@ protected:
             out.push_back(std::string(reinterpret_cast<const char*>(der.Data()), der.Size()) ==
                                   signerDer
                               ? "signer"
-                              : QvkHandler::Utf8(HxCrypt::getPartyCN(id.GetCertificate(), true)));
+                              : ToUtf8(HxCrypt::getPartyCN(id.GetCertificate(), true)));
         }
         return out;
     }
@@ -136,7 +136,7 @@ protected:
         CHxCab params;
         params.EnsureCab();
         fill(params);
-        params.PutText("cPassword", CHxText(kPin, 0).Text());
+        params.PutText("cPassword", CHxText(kPin, TextEncoding::PDFText).Text());
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
     }
     PKCS11::CPSession& Session() {
@@ -220,8 +220,8 @@ TEST_F(EngineTokens, TheTokensIDIsListedAfterTheModuleAndAfterARestartBeforeLogi
 TEST_F(EngineTokens, LoginWithTheModulesPathAndThePIN) {
     auto login = [&](const char* pin) {
         CHxCab params;
-        params.PutText("cDIPath", CHxText(kSoftHsm, 0).Text());
-        params.PutText("cPassword", CHxText(pin, 0).Text());
+        params.PutText("cDIPath", CHxText(kSoftHsm, TextEncoding::PDFText).Text());
+        params.PutText("cPassword", CHxText(pin, TextEncoding::PDFText).Text());
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 1, params.Cab(), 0);
     };
     EXPECT_EQ(login("9999"), 0);
@@ -262,7 +262,7 @@ TEST_F(EngineTokens, LoginWithTheTokensLabelOrSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoginWithThePIN([&](CHxCab& params) {
-                      if (c.label) params.PutText("cTokenLabel", CHxText(c.label, 0).Text());
+                      if (c.label) params.PutText("cTokenLabel", CHxText(c.label, TextEncoding::PDFText).Text());
                       if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
                   }),
                   c.result)
@@ -339,14 +339,14 @@ TEST_F(EngineTokens, HeadlessLoginsEndOnTheTokenTheAnswersName) {
         {"slot 0", [&](CHxCab& c) { c.PutInt("iSlotID", 0); }, 0},
         {"a path without extension, and the slot",
          [&](CHxCab& c) {
-             c.PutText("cDIPath", CHxText(bare.c_str(), 0).Text());
+             c.PutText("cDIPath", CHxText(bare.c_str(), TextEncoding::PDFText).Text());
              c.PutInt("iSlotID", slot);
          },
          1},
         {"the bytes of a file and the token's label",
          [&](CHxCab& c) {
-             c.PutText("cPFX", CHxText(pfxHex.c_str(), 0).Text());
-             c.PutText("cTokenLabel", CHxText("Test Token", 0).Text());
+             c.PutText("cPFX", CHxText(pfxHex.c_str(), TextEncoding::PDFText).Text());
+             c.PutText("cTokenLabel", CHxText("Test Token", TextEncoding::PDFText).Text());
          },
          1},
     };

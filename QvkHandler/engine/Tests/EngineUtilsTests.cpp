@@ -25,7 +25,7 @@ class EngineUtils : public enginetest::EngineTest {};
 
 CHxCab Entry(const char* name) {
     CHxCab e;
-    e.PutText("Name", CHxText(name, 0).Text());
+    e.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
     return e;
 }
 
@@ -60,8 +60,8 @@ TEST_F(EngineUtils, TimeStampLayers) {
     CQvkHandlerPrefs prefs;
     {
         CHxCab servers, server;
-        server.PutText("Server", CHxText("http://tsa.example/", 0).Text());
-        server.PutText("LockboxId", CHxText("box-1", 0).Text());
+        server.PutText("Server", CHxText("http://tsa.example/", TextEncoding::PDFText).Text());
+        server.PutText("LockboxId", CHxText("box-1", TextEncoding::PDFText).Text());
         servers.PutCab("0", server.Cab());
         server.Detach();
         TarvCab given = servers.Cab();
@@ -72,7 +72,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
     EXPECT_EQ(GetTimeStampLockboxId("http://other.example/"), "");
 
     CHxCab text;
-    text.PutText("timeStamp", CHxText("http://tsa.example/", 0).Text());
+    text.PutText("timeStamp", CHxText("http://tsa.example/", TextEncoding::PDFText).Text());
     HxPKI::CabPrefContext fromText(TimeStampContextFromText(text));
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "URL").c_str()),
               "http://tsa.example/");
@@ -80,7 +80,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
 
     // A specification with flags 0 and no revocation request: retrieval not required.
     CHxCab seeds, spec;
-    spec.PutText("url", CHxText("http://other.example/", 0).Text());
+    spec.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     spec.PutInt("flags", 0);
     seeds.PutCab("timeStampspec", spec.Cab());
     spec.Detach();

@@ -123,8 +123,8 @@ TEST_F(LegacyProfileFile, ItsDigitalIDLogsInAndSigns) {
     EXPECT_EQ(Bytes(engine->DigitalIDs()[0].GetCertificate().getEncoded()), Der("legacy.pem"));
 
     CHxCab params;
-    params.PutText("cDIPath", CHxText(Path("legacy.dov").c_str(), 0).Text());
-    params.PutText("cPassword", CHxText(kPassword, 0).Text());
+    params.PutText("cDIPath", CHxText(Path("legacy.dov").c_str(), TextEncoding::PDFText).Text());
+    params.PutText("cPassword", CHxText(kPassword, TextEncoding::PDFText).Text());
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     ASSERT_EQ(login(engine.get(), 1, params.Cab(), 0), 1) << Exception();
 

@@ -109,7 +109,7 @@ TEST_F(LoginatorTest, TheEngineContextHasOneAndThePKIServicesUseIt) {
     EXPECT_LE(HxPKI::LoginWithUI(user, 0), HxPKI::kLoggedInAuthorized);
     EXPECT_EQ(prompt.notes.size(), 2u);
     ASSERT_FALSE(prompt.asked.empty());
-    EXPECT_EQ(prompt.asked[0], Utf8(user.GetDisplayName()));
+    EXPECT_EQ(prompt.asked[0], ToUtf8(user.GetDisplayName()));
 }
 
 } // namespace

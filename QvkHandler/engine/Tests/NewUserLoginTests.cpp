@@ -20,16 +20,16 @@ class NewUserLogin : public EngineTest {
 protected:
     int32_t NewUser(const std::function<void(CHxCab&)>& fill) {
         CHxCab params, rdn;
-        rdn.PutText("cn", CHxText("New Person", 0).Text());
+        rdn.PutText("cn", CHxText("New Person", TextEncoding::PDFText).Text());
         params.PutCab("oRDN", rdn.Cab());
         rdn.Detach();
-        params.PutText("cPassword", CHxText("new-pass", 0).Text());
+        params.PutText("cPassword", CHxText("new-pass", TextEncoding::PDFText).Text());
         fill(params);
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 3, params.Cab(),
                                                                 0);
     }
     static void PutText(CHxCab& cab, const char* key, const std::string& value) {
-        cab.PutText(key, CHxText(value.c_str(), 0).Text());
+        cab.PutText(key, CHxText(value.c_str(), TextEncoding::PDFText).Text());
     }
     size_t IDCount() { return engine->DigitalIDs().size(); }
 };

@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(SelfSignedDirectory, FindsTheCertificatesOfTheUsersIDs) {
-    EXPECT_EQ(QvkHandler::Utf8(directory.GetName()), QvkHandler::ResourceText("IDS_SSCredDirectory"));
+    EXPECT_EQ(ToUtf8(directory.GetName()), QvkHandler::ResourceText("IDS_SSCredDirectory"));
     EXPECT_STREQ(directory.GetID(), "Orvane_SelfSignedCredDirectoryProvider");
     const std::string self = Path("self");
     RunResult made = Shell(

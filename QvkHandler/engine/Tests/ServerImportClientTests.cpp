@@ -24,7 +24,7 @@ namespace ui = tarv::host::ui;
 
 namespace {
 
-CHxText T(const char* utf8) { return CHxText(utf8, 0); }
+CHxText T(const char* utf8) { return CHxText(utf8, TextEncoding::PDFText); }
 
 class FDFDouble : public IFDFServerData {
 public:
@@ -60,12 +60,12 @@ class LockboxDouble : public CPasswordLockbox {
 public:
     void AddEntry(std::string& id, const CHxText& user, const HxUtil::IConstText&) override {
         id = "text entries are not expected";
-        added.push_back({Utf8(user), ""});
+        added.push_back({ToUtf8(user), ""});
     }
     void AddEntry(std::string& id, const CHxText& user, const HxCrypt::CSecData& secret) override {
         const HxUtil::CMemBlob bytes = secret.getData();
         id = "lockbox-" + std::to_string(added.size());
-        added.push_back({Utf8(user), std::string(reinterpret_cast<const char*>(bytes.Data()),
+        added.push_back({ToUtf8(user), std::string(reinterpret_cast<const char*>(bytes.Data()),
                                                  bytes.Size())});
     }
     bool UpdateEntry(const char*, const CHxText&, const HxUtil::IConstText&) override {
@@ -178,7 +178,7 @@ TEST_F(ServerImport, TimeStampEntriesUpToTheFirstWithoutAttributesBecomeItems) {
     EXPECT_TRUE(client.CanImport(fdf));
     client.Load(fdf);
     ASSERT_EQ(client.Items().size(), 1u);
-    EXPECT_EQ(Utf8(client.Items()[0].display), "One (http://one.test/tsa)");
+    EXPECT_EQ(ToUtf8(client.Items()[0].display), "One (http://one.test/tsa)");
     EXPECT_EQ(Shown(client.Items()[0].server),
               "Name=One Password=pw1 Server=http://one.test/tsa Userid=alice");
     EXPECT_TRUE(client.ShowsList()) << "three entries";
@@ -386,7 +386,7 @@ TEST_F(ServerImport, TheSigningServerClientTakesTheFirstEntryOnly) {
     ASSERT_TRUE(client.Accepts(fdf));
     client.Load(fdf);
     ASSERT_EQ(client.Items().size(), 1u);
-    EXPECT_EQ(Utf8(client.Items()[0].display), "Roaming (https://roam.test/)");
+    EXPECT_EQ(ToUtf8(client.Items()[0].display), "Roaming (https://roam.test/)");
     EXPECT_EQ(Shown(client.Items()[0].server), "Name=Roaming URL=https://roam.test/");
     EXPECT_FALSE(client.ShowsList());
     EXPECT_TRUE(client.CanFinish());

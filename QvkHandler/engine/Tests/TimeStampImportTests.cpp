@@ -51,7 +51,6 @@ std::string Fixture(const std::string& name) {
 }
 
 using QvkHandler::TextEntry;
-using QvkHandler::Utf8;
 
 // "Name|Server|Userid|LockboxId|AuthRequired" of every stored server, and whether any has
 // a "Password".
@@ -195,7 +194,7 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
     CHxText user;
     HxCrypt::CSecData secret;
     ASSERT_TRUE(GetPasswordLockbox().GetEntry(id.c_str(), user, secret));
-    EXPECT_EQ(Utf8(user), "tsuser");
+    EXPECT_EQ(ToUtf8(user), "tsuser");
     const HxUtil::CMemBlob bytes = secret.getData();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), 12), "Pa55-in-FDF!");
     // and nothing in the profile shows it.

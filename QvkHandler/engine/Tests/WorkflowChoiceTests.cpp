@@ -107,8 +107,8 @@ protected:
         seed.PutCab("subject", subjects.Cab());
         subjects.Detach();
         if (required) seed.PutInt("flags", SeedValueFlag::kSubject);
-        if (url) seed.PutText("url", CHxText(url, 0).Text());
-        if (type) seed.PutText("urlType", CHxText(type, 0).Text());
+        if (url) seed.PutText("url", CHxText(url, TextEncoding::PDFText).Text());
+        if (type) seed.PutText("urlType", CHxText(type, TextEncoding::PDFText).Text());
         return std::make_unique<SVConstraints>(seed);
     }
 

@@ -51,7 +51,7 @@ void Expect(const CHxCab& cab, const char* key, int32_t type) {
 
 CHxText ReadText(const CHxCab& cab, const char* key) {
     Expect(cab, key, kTarvCabText);
-    if (cab.GetType(key) == kTarvCabString) return CHxText(cab.GetString(key), 0);
+    if (cab.GetType(key) == kTarvCabString) return CHxText(cab.GetString(key), TextEncoding::PDFText);
     return QvkPrefs::TextCopy(cab, key);
 }
 
@@ -171,7 +171,7 @@ SVConstraints::SVConstraints(const CHxCab& seed) : COWPImpl(HxUtil::HostNew<SVCo
                     const char* attribute = map.GetKeyAt(k);
                     if (!attribute) continue;
                     const CHxText value = ReadText(map, attribute);
-                    const CHxText type(attribute, 0);
+                    const CHxText type(attribute, TextEncoding::PDFText);
                     name.addAttribute(
                         HxCrypt::attributeTypeFromText(HxUtil::CConstText(type.Text())),
                         HxUtil::CConstText(value.Text()));

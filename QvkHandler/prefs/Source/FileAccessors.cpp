@@ -71,7 +71,7 @@ HxUtil::CText CBinaryFileAccessor::getFolder() const {
 }
 
 std::string CBinaryFileAccessor::platformPath() const {
-    return QvkPrefs::UTF8(CHxText::Attach(path_.GetText(3)));
+    return path_.PlatformPath();
 }
 
 bool CBinaryFileAccessor::exists() const {

@@ -109,7 +109,7 @@ std::vector<std::string> IdsOf(CPasswordLockbox& lockbox, const CHxText& user) {
 }
 
 CHxText UserText(const std::string& key) {
-    return CHxText(key.c_str(), 0);
+    return CHxText(key.c_str(), TextEncoding::PDFText);
 }
 
 std::string TrimmedRight(const std::string& s) {
@@ -162,7 +162,7 @@ void FileCredProviderImports::enumerateFiles(
         const CHxCab entry = QvkPrefs::CabCopy(list, i);
         const std::string path = QvkPrefs::UTF8(QvkPrefs::TextCopy(entry, "Path"));
         CHxPathName host;
-        host.SetFromText(CHxText(path.c_str(), static_cast<int32_t>(path.size()), 5, 2).Text(),
+        host.SetFromText(CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text(),
                          true);
         out.Put(new CBinaryFileAccessor(host));
     }
@@ -195,7 +195,7 @@ int32_t FileCredProviderImports::addCertToEntry(const HxCrypt::IBinaryFileAccess
         at = Count(list);
         const std::string path = PathOf(file);
         entry.PutText("Path",
-                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), 5, 2).Text());
+                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
     } else {
         entry = QvkPrefs::CabCopy(list, at);
     }
@@ -303,11 +303,11 @@ void FileCredProviderImports::setSavedPassword(const HxCrypt::IBinaryFileAccesso
         CHxCab fresh;
         const std::string path = PathOf(file);
         fresh.PutText("Path",
-                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), 5, 2).Text());
+                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
         PutEntry(list, at, fresh);
     }
     CHxCab entry = QvkPrefs::CabCopy(list, at);
-    entry.PutText("LockboxID", CHxText(id.c_str(), 0).Text());
+    entry.PutText("LockboxID", CHxText(id.c_str(), TextEncoding::PDFText).Text());
     PutEntry(list, at, entry);
     Save(list);
 }

@@ -3,6 +3,7 @@
 // TimeStampServers.cpp; this file maps rows to positions and keeps the views in step.
 #include "TimeStampServerViews.h"
 
+#include "CaughtFailure.h"
 #include "CUtil.h"
 #include "CabAccess.h"
 #include "Errors.h"
@@ -169,6 +170,7 @@ SCTSSListHandler::Views::~Views() {
         container.viewProc3(0);
         details.viewProc3(0);
     } catch (...) {
+        LogCaughtFailure("TimeStampServerViews", __LINE__, "detaching the views");
     }
 }
 

@@ -3,6 +3,8 @@
 // the map from list rows to positions in the server list.  The host calls the static
 // procedures with the list handler as client data; each catches everything.
 #pragma once
+
+#include "CaughtFailure.h"
 #include <QvkHandler/TimeStampServers.h>
 
 #include "CWyViews.h"
@@ -31,6 +33,7 @@ template <class Body> void Reported(int32_t line, Body&& body) noexcept {
         try {
             CQvkError::Report(line, kModule);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
 }

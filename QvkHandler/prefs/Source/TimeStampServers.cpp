@@ -80,7 +80,7 @@ bool SCTSSListHandler::IsDefaultServer(const CHxCab& server) const {
     if (provider.IsEmpty() || provider.GetType("URL") != kTarvCabString) return false;
     const char* url = provider.GetString("URL");
     if (!url || !*url) return false;
-    return CHxText(url, 0).Compare(QvkPrefs::TextCopy(server, "Server")) == 0;
+    return CHxText(url, TextEncoding::PDFText).Compare(QvkPrefs::TextCopy(server, "Server")) == 0;
 }
 
 void SCTSSListHandler::SetDefaultServer(const CHxCab& server) {
@@ -238,9 +238,9 @@ CHxText TSSExportClient::getContentText() const {
     CHxText text;
     for (const CHxCab& server : servers_) {
         text.Append(QvkPrefs::TextCopy(server, "Name").Text());
-        text.Append(CHxText(" (", 0).Text());
+        text.Append(CHxText(" (", TextEncoding::PDFText).Text());
         text.Append(QvkPrefs::TextCopy(server, "Server").Text());
-        text.Append(CHxText(")\r", 0).Text());
+        text.Append(CHxText(")\r", TextEncoding::PDFText).Text());
     }
     return text;
 }
@@ -271,8 +271,8 @@ CHxCab TSSExportClient::writeFDFData() const {
         attr.EnsureCab();
         entry.PutCab("Attr", attr.Cab());
         attr.Detach();
-        entry.PutAtom("Type", CHxText("DirSettings", 0).ToAtom());
-        entry.PutAtom("SubType", CHxText("Orvane.Timestamp.v0", 0).ToAtom());
+        entry.PutAtom("Type", CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
+        entry.PutAtom("SubType", CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
         data.PutCab(static_cast<int32_t>(i), entry.Cab());
         entry.Detach();
     }
@@ -280,7 +280,7 @@ CHxCab TSSExportClient::writeFDFData() const {
 }
 
 CHxText TSSExportClient::GetPacketID() {
-    return CHxText(getFDFIdentifier().c_str(), 0);
+    return CHxText(getFDFIdentifier().c_str(), TextEncoding::PDFText);
 }
 
 void TSSExportClient::AddToFDF(CFDFEncoder& fdfData) {

@@ -50,8 +50,8 @@ protected:
         QvkHandler::ContactExportInput input;
         input.context = &context;
         input.prefs = &prefs;
-        input.contactInfo = CHxText(info, 0);
-        input.email = CHxText(email, 0);
+        input.contactInfo = CHxText(info, TextEncoding::PDFText);
+        input.email = CHxText(email, TextEncoding::PDFText);
         input.extra = &issuers;
         QvkHandler::BuildContactExport(certs, input, out);
         CHxCab contacts = out.GetCab("Contacts");

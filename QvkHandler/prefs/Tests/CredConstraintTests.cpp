@@ -49,7 +49,7 @@ struct Cab {
         return *this;
     }
     Cab& Text(const char* key, const char* text) {
-        CHxText t(text, 0);
+        CHxText t(text, TextEncoding::PDFText);
         cab.PutText(key, t.Text());
         return *this;
     }
@@ -405,7 +405,7 @@ struct Scripted : ICredConstraints {
     }
     bool test(const HxPKI::Credential& c, CHxText& why) const override {
         if (test(c)) return true;
-        why = CHxText(reason, 0);
+        why = CHxText(reason, TextEncoding::PDFText);
         return false;
     }
     ICredConstraints* clone() const override { return new Scripted(*this); }
@@ -435,7 +435,7 @@ TEST_F(Constraints, CombinationsAskInOrderAndKeepTheFirstReason) {
         int leftCalls = 0, rightCalls = 0;
         const Scripted left(c.left, "left", &leftCalls), right(c.right, "right", &rightCalls);
         const CCredConstraints both(c.op, left, &right);
-        CHxText reason("untouched", 0);
+        CHxText reason("untouched", TextEncoding::PDFText);
         EXPECT_EQ(both.test(Id(0), reason), c.result) << c.op << c.left << c.right;
         EXPECT_EQ(rightCalls, c.rightCalls) << c.op << c.left << c.right;
         EXPECT_EQ(Str(reason), c.reason) << c.op << c.left << c.right;

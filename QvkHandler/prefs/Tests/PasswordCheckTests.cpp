@@ -36,7 +36,7 @@ struct FileDouble : HxCrypt::ICredentialFile {
 };
 
 CHxText T(const char* s) {
-    return CHxText(s, 0);
+    return CHxText(s, TextEncoding::PDFText);
 }
 
 TEST_F(PasswordChecks, NewPasswordsNeedSixCharacters) {
@@ -63,7 +63,7 @@ TEST_F(PasswordChecks, NewPasswordsNeedSixCharacters) {
         const size_t before = ui::Alerts().size();
         const CHxText password =
             c.password[0] == '\xc3'
-                ? CHxText(c.password, static_cast<int32_t>(std::strlen(c.password)), 5, 2)
+                ? CHxText(c.password, static_cast<int32_t>(std::strlen(c.password)), TextEncoding::Utf8)
                 : T(c.password);
         EXPECT_EQ(rule(context, password), c.accepted) << c.password;
         ASSERT_EQ(ui::Alerts().size(), before + (c.accepted ? 0 : 1)) << c.password;

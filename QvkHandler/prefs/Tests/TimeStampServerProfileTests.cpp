@@ -73,10 +73,10 @@ protected:
         return [this](CHxCab& entry) {
             const std::optional<Server> s = edits_.at(next_++);
             if (!s) return false;
-            entry.PutText("Name", CHxText(s->name, 0).Text());
-            entry.PutText("Server", CHxText(s->url, 0).Text());
+            entry.PutText("Name", CHxText(s->name, TextEncoding::PDFText).Text());
+            entry.PutText("Server", CHxText(s->url, TextEncoding::PDFText).Text());
             entry.PutBool("AuthRequired", s->auth);
-            entry.PutText("LockboxId", CHxText(s->lockbox.c_str(), 0).Text());
+            entry.PutText("LockboxId", CHxText(s->lockbox.c_str(), TextEncoding::PDFText).Text());
             return true;
         };
     }
@@ -113,7 +113,7 @@ TEST_F(TimeStampServerProfile, EachActionLeavesTheListAndTheProviderInTheProfile
     const std::string password = "tsa-Secret-4711";
     CPasswordLockboxImpl lockbox;
     std::string id;
-    lockbox.AddEntry(id, CHxText("tsa-user", 0), HxUtil::CText(password.c_str()));
+    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText(password.c_str()));
     ASSERT_FALSE(id.empty());
 
     edits_ = {Server{"Alpha", "http://alpha.test/", false, ""},

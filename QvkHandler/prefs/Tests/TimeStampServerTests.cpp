@@ -51,10 +51,10 @@ protected:
         return [this](CHxCab& server) {
             const Edit e = edits.at(next++);
             if (!e.ok) return false;
-            server.PutText("Name", CHxText(e.name, 0).Text());
-            server.PutText("Server", CHxText(e.server, 0).Text());
+            server.PutText("Name", CHxText(e.name, TextEncoding::PDFText).Text());
+            server.PutText("Server", CHxText(e.server, TextEncoding::PDFText).Text());
             server.PutBool("AuthRequired", e.auth);
-            server.PutText("LockboxId", CHxText(e.lockbox, 0).Text());
+            server.PutText("LockboxId", CHxText(e.lockbox, TextEncoding::PDFText).Text());
             return true;
         };
     }
@@ -206,7 +206,7 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
     // The server editor keeps a password in the lockbox and only its id in the entry.
     CPasswordLockboxImpl lockbox;
     std::string id;
-    lockbox.AddEntry(id, CHxText("tsa-user", 0), HxUtil::CText("tsa-Secret-4711"));
+    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("tsa-Secret-4711"));
     edits = {{"Auth TSA", "http://tsa.auth/", true, id.c_str()}};
     SCTSSListHandler list(prefs, Editor());
     list.New();
@@ -235,8 +235,8 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
 TEST_F(TimeStampServers, DeletingAServerRemovesItsLoginFromTheLockbox) {
     CPasswordLockboxImpl lockbox;
     std::string gone, kept;
-    lockbox.AddEntry(gone, CHxText("tsa-user", 0), HxUtil::CText("gone-Secret-1"));
-    lockbox.AddEntry(kept, CHxText("tsa-user", 0), HxUtil::CText("kept-Secret-2"));
+    lockbox.AddEntry(gone, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("gone-Secret-1"));
+    lockbox.AddEntry(kept, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("kept-Secret-2"));
     edits = {{"Gone", "http://gone/", true, gone.c_str()},
              {"Kept", "http://kept/", true, kept.c_str()},
              {"Shares", "http://shares/", true, kept.c_str()}};
@@ -267,8 +267,8 @@ TEST_F(TimeStampServers, DeletingAServerRemovesItsLoginFromTheLockbox) {
 TEST_F(TimeStampServers, ExportAnswers) {
     auto server = [](const char* name, const char* url) {
         CHxCab s;
-        s.PutText("Name", CHxText(name, 0).Text());
-        s.PutText("Server", CHxText(url, 0).Text());
+        s.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
+        s.PutText("Server", CHxText(url, TextEncoding::PDFText).Text());
         return s;
     };
     const QvkHandler::TSSExportClient client(
@@ -301,8 +301,8 @@ TEST_F(TimeStampServers, ExportAnswers) {
     url.Detach();
     attr.Detach();
     EXPECT_EQ(first.GetType("Type"), kTarvCabAtom);
-    EXPECT_EQ(first.GetAtom("Type", 0), CHxText("DirSettings", 0).ToAtom());
-    EXPECT_EQ(first.GetAtom("SubType", 0), CHxText("Orvane.Timestamp.v0", 0).ToAtom());
+    EXPECT_EQ(first.GetAtom("Type", 0), CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
+    EXPECT_EQ(first.GetAtom("SubType", 0), CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
     first.Detach();
 }
 

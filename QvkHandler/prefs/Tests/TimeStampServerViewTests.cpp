@@ -68,8 +68,8 @@ protected:
         list.EnsureCab();
         for (size_t i = 0; i < servers.size(); ++i) {
             CHxCab entry;
-            entry.PutText("Name", CHxText(servers[i].name.c_str(), 0).Text());
-            entry.PutText("Server", CHxText(servers[i].url.c_str(), 0).Text());
+            entry.PutText("Name", CHxText(servers[i].name.c_str(), TextEncoding::PDFText).Text());
+            entry.PutText("Server", CHxText(servers[i].url.c_str(), TextEncoding::PDFText).Text());
             entry.EnsureCab();
             list.PutCab(static_cast<int32_t>(i), entry.Cab());
             entry.Detach();
@@ -164,8 +164,8 @@ protected:
         if (edits.empty()) return false;
         const Server next = edits.front();
         edits.erase(edits.begin());
-        server.PutText("Name", CHxText(next.name.c_str(), 0).Text());
-        server.PutText("Server", CHxText(next.url.c_str(), 0).Text());
+        server.PutText("Name", CHxText(next.name.c_str(), TextEncoding::PDFText).Text());
+        server.PutText("Server", CHxText(next.url.c_str(), TextEncoding::PDFText).Text());
         return true;
     }
     void Export(const TSSExportClient& client) {

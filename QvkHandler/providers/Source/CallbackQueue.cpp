@@ -1,5 +1,7 @@
 #include "CallbackQueue.h"
 
+#include "CaughtFailure.h"
+
 #include <HostFrame.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ CallbackQueue::~CallbackQueue() {
             RunOne();
         } catch (...) {
             // The transfer is over; what its entries raise now changes nothing.
+            LogCaughtFailure("CallbackQueue", __LINE__, "running a late callback");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "DialogTexts.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -41,7 +42,7 @@ std::string Utf8OfUnits(const uint16_t* units, int32_t n) {
 } // namespace
 
 CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 CHxText BundleText(const char* name) {
@@ -52,7 +53,7 @@ CHxText BundleText(const char* name) {
 std::string Utf8Of(const CHxText& text) {
     if (!text.Text() || text.IsEmpty()) return "";
     int32_t n = 0;
-    const char* units = text.GetBytesRef(&n, 5);
+    const char* units = text.GetBytesRef(&n, TextEncoding::Utf16);
     return units && n > 0 ? Utf8OfUnits(reinterpret_cast<const uint16_t*>(units), n / 2) : "";
 }
 
@@ -67,7 +68,7 @@ void ReadSecret(TarvRtkItem field, osutil::SecretBytes& out) {
 }
 
 WipedText::WipedText(const osutil::SecretBytes& secret)
-    : text_(secret.data(), static_cast<int32_t>(secret.size()), 5, 2) {}
+    : text_(secret.data(), static_cast<int32_t>(secret.size()), TextEncoding::Utf8) {}
 
 void EmptyField(TarvRtkItem field) {
     EmptySecretField(field);
@@ -89,6 +90,7 @@ void ReportQuietly(int32_t line, const char* source) {
     try {
         CQvkError::Report(line, source);
     } catch (...) {
+        LogCaughtFailure(source, __LINE__, "reporting an error");
     }
 }
 
@@ -100,7 +102,7 @@ void SetItemTip(TarvRtkItem item, const char* name) {
     if (!item) return;
     const CHxText text = BundleText(name);
     int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 5, 1) : nullptr;
+    const char* bytes = text.Text() ? text.GetBytesRef(&n, TextEncoding::Utf16) : nullptr;
     std::u16string units;
     if (bytes) units.assign(reinterpret_cast<const char16_t*>(bytes), static_cast<size_t>(n) / 2);
     SuiteEntry<I::SetSecondaryTextProc>(GetRtkItemSuite(), I::kSetSecondaryText)(

@@ -9,21 +9,10 @@
 
 namespace QvkHandler::uitext {
 
-inline std::string Utf8(const CHxText& text) {
-    if (!text.Text() || text.IsEmpty()) return "";
-    int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
-    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
-}
-
-inline std::string Utf8(const HxUtil::IConstText& text) {
-    return Utf8(CHxText(text.GetText()));
-}
-
 // The plug-in's string of that name as UTF-8 ("" when it has none).
 inline std::string Str(const char* name) {
     const int32_t number = StringTableNumber(name);
-    return number < 0 ? "" : Utf8(CHxText(static_cast<uint16_t>(number)));
+    return number < 0 ? "" : ToUtf8(CHxText(static_cast<uint16_t>(number)));
 }
 
 } // namespace QvkHandler::uitext

@@ -59,7 +59,7 @@ protected:
         RegisteredHandlerTest::SetUp();
         SetScriptValueToCab(&CabAsScriptValue);
         options_.emplace();
-        options_->PutText("reason", CHxText("Testing", 4).Text());
+        options_->PutText("reason", CHxText("Testing", TextEncoding::Viewer8Bit).Text());
     }
     void TearDown() override {
         SetScriptValueToCab(nullptr);

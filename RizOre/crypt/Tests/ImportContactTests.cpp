@@ -30,7 +30,7 @@ TEST_F(ImportContact, CertificatesKeepTheirTrustPoliciesAndNames) {
     EXPECT_EQ(c.GetCertificateCount(), 0);
     std::vector<HxUtil::CText> policies = {HxUtil::CText("1.2.3.4"), HxUtil::CText("2.5.29.32.0")};
     c.AddCertificate(Blob("first"), 0x20, {});
-    c.AddCertificateWithName(Blob("second"), 0x24, policies, CHxText("Policy two", 4));
+    c.AddCertificateWithName(Blob("second"), 0x24, policies, CHxText("Policy two", TextEncoding::Viewer8Bit));
     ASSERT_EQ(c.GetCertificateCount(), 2);
     EXPECT_EQ(Str(c.GetCertificate(1)), "second");
     EXPECT_EQ(c.GetTrust(1), 0x24);
@@ -42,7 +42,7 @@ TEST_F(ImportContact, CertificatesKeepTheirTrustPoliciesAndNames) {
     c.GetPolicies(0, out); // added with an empty policy list: nothing put
     EXPECT_TRUE(got.empty());
     EXPECT_TRUE(c.GetPolicyName(0).IsEmpty()); // filled later
-    c.SetPolicyName(0, CHxText("Later", 4));
+    c.SetPolicyName(0, CHxText("Later", TextEncoding::Viewer8Bit));
     EXPECT_FALSE(c.GetPolicyName(0).IsEmpty());
     c.SetTrust(0, 4);
     EXPECT_EQ(c.GetTrust(0), 4);

@@ -237,8 +237,8 @@ TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) 
         cab.PutCab("certificates", list.Cab());
         list.Detach();
         if (named) cab.PutBinary("defaultEncryptCert", *named);
-        cab.PutText("firstName", CHxText("Ann", 4).Text());
-        cab.PutText("title", CHxText("Dr", 4).Text());
+        cab.PutText("firstName", CHxText("Ann", TextEncoding::Viewer8Bit).Text());
+        cab.PutText("title", CHxText("Dr", TextEncoding::Viewer8Bit).Text());
         HxCabStructure::Parser parser(&cab);
         StructureParser::CMap map;
         parser.parse(map);

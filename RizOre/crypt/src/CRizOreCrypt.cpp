@@ -1,6 +1,7 @@
 #include "CRizOreCryptShared.h"
 
 #include "CHxText.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -169,6 +170,7 @@ extern "C" void CRizOreCrypt_FillPermissionTable(TarvPDDoc doc, int16_t* table, 
                 table[object * 29 + op] =
                     static_cast<int16_t>(PermissionAllowed(object, op, mask, 3));
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "filling the permission table");
     }
 }
 
@@ -241,6 +243,7 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
             }
         }
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "adding the reason to the text");
     }
     TarvText out = text.Text();
     text.Detach();

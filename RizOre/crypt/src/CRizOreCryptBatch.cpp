@@ -2,6 +2,7 @@
 // changes.
 #include "CRizOreCryptShared.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostFrame.h"
@@ -175,6 +176,7 @@ void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab) {
             summary.PutText(std::to_string(k + 1).c_str(), name.Text());
         }
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "summarising the recipients");
     }
 }
 
@@ -207,6 +209,7 @@ void CRizOreCrypt_BatchLogout(void* handler) {
     try {
         if (handler) ReleaseDecrypt(static_cast<TarvSecurityHandlerRec*>(handler));
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "logging out of the batch");
     }
 }
 
@@ -287,6 +290,7 @@ void CRizOreCrypt_BatchFinish(TarvCab paramsCab) {
         for (const char* key : {"SecurityData", "CustomizedSecurityData"})
             if (CSecurityData* sd = DetachPointer(params.cab, key)) DeleteHostSecurityData(sd);
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "finishing the batch");
     }
 }
 

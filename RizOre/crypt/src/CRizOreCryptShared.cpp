@@ -1,6 +1,7 @@
 #include "CRizOreCryptShared.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostFrame.h"
@@ -34,6 +35,7 @@ void KeepDocumentHandler(TarvPDDoc doc, TarvSecurityHandlerRec* handler, bool op
     try {
         Keeper()(doc, handler, opened);
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "keeping the document's handler");
     }
 }
 
@@ -45,7 +47,7 @@ void Alert(uint16_t message) {
     try {
         CHxText text(message);
         int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, 4);
+        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         std::string s(bytes ? bytes : "", static_cast<size_t>(n));
         WithHostFrame(
             [&] {
@@ -54,6 +56,7 @@ void Alert(uint16_t message) {
             },
             [](uint32_t) {});
     } catch (...) {
+        LogCaughtFailure("CRizOreCrypt", __LINE__, "showing an alert");
     }
 }
 
@@ -109,7 +112,7 @@ bool AcquireDecrypt(TarvSecurityHandlerRec* h, TarvPDDoc doc, bool ui) {
         if (h->getTextProperty)
             if (const char* t =
                     Cb<TarvHandlerTextPropertyProc>(h->getTextProperty)(h->engine, "exception", r))
-                message = CHxText(t, 4);
+                message = CHxText(t, TextEncoding::Viewer8Bit);
         throw general_error(message, kSource, __LINE__);
     }
     return r == 1;

@@ -1,5 +1,6 @@
 #include "RizOre/DocAuthorTrust.h"
 
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "SecurityHandler.h"
@@ -156,6 +157,7 @@ extern "C" void DocAuthorTrust_TrustAuthor(void*, TarvPDDoc doc) {
         }
         if (certificates.HasKey(0) && gAdder) gAdder(certificates);
     } catch (...) {
+        LogCaughtFailure("DocAuthorTrust", __LINE__, "offering the author's certificates");
     }
 }
 

@@ -37,7 +37,7 @@ void SetBit(uint32_t& mask, uint32_t bit, bool on) {
 }
 
 bool Same(const CHxText& text, const char* s) {
-    return text.Compare(CHxText(s, 4)) == 0;
+    return text.Compare(CHxText(s, TextEncoding::Viewer8Bit)) == 0;
 }
 
 constexpr uint32_t kApplies[9] = {0,          0x00780FF2, 0x0067603E, 0x0070001E, 0x0060009E,
@@ -112,12 +112,12 @@ Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
         map->add("allowSecuritySettings", false);
         map->add("allowAccessibility", (mask_ & 0x200) != 0);
         map->add("allowContentExtraction", (mask_ & 0x10) != 0);
-        map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting, 4));
+        map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting, TextEncoding::Viewer8Bit));
         uint32_t print = mask_ & kPrintBits;
         map->add("allowPrinting", CHxText(print == 0x4     ? "lowQuality"
                                           : print == 0x804 ? "highQuality"
                                                            : "none",
-                                          4));
+                                          TextEncoding::Viewer8Bit));
     } catch (...) {
         delete map;
         throw;

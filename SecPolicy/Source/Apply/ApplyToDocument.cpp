@@ -145,7 +145,7 @@ bool RecipientsText(const SPHandlerProcs& h, void* context, const CHxCab& workin
         CHxText text = TextOf(recipients, std::to_string(i).c_str());
         if (text.IsEmpty()) continue;
         int32_t length = 0;
-        const char* bytes = text.GetBytesRef(&length, 4);
+        const char* bytes = text.GetBytesRef(&length, TextEncoding::Viewer8Bit);
         if (bytes) out.append(bytes, std::strlen(bytes));
         out += ";";
     }

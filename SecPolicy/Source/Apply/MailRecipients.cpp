@@ -1,5 +1,6 @@
 #include "MailRecipients.h"
 
+#include "CaughtFailure.h"
 #include "KsConventions.h"
 #include "KsValues.h"
 
@@ -75,6 +76,7 @@ extern "C" void MailRecipients_Clear(TarvKsObject object) {
         delete Stored(object);
         Ks<TarvKs::SetPrivateProc>(TarvKs::kSetPrivate)(object, kStored, nullptr);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "freeing the script object's recipients");
     }
 }
 

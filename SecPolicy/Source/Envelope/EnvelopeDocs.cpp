@@ -3,6 +3,7 @@
 // fields filled through the scripting object.
 #include "SecPolicy/SecureEnvelope.h"
 
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "CHxCab.h"
@@ -41,6 +42,7 @@ struct OpenFile {
         try {
             Call<TarvFiles::CloseProc>(gTarvSupportHFT, TarvFiles::kClose, f);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "closing a file");
         }
     }
 };
@@ -85,7 +87,8 @@ std::string FileType(TarvFileSys fs, TarvPath path) {
             gTarvViewHFT, TarvStandardFolder::kSplitName, fs, path, int32_t{1}, known, &base,
             &extension);
         if (extension) type = extension;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What could not be read keeps its default.
     }
     if (base) HxUtil::HostFree(base);
     if (extension) HxUtil::HostFree(extension);
@@ -119,6 +122,7 @@ public:
                 return 0;
             }());
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "ending the script callback");
         }
     }
     InternalEvent(const InternalEvent&) = delete;
@@ -147,6 +151,7 @@ void CollectPDFFiles(TarvFileSys fs, TarvPath folder, std::vector<CHxPathName>& 
         walk.Enumerate(fs, folder, collect, &out, true);
     } catch (...) {
         // A host error ends the walk; what was found stays.
+        LogCaughtFailure(kModule, __LINE__, "walking the folder");
     }
 }
 
@@ -198,6 +203,7 @@ void RemoveFile(const CHxPathName& path) {
     try {
         Call<TarvFiles::RemoveProc>(gTarvSupportHFT, TarvFiles::kRemove, path.FileSys(), path.Path());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "removing a file");
     }
 }
 
@@ -239,6 +245,7 @@ TarvPDDoc OpenTemplateCopy(const CHxPathName& source, uint32_t flags, CHxPathNam
             try {
                 Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "closing the document");
             }
         }
         RemoveFile(copy);
@@ -281,11 +288,13 @@ CHxText GetDocumentTitle(const CHxPathName& path, bool* isProtected) {
         if (isProtected)
             *isProtected = (Call<TarvPDDocInfo::GetPermissionsProc>(gPDModelHFT, TarvPDDocInfo::kGetPermissions,
                                                                     doc) & 0xFFFF) != 0xFFFF;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What could not be read keeps its default.
     }
     try {
         Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "closing the document");
     }
     return title;
 }

@@ -2,6 +2,7 @@
 // and the sender, then the envelope built from the choices and opened in a window.
 #include "SecPolicy/SecureEnvelope.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 #include "SecPolicy/SecPolicyApply.h"
 #include "SecPolicyMenus.h"
@@ -123,7 +124,8 @@ std::string LanguageCode() {
     try {
         Call<TarvViewLanguage::GetLanguageCodeProc>(gTarvViewHFT, TarvViewLanguage::kGetLanguageCode,
                                                    static_cast<char*>(code));
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What could not be read keeps its default.
     }
     code[sizeof code - 1] = 0;
     return code;
@@ -191,6 +193,7 @@ extern "C" TarvBool32 CollectOpenDocumentProc(TarvWyDoc view, void* data) {
         p.Attach(path, fs);
         static_cast<std::vector<CHxPathName>*>(data)->push_back(p);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "collecting an open document");
     }
     return 1;
 }
@@ -234,6 +237,7 @@ public:
                                           gTarvViewHFT, TarvDocWindows::kEnumDocuments)(
                                           &CollectOpenDocumentProc, &open_));
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "listing the open documents");
             }
             chosen_.assign(open_.size(), true);
         }
@@ -304,6 +308,7 @@ public:
                 AppendRtkListEntry(list, TextOf(p.cab, "SP_Name").Text(), chosen_ == at, at);
             }
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "listing the policies");
         }
         if (chosen_ < 0 || chosen_ >= static_cast<int32_t>(ids_.size())) SelectRtkListEntryByIndex(list, 0);
     }
@@ -445,7 +450,8 @@ void SelectEnvelopeTemplatePanel::createItems(CTarvRtkDialog& d) {
         CHxPathName last;
         try {
             SecPolicy_GetPrefs().GetPathName(kLastEnvelope, last, -1, -1);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // What could not be read keeps its default.
         }
         for (size_t i = 0; i < templates_.size(); ++i)
             if (!last.IsEmpty() && templates_[i] == last) chosen_ = static_cast<int32_t>(i);
@@ -474,6 +480,7 @@ void SelectEnvelopeTemplatePanel::commit(CTarvRtkDialog& d) {
     try {
         SecPolicy_GetPrefs().PutPathName(kLastEnvelope, data_->templatePath);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "remembering the envelope template");
     }
     bool isProtected = false;
     GetDocumentTitle(data_->templatePath, &isProtected);
@@ -554,6 +561,7 @@ void PrepareMail(TarvPDDoc doc, const CHxText& subject, const CHxText& message) 
         CKs::Property(params, "subject") = CKs::Val(ctx, Utf8Of(subject).c_str());
         CKs::Property(params, "message") = CKs::Val(ctx, Utf8Of(message).c_str());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "filling the mail's subject and message");
     }
 }
 
@@ -581,6 +589,7 @@ struct EnvelopeDoc {
         try {
             Call<TarvPDModel::CloseProc>(gPDModelHFT, TarvPDModel::kClose, doc);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "closing the envelope document");
         }
         RemoveFile(file);
     }

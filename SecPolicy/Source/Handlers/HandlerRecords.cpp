@@ -1,6 +1,7 @@
 // The records of the three policy handlers, their procedures over the shared policy file, and
 // their registration with the store.
 #include "HandlerIds.h"
+#include "CaughtFailure.h"
 #include "HandlerProcs.h"
 #include "PolicyCabs.h"
 #include "StoreMessages.h"
@@ -107,6 +108,7 @@ extern "C" int32_t PKILastError(void* context, int32_t* kind, TarvText* message,
         }
         Fill(kind, message, value, 1, text);
     } catch (...) {
+        LogCaughtFailure("SecPolicyHandlers", __LINE__, "filling the handler's answer");
     }
     return 0;
 }

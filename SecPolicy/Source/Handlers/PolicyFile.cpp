@@ -1,5 +1,6 @@
 #include "PolicyFile.h"
 
+#include "CaughtFailure.h"
 #include "HandlerIds.h"
 #include "PolicyCabs.h"
 
@@ -103,7 +104,7 @@ namespace {
 void Tell(uint16_t id, const char* token, const std::string& value) {
     try {
         CHxText message(id);
-        CHxText with(value.c_str(), 3);
+        CHxText with(value.c_str(), TextEncoding::Platform);
         message.ReplaceToken(token, with);
         TarvAlertRecord alert{};
         alert.size = sizeof alert;
@@ -113,6 +114,7 @@ void Tell(uint16_t id, const char* token, const std::string& value) {
         HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ShowAlertProc>(
                                   gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "showing an alert");
     }
 }
 

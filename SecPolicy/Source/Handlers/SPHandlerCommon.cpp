@@ -1,5 +1,6 @@
 #include "SPHandlerCommon.h"
 
+#include "CaughtFailure.h"
 #include "HandlerIds.h"
 #include "PolicyCabs.h"
 #include "PolicyFile.h"
@@ -82,6 +83,7 @@ SPHandlerCommon::~SPHandlerCommon() {
     try {
         if (dirty_) Change([] { return int32_t(0); });
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "saving the changed policies");
     }
 }
 
@@ -150,6 +152,7 @@ void SPHandlerCommon::ReadFresh(const std::string& path) {
     try {
         ok = ReadFile(path, exists);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "reading the policy file");
     }
     if (!ok) {
         HxUtil::Logger::Instance().Log(HxUtil::Logger::kError, kModule, __LINE__,

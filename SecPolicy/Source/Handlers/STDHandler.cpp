@@ -86,7 +86,7 @@ void STDHandler_AddSavedPasswords(CHxCab& settings) {
         HxUtil::CMemBlob blob = secret.getData();
         std::string_view bytes(reinterpret_cast<const char*>(blob.Data()), blob.Size());
         bytes = bytes.substr(0, bytes.find('\0'));
-        CHxText text(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 2);
+        CHxText text(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8);
         settings.PutText(pwKey, text.Text());
         text.Release(true);
     }
@@ -95,7 +95,7 @@ void STDHandler_AddSavedPasswords(CHxCab& settings) {
 void STDHandler_ErasePasswords(CHxCab& settings) {
     for (const char* key : {"UserPW", "OwnerPW"})
         if (settings.HasKey(key)) {
-            CHxText blank("", 0);
+            CHxText blank("", TextEncoding::PDFText);
             settings.PutText(key, blank.Text());
             settings.RemoveKey(key);
         }

@@ -28,7 +28,7 @@ void SecPolicy_ModifiedDateText(CHxText& out, const CHxCab& policy) {
             text.pop_back();
         SecPolicy_FlattenLineBreaks(text);
         out = TextOfUtf8(text);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
         // A date that does not parse shows as not available.
     }
 }

@@ -2,6 +2,7 @@
 // create, view, edit, copy, delete and favour them, the filter by origin, and the choice of
 // one, which the caller may apply to its document.
 #include "PolicyStudio.h"
+#include "CaughtFailure.h"
 #include "WizardItems.h"
 
 #include "HandlerIds.h"
@@ -259,6 +260,7 @@ private:
         try {
             CQvkError::Report(line, kModule, document_);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
     int32_t Filter() {
@@ -280,6 +282,7 @@ private:
                 try {
                     HostEntry<TarvViewDoc::BusyCursorProc>(gTarvViewHFT, TarvViewDoc::kBusyCursor)(0, 0);
                 } catch (...) {
+                    LogCaughtFailure(kModule, __LINE__, "restoring the cursor");
                 }
             }
         } idle;
@@ -566,7 +569,7 @@ private:
                 HX_HOST_CALL(kModule, HostEntry<TarvUiAlert::ReadAnswerProc>(
                                           gTarvViewHFT, TarvUiAlert::kReadAnswer)(flag)) == 0) {
                 CHxText message(Ids("IDS_ERR_SP_MAX_FAVORITES"));
-                message.ReplaceToken("%MAX%", CHxText("10", 4));
+                message.ReplaceToken("%MAX%", CHxText("10", TextEncoding::Viewer8Bit));
                 CAlertRecord a;
                 AlertInit(a);
                 AlertSetTitleFromID(a, kIdsAlertTitle);

@@ -3,6 +3,7 @@
 // settings import and export, and the policy-server commands (disabled while the
 // rights-management client is not here).
 #include "SecPolicyMenus.h"
+#include "CaughtFailure.h"
 #include "SecPolicy/HostedRoute.h"
 #include "SecPolicy/SecureEnvelope.h"
 
@@ -130,6 +131,7 @@ template <class F> void Command(int32_t line, F&& body) {
         try {
             CQvkError::Report(line, kModule);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
 }
@@ -145,7 +147,8 @@ bool HostedServiceTakes(const std::string& id) {
     bool envelope = false;
     try {
         envelope = CPrefsCab("HostedServices").GetBool("ProtectPDF:UseEnvelope", true);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What could not be read keeps its default.
     }
     return envelope && IsSupportedRmxLocale();
 }
@@ -375,6 +378,7 @@ void SecPolicyCmd_ImportSettings() {
                 try {
                     doc.Close();
                 } catch (...) {
+                    LogCaughtFailure(kModule, __LINE__, "closing the document");
                 }
             }
         } closing{doc};

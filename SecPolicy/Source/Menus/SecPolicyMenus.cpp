@@ -1,6 +1,7 @@
 // The policy menu items, their sets, and the rebuild of the numbered favourite items.
 #include "SecPolicyMenus.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 #include "SecPolicyText.h"
 
@@ -59,6 +60,7 @@ extern "C" void ItemExecute(TarvUiMenuItem, void* client) {
         try {
             CQvkError::Report(__LINE__, kModule);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
 }
@@ -174,7 +176,7 @@ CSecPolicyMenuItem::CSecPolicyMenuItem(CSecPolicyMenuItemSet& set, uint16_t titl
             length += 2;
     else
         length = std::strlen(buffer);
-    CHxText text(buffer, static_cast<int32_t>(length), 0);
+    CHxText text(buffer, static_cast<int32_t>(length), TextEncoding::PDFText);
     item_ = HX_HOST_CALL(kModule, Menus<M::NewItemProc>(M::kNewItem)(name, text.Text()));
     held_ = true;
     Bind(item_);
@@ -195,6 +197,7 @@ CSecPolicyMenuItem::~CSecPolicyMenuItem() {
     try {
         ReleaseHostItem();
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "releasing the menu item");
     }
 }
 
@@ -303,6 +306,7 @@ CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
             HX_HOST_CALL(kModule, (Menus<M::ReleaseMenuProc>(M::kReleaseMenu)(kvt), 0));
         }
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "releasing the menus");
     }
     try {
         HX_HOST_CALL(kModule, (Menus<M::SetRebuildProcProc>(M::kSetRebuildProc)(menu, nullptr,
@@ -310,6 +314,7 @@ CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
                                0));
         HX_HOST_CALL(kModule, (Menus<M::ReleaseMenuProc>(M::kReleaseMenu)(menu), 0));
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "releasing the menu");
     }
     applyItems.clear();
     fixed.clear();
@@ -317,6 +322,7 @@ CSecPolicyMenuItemSet::~CSecPolicyMenuItemSet() {
         try {
             if (cb) HX_HOST_CALL(kModule, (HostDestroyCallback(cb), 0));
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "destroying a menu callback");
         }
 }
 
@@ -371,7 +377,7 @@ void SecPolicy_BuildMenus(CSecPolicyMenuItemSet& set, bool initial) {
             HX_HOST_CALL(kModule, (insert(set.menu, item->HostItem(), position++), 0));
         }
         if (position > 0) {
-            CHxText dash("-", 4);
+            CHxText dash("-", TextEncoding::Viewer8Bit);
             TarvUiMenuItem separator = HX_HOST_CALL(
                 kModule, Menus<M::NewItemProc>(M::kNewItem)("Separator", dash.Text()));
             HX_HOST_CALL(kModule, (insert(set.menu, separator, position), 0));
@@ -450,12 +456,14 @@ void SecPolicy_RebuildMenus(CSecPolicyMenuItemSet& set) {
                                                gTarvViewHFT, TarvViewDoc::kBusyCursor)(0, 0),
                                            0));
                 } catch (...) {
+                    LogCaughtFailure(kModule, __LINE__, "restoring the cursor");
                 }
             }
         } idle;
         SecPolicy_RemoveApplyItems(set);
         SecPolicy_BuildMenus(set, false);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "rebuilding the menus");
     }
 }
 

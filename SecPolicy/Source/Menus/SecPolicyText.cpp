@@ -158,7 +158,7 @@ void GetResourceStringByIndex(uint32_t index, char* buffer, size_t length) {
     if (index >= kStringTableSize || !buffer || length == 0) return;
     CHxText text(static_cast<uint16_t>(index));
     int32_t n = 0;
-    const char* bytes = text.IsEmpty() ? "" : text.GetBytesRef(&n, 0);
+    const char* bytes = text.IsEmpty() ? "" : text.GetBytesRef(&n, TextEncoding::PDFText);
     CopyResourceText(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0, buffer, length);
 }
 
@@ -174,14 +174,14 @@ std::string DoubleAmpersands(const std::string& text) {
 std::string Utf8Of(const CHxText& text) {
     if (text.IsEmpty()) return {};
     int32_t n = 0;
-    char* bytes = text.GetBytes(&n, 5, 2);
+    char* bytes = text.GetBytes(&n, TextEncoding::Utf8);
     std::string out(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
     if (bytes) HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return out;
 }
 
 CHxText TextOfUtf8(const std::string& utf8) {
-    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
 }
 
 void AppendNumberToText(CHxText& text, int32_t number) {
@@ -210,11 +210,11 @@ bool GetRmxAllowConnectViaHTTP() {
 }
 
 CHxText MakeOnlineServiceURL() {
-    CHxText host(kOnlineServiceHost, 4);
+    CHxText host(kOnlineServiceHost, TextEncoding::Viewer8Bit);
     return CHxText(BuildURL(GetRmxAllowConnectViaHTTP() ? kSchemeHttp : kSchemeHttps, &host,
                             443, nullptr, nullptr, nullptr, nullptr, nullptr)
                        .c_str(),
-                   4);
+                   TextEncoding::Viewer8Bit);
 }
 
 bool IsProtectPDFShown() {

@@ -3,6 +3,7 @@
 // not have yet is attached when its task interface comes up.
 #include "SecPolicyGlobals.h"
 
+#include "CaughtFailure.h"
 #include "SecPolicyMenus.h"
 
 #include "SecPolicy/SecPolicyStartup.h"
@@ -45,6 +46,7 @@ public:
         if (registered_) try {
                 Unregister();
             } catch (...) {
+                LogCaughtFailure(kModule, __LINE__, "unregistering the task");
             }
     }
     CSecPolicySecureUITask(const CSecPolicySecureUITask&) = delete;
@@ -59,6 +61,7 @@ private:
             self->Unregister();
             self->Attach();
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "registering the task again");
         }
     }
     void Unregister() {

@@ -2,6 +2,7 @@
 // commands do nothing when run and describe the document's security in their properties.
 #include "SecPolicyGlobals.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 
 #include "HostAccess.h"
@@ -58,6 +59,7 @@ extern "C" void SecurityDMB_SetParams(TarvCommand cmd, TarvCab given) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "copying the command's parameters");
     }
 }
 
@@ -70,6 +72,7 @@ extern "C" void SecurityDMB_GetParams(TarvCommand cmd, TarvCab out) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "copying the command's options");
     }
 }
 
@@ -91,6 +94,7 @@ extern "C" void SecurityDMBCommand_ShowSecurityProps(TarvToolButton, void*) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "showing the document's security");
     }
 }
 
@@ -137,7 +141,7 @@ TarvAtom SecurityDMBCommand_GetToolBar() {
                 b, reinterpret_cast<TarvCallback>(&SecurityDMBCommand_TestButton), nullptr);
             HostEntry<T::SetButtonLabelProc>(gTarvViewHFT, T::kSetButtonLabel)(b, label.Text(), 800);
             int32_t n = 0;
-            const char* bytes = tip.GetBytesRef(&n, 4);
+            const char* bytes = tip.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             const std::string tipBytes = bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
             HostEntry<X::SetButtonTipProc>(gTarvViewHFT, X::kSetButtonTip)(b, tipBytes.c_str());
             HostEntry<X::SetButtonHelpKindProc>(gTarvViewHFT, X::kSetButtonHelpKind)(b, 3);
@@ -158,6 +162,7 @@ extern "C" void SecurityDMBCommand_RegisterCommands(TarvCommandHandlerRec*, Tarv
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "registering the command");
     }
 }
 
@@ -198,6 +203,7 @@ extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
             return 0;
         }());
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "describing the command");
     }
 }
 

@@ -1,6 +1,7 @@
 // The policy store's handler table and the operations on the set of policies.
 #include "SecPolicy/SecPolicyStore.h"
 
+#include "CaughtFailure.h"
 #include "PolicyCabs.h"
 #include "StoreMessages.h"
 
@@ -153,6 +154,7 @@ void SecPolicy_UnregisterHandler(SPHandlerProcs* record) {
     try {
         if (record) SecPolicy_GetPolicyStore().handlers.erase(record->handler);
     } catch (...) {
+        LogCaughtFailure("SecPolicyStore", __LINE__, "unregistering the handler");
     }
 }
 

@@ -3,6 +3,7 @@
 // list with the recipient search, removal and permissions) and summary; the live security
 // data they edit.
 #include "PolicyWizardPanels.h"
+#include "CaughtFailure.h"
 #include "RecipientsEditor.h"
 #include "WizardItems.h"
 
@@ -244,6 +245,7 @@ extern "C" void PKIPolicy_DeleteLiveSecurityData(void* securityData) {
         MadeHere().erase(securityData);
         delete static_cast<CSecurityData*>(securityData);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "deleting the security data");
     }
 }
 
@@ -253,7 +255,8 @@ CSecurityData* PKIPolicy_GetLiveSecurityData(CHxCab& policy) {
     std::unique_ptr<CSecurityData> sd;
     if (data.cab.NumKeys() > 0) try {
             sd = std::make_unique<CSecurityData>(data.cab);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // What could not be read keeps its default.
         }
     if (!sd) {
         const int32_t algorithm = data.cab.GetInt("EncryptionAlgorithm", kAlgorithmAES128);

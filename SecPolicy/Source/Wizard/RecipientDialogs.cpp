@@ -234,9 +234,9 @@ bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
     SelectDirectories(manager, nullptr, nullptr, directories);
     using It = HxUtil::CSTLIterator<const DirectoryRecord*, std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, query, requirements, chosen;
-    fields.PutTextList({CHxText("fullName", 4), CHxText("email", 4), CHxText("certificates", 4),
-                        CHxText("defaultEncryptCert", 4)});
-    query.PutText("certificates", CHxText("*", 4).Text());
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit),
+                        CHxText("defaultEncryptCert", TextEncoding::Viewer8Bit)});
+    query.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.PutBool("encryption", true);
     if (!RunSearchForRecipientsDialog(parent, It(directories.begin()), It(directories.end()), fields,
                                       nullptr, true, query, requirements, chosen))

@@ -2,6 +2,7 @@
 // that kind: the password policy's general panel and summary, or the certificate policy's
 // panels.  The server kind needs a configured policy server.
 #include "PolicyStudio.h"
+#include "CaughtFailure.h"
 #include "PolicyWizardPanels.h"
 #include "WizardItems.h"
 
@@ -98,6 +99,7 @@ public:
         try {
             handlers_.Clear();
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "dropping the page's handlers");
         }
         dialog_ = nullptr;
     }

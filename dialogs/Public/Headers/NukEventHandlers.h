@@ -2,6 +2,7 @@
 // dialogs).  The dialog keeps the handler list; destroying it deletes every handler.
 // CNukEventHandlersEx does the same for panels, whose items may live in a converted window.
 #pragma once
+#include "CaughtFailure.h"
 #include "NukItems.h"
 #include "NukUtils.h"
 #include "RtkUtils.h"
@@ -62,6 +63,7 @@ public:
             try {
                 h.reset();
             } catch (...) {
+                LogCaughtFailure("NukEventHandlers", __LINE__, "removing an event handler");
             }
         list_.clear();
     }

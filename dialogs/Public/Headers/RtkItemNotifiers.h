@@ -1,6 +1,7 @@
 // Notifiers that connect a dialog's member functions to its items.  Each notifier is deleted
 // exactly once: by its item's destroy procedure (it then leaves the list) or by the template.
 #pragma once
+#include "CaughtFailure.h"
 #include "RtkItem.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ public:
             try {
                 delete n;
             } catch (...) {
+                LogCaughtFailure("RtkItemNotifiers", __LINE__, "removing a notifier");
             }
         }
     }

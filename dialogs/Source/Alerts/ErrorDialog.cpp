@@ -1,5 +1,6 @@
 #include "ErrorDialog.h"
 
+#include "CaughtFailure.h"
 #include "ErrorCab.h"
 #include "HostAccess.h"
 #include "IconDrawer.h"
@@ -252,6 +253,7 @@ void BetterErrorDialog::DestroyItems() {
         for (auto& [item, reg] : handlers_)
             NukRemoveHandler(item, reg);
     } catch (...) {
+        LogCaughtFailure("ErrorDialog", __LINE__, "removing the dialog's handlers");
     }
     handlers_.clear();
     icon_.reset();

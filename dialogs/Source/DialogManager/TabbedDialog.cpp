@@ -33,7 +33,7 @@ CTabPanelHandler::CTabPanelHandler(int32_t titleID, int32_t pageResourceID)
     if (titleID > 0) {
         CHxText t(static_cast<uint16_t>(titleID));
         int32_t n = 0;
-        const char* bytes = t.Text() ? t.GetBytesRef(&n, 0) : nullptr;
+        const char* bytes = t.Text() ? t.GetBytesRef(&n, TextEncoding::PDFText) : nullptr;
         if (bytes && n > 0) {
             size_t len = std::min<size_t>(static_cast<size_t>(n), sizeof title_ - 1);
             std::memcpy(title_, bytes, len);

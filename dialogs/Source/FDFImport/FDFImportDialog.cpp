@@ -1,6 +1,7 @@
 #include "FDFImportDialog.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "CResContext.h"
 #include "CWyDoc.h"
@@ -82,7 +83,7 @@ std::string Layout(const IFDFImportClient& client, const CFDF& fdf) {
     if (client.HasDetails()) {
         CHxText label = client.GetDetailsLabel();
         int32_t n = 0;
-        label.GetBytesRef(&n, 5, 1);
+        label.GetBytesRef(&n, TextEncoding::Utf16);
         // 7 pixels a character in the dialog font, and a margin.
         details = "button(item_id: 'cDet', width: " + std::to_string(n / 2 * 7 + 10) + ");\n";
     }
@@ -175,6 +176,7 @@ private:
         try {
             CQvkError::Report(line, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
 
@@ -303,6 +305,7 @@ public:
             try {
                 CQvkError::Report(__LINE__, kLogSource);
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "reporting an error");
             }
         }
     }
@@ -348,6 +351,7 @@ void PresentFDFImportLog(bool imported, const std::vector<CHxText>& log) {
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
 }

@@ -2,6 +2,7 @@
 // another layer.
 #include "KsDate.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "HostAccess.h"
 #include "PDFDate.h"
@@ -132,6 +133,7 @@ struct ContextScope {
         try {
             layer.EndContext(context);
         } catch (...) {
+            LogCaughtFailure("KsDate", __LINE__, "ending the script context");
         }
     }
 };

@@ -21,12 +21,11 @@ template <class F> F ListEntry(unsigned n) {
 constexpr uint16_t kNameTitle = 930, kIssuerTitle = 931, kExpiresTitle = 932;
 constexpr int32_t kColumnMaximum = 400, kColumnMinimum = 30;
 constexpr int32_t kDateStyle = 2;
-constexpr int32_t kUnicode = 5; // CHxText's Unicode encoding
 
 std::u16string ResourceText(uint16_t id) {
     CHxText text(id);
     int32_t n = 0;
-    const char* units = text.GetBytesRef(&n, kUnicode, 1); // UTF-16 in machine order
+    const char* units = text.GetBytesRef(&n, TextEncoding::Utf16);
     return units ? std::u16string(reinterpret_cast<const char16_t*>(units),
                                   static_cast<size_t>(n) / 2)
                  : std::u16string();

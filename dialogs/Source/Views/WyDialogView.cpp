@@ -1,6 +1,7 @@
 // The console base over the host's windows of views, and the view creation functions.
 #include "CWyDialogView.h"
 
+#include "CaughtFailure.h"
 #include "CWyTreeView.h"
 #include "CWyViewClasses.h"
 
@@ -24,6 +25,7 @@ CWyDialogView::~CWyDialogView() {
         destroyWindow();
     } catch (...) {
         // A host that refuses to destroy the window keeps it; nothing more can be done here.
+        LogCaughtFailure("CWyDialogView", __LINE__, "destroying the window");
     }
 }
 

@@ -9,8 +9,6 @@ using namespace wyviews;
 namespace {
 
 constexpr int32_t kUnboundFits = 1;
-constexpr int32_t kUnicode = 5; // CHxText's Unicode encoding
-constexpr int32_t kUTF8 = 2;    // its UTF-8 format
 
 } // namespace
 
@@ -66,7 +64,7 @@ int32_t CWyHTMLView::htmlProc8(int32_t v) {
 void CWyHTMLView::setPageUTF8(std::string_view page) {
     if (!getHandle()) return;
     {
-        CHxText text(page.data(), static_cast<int32_t>(page.size()), kUnicode, kUTF8);
+        CHxText text = FromUtf8(page);
         htmlProc3(text.Text());
     }
     viewProc3(1);

@@ -18,7 +18,7 @@ namespace {
 struct Alerts : DialogTest {};
 
 TarvText NewText(const char* s) {
-    CHxText t(s, 0);
+    CHxText t(s, TextEncoding::PDFText);
     TarvText raw = t.Text();
     t.Detach();
     return raw;
@@ -32,7 +32,7 @@ TEST_F(Alerts, DontAskAgainRemembersNoAsNoAndYesAsYes) {
     for (const Case& c : cases) {
         SetUp();
         Script(ui::Script().Alert("Replace the file?").TickBox().Button(std::string(c.button)));
-        CHxText message("Replace the file?", 0);
+        CHxText message("Replace the file?", TextEncoding::PDFText);
         // Answers outlive the host (they are the user's preferences): one key per case.
         const std::string key = std::string("qvk.replace.") + c.button;
         EXPECT_EQ(QuickYesNoAlert(nullptr, message.Text(), key.c_str(), 2, 1, false), c.answer);
@@ -53,7 +53,7 @@ TEST_F(Alerts, AnUntickedBoxOrNoKeyStoresNothing) {
                .Button(2)
                .Alert("Proceed?")
                .Button(1));
-    CHxText message("Proceed?", 0);
+    CHxText message("Proceed?", TextEncoding::PDFText);
     EXPECT_FALSE(QuickYesNoAlert(nullptr, message.Text(), "qvk.proceed", 2, 1, false));
     EXPECT_EQ(ui::StoredAnswer("qvk.proceed"), 0);
     // Without a key no box is offered, and nothing is stored.
@@ -76,7 +76,7 @@ TEST_F(Alerts, TheRecordOwnsOnlyWhatItIsGivenAndReleaseZeroesIt) {
     CAlertRecord a;
     AlertInit(a);
     EXPECT_EQ(a.rec.size, sizeof(TarvAlertRecord));
-    CHxText borrowed("kept", 0);
+    CHxText borrowed("kept", TextEncoding::PDFText);
     AlertSetTitle(a, NewText("first"), true);
     AlertSetTitle(a, borrowed.Text(), false);  // destroys "first"
     AlertSetTitle(a, NewText("second"), true); // the borrowed text is left alone
@@ -104,7 +104,7 @@ TEST_F(Alerts, WyAlertMapsButtonsBySet) {
         EXPECT_EQ(CWyAlert::ResultOf(c.set, c.pressed), c.result) << c.set << "/" << c.pressed;
 
     Script(ui::Script().Alert("Delete it?").Button(3));
-    CHxText message("Delete it?", 0);
+    CHxText message("Delete it?", TextEncoding::PDFText);
     CWyAlert alert;
     EXPECT_EQ(alert.Ask(2, 4, message.Text(), nullptr, nullptr, nullptr, 0), 2);
     ASSERT_EQ(ui::Alerts().size(), 1u);

@@ -27,7 +27,7 @@ CHxCab Errors(const std::vector<std::pair<const char*, const char*>>& links) {
     CHxCab chain;
     for (size_t i = 0; i < links.size(); ++i) {
         CHxCab link;
-        AddErrorEntry(link, CHxText(links[i].first, 0), CHxText(links[i].second, 0));
+        AddErrorEntry(link, CHxText(links[i].first, TextEncoding::PDFText), CHxText(links[i].second, TextEncoding::PDFText));
         chain.PutCab(static_cast<int32_t>(i), CHxCab(link).Cab());
     }
     CHxCab errors;
@@ -201,7 +201,7 @@ TEST_F(ErrorDialog, TheAlertIconIsDrawnIntoItsPicture) {
 }
 
 TEST_F(ErrorDialog, OneLinkHasNoDetailsAndAGivenMessageIsShownAsItIs) {
-    CHxText given("Nothing to sign.", 0);
+    CHxText given("Nothing to sign.", TextEncoding::PDFText);
     Probe d(Errors({{"Only link", "x"}}), given.Text(), true);
     Script(ui::Script().Dialog("Error").Press(ItemRef::Id(1)));
     EXPECT_EQ(d.Run(true), 1);

@@ -27,7 +27,7 @@ struct Lists : CreatedDialogTest {
     Lists() : CreatedDialogTest(kText) {}
     void Fill(TarvRtkItem item) {
         for (const char* s : {"Red", "Green", "Blue"}) {
-            CHxText t(s, 0);
+            CHxText t(s, TextEncoding::PDFText);
             ASSERT_NE(AppendRtkListEntry(item, t.Text(), false, 0), nullptr);
         }
     }
@@ -74,7 +74,7 @@ TEST_F(Lists, APopupShowsTheEntryChosenByText) {
 // Texts read into host texts.
 
 TEST_F(Lists, ItemAndEntryTextsAsHostTexts) {
-    CHxText held("kept", 0);
+    CHxText held("kept", TextEncoding::PDFText);
     GetRtkItemText(Item("many"), held.Text()); // an item without text empties it
     EXPECT_EQ(UnitsOfText(held.Text()), u"");
 
@@ -88,7 +88,7 @@ TEST_F(Lists, ItemAndEntryTextsAsHostTexts) {
     EXPECT_EQ(green, nullptr);
     SelectRtkListEntryByText(Item("one "), u"Green");
     green = GetSelectedRtkEntry(Item("one "));
-    CHxText renamed("Lime", 0);
+    CHxText renamed("Lime", TextEncoding::PDFText);
     SetRtkEntryText(green, renamed.Text());
     made = NewTextFromRtkEntry(green);
     EXPECT_EQ(UnitsOfText(made), u"Lime");
@@ -111,7 +111,7 @@ TEST_F(Lists, TheSelectedTextOfEachKind) {
         ClearRtkListItem(item);
         if (std::string(code) == "pop ") {
             for (const char* e : {"Alpha", "Beta"}) {
-                CHxText t(e, 0);
+                CHxText t(e, TextEncoding::PDFText);
                 AppendRtkListEntry(item, t.Text(), false, 0);
             }
         } else if (std::string(code) == "one ") {
@@ -119,7 +119,7 @@ TEST_F(Lists, TheSelectedTextOfEachKind) {
         }
         if (!choose.empty()) SelectRtkListEntryByText(item, choose);
         if (std::string(code) == "tep ") SetRtkItemUnits(item, u"typed");
-        CHxText text("before", 0);
+        CHxText text("before", TextEncoding::PDFText);
         GetSelectedRtkItemText(item, text.Text());
         EXPECT_EQ(UnitsOfText(text.Text()), expected) << code;
     }

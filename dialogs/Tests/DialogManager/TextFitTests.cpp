@@ -22,7 +22,7 @@ struct TextFit : CreatedDialogTest {
 TEST_F(TextFit, GrowingMovesTheItemsBelowButNotTheExcluded) {
     int16_t go = Top("btn1"), stay = Top("btn2");
     // 20 characters a line at 140 pixels: three lines of 16.
-    CHxText longer("one two three four five six seven eight nine ten eleven", 0);
+    CHxText longer("one two three four five six seven eight nine ten eleven", TextEncoding::PDFText);
     SetRtkItemTextAndFit(Item("mesg"), longer.Text(), {TarvFourCC("btn2")}, false, true);
     TarvRtkRect m = GetRtkItemBounds(Item("mesg"));
     EXPECT_EQ(m.bottom - m.top, 48);
@@ -34,7 +34,7 @@ TEST_F(TextFit, GrowingMovesTheItemsBelowButNotTheExcluded) {
 
 TEST_F(TextFit, ShrinkingNeedsPermissionAndAnEmptyTextClosesTheGap) {
     int16_t mesgTop = Top("mesg"), go = Top("btn1");
-    CHxText none("", 0);
+    CHxText none("", TextEncoding::PDFText);
     SetRtkItemTextAndFit(Item("mesg"), none.Text(), {}, false, false);
     EXPECT_EQ(Top("btn1"), go); // not allowed to shrink: only the text changes
     SetRtkItemTextAndFit(Item("mesg"), none.Text(), {}, true, false);

@@ -38,7 +38,7 @@ extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) 
     CHxCab r = CHxCab::Attach(results);
     r.PutInt("status", 4);
     r.PutInt("ORVQ:sigIconState", gAnswers.state);
-    r.PutText("ORVQ:sigStatusText", CHxText("Checked by the test handler.", 4).Text());
+    r.PutText("ORVQ:sigStatusText", CHxText("Checked by the test handler.", TextEncoding::Viewer8Bit).Text());
     if (p->setup[0] > 0) {
         ++gAnswers.interactive;
         int32_t answer = 0;
@@ -57,7 +57,7 @@ extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) 
 class Item : public IFDFImportItem {
 public:
     explicit Item(const char* name) : name_(name) {}
-    CHxText GetName() const override { return CHxText(name_, 4); }
+    CHxText GetName() const override { return CHxText(name_, TextEncoding::Viewer8Bit); }
 
 private:
     const char* name_;
@@ -70,7 +70,7 @@ public:
     bool IsImportAllowed(const CFDFData&) override { return true; }
     void ReadItems(const CFDFData&) override {}
     bool HasItems() const override { return true; }
-    CHxText GetContentsText() const override { return CHxText("Servers", 4); }
+    CHxText GetContentsText() const override { return CHxText("Servers", TextEncoding::Viewer8Bit); }
     CHxText GetListCaption() const override { return CHxText(static_cast<TarvText>(nullptr)); }
     const char* GetIconName() const override { return nullptr; }
     bool ShowsList() const override { return false; }
@@ -261,7 +261,7 @@ TEST_F(FDFImportDialog, TheLogDialogListsItsLinesInOrder) {
     std::filesystem::remove(dump);
     Script(ui::Script().Dialog("rtkImportLog").Dump(ItemRef::Code("List"), dump).Press(
         ItemRef::Id(1)));
-    std::vector<CHxText> lines{CHxText("first line", 4), CHxText("second line", 4)};
+    std::vector<CHxText> lines{CHxText("first line", TextEncoding::Viewer8Bit), CHxText("second line", TextEncoding::Viewer8Bit)};
     RaisedBy([&] { RunFDFImportLogDialog(nullptr, lines); });
     EXPECT_EQ(failures_, "");
     std::ifstream in(dump);

@@ -100,7 +100,7 @@ TEST_F(TextWidths, MeasuredInAnImageOfTheScreensSizeThatIsGoneAfterwards) {
                                             "Drawe21(ptr, 0x3)", "Drawe45(ptr, ptr)", "Image9(ptr)"}));
         EXPECT_TRUE(tarv::host::ui::Ui::Get().images.empty());
     }
-    CHxText text("Cancel", 0);
+    CHxText text("Cancel", TextEncoding::PDFText);
     EXPECT_EQ(MeasureTextWidth(text.Text(), 1), 42);
 }
 

@@ -28,7 +28,7 @@ std::string Utf8(const std::u16string& s) {
 class Page : public IRtkPluginPanel {
 public:
     explicit Page(std::string name, int32_t width = 200, int32_t height = 100)
-        : name_(std::move(name)), title_(name_.c_str(), 0) {
+        : name_(std::move(name)), title_(name_.c_str(), TextEncoding::PDFText) {
         text_ = "dialog() { view(item_id: 'root', width: " + std::to_string(width) +
                 ", height: " + std::to_string(height) + ") { static_text(name: '" + name_ +
                 "'); } }";
@@ -71,8 +71,8 @@ struct Wizard : DialogTest {
     void SetUp() override {
         DialogTest::SetUp();
         gLog.clear();
-        title.emplace("Test Wizard", 0);
-        stepsTitle.emplace("Steps", 0);
+        title.emplace("Test Wizard", TextEncoding::PDFText);
+        stepsTitle.emplace("Steps", TextEncoding::PDFText);
     }
     std::optional<CHxText> title, stepsTitle;
     std::unique_ptr<CRtkPluginWizard> Make(int32_t steps = 0, bool fixed = false, int32_t w = 400,
@@ -274,7 +274,7 @@ TEST_F(Wizard, ASinglePanelDialogRunsItsPanelWithOkAndCancel) {
     auto* page = new Page("Only", 250, 120);
     int validations = 0;
     page->onValidate = [&](CTarvRtkDialog&) { return ++validations > 1; };
-    CHxText t("One Page", 0);
+    CHxText t("One Page", TextEncoding::PDFText);
     CRtkSinglePanelDlg d(t.Text(), 250, 400, page);
     EXPECT_NE(d.LayoutText().find("view(item_id: 'wzPN', width: 400, height: 250)\n{\n}\n"),
               std::string::npos);

@@ -26,10 +26,9 @@ namespace {
 using tarv::host::Host;
 namespace views = tarv::host::ui::views;
 
-constexpr int32_t kUnicode = 5, kUTF8 = 2; // CHxText's UTF-8 form
 
 CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), kUnicode, kUTF8);
+    return FromUtf8(s);
 }
 
 bool IsViewCall(const tarv::host::CallRecord& c) {

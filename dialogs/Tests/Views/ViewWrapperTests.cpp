@@ -25,7 +25,6 @@ namespace {
 using tarv::host::Host;
 namespace views = tarv::host::ui::views;
 
-constexpr int32_t kUnicode = 5, kUTF8 = 2; // CHxText's UTF-8 form
 
 bool IsViewCall(const tarv::host::CallRecord& c) {
     static const std::set<std::string> classTables = {
@@ -48,7 +47,7 @@ size_t CallsTo(const char* table, unsigned entry) {
 }
 
 CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), kUnicode, kUTF8);
+    return FromUtf8(s);
 }
 
 struct Views : ::testing::Test {

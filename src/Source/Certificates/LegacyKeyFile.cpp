@@ -1,5 +1,6 @@
 #include "CSSLegacyKeyFile.h"
 
+#include "CaughtFailure.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "HostFrame.h"
@@ -47,6 +48,7 @@ CSSLegacyKeyFile::~CSSLegacyKeyFile() {
         doc_.Close();
     } catch (...) {
         // The host keeps a document it cannot close.
+        LogCaughtFailure(kSource, __LINE__, "closing the key file's document");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CWyDoc.h"
 
+#include "CaughtFailure.h"
 #include "HostFrame.h"
 
 namespace V = TarvViewDoc;
@@ -32,6 +33,7 @@ CWyCursor::~CWyCursor() {
         Restore(kLineCursorEnd);
     } catch (...) {
         // A cursor the host cannot put back is not worth an error on the way out.
+        LogCaughtFailure("CWyCursor", __LINE__, "restoring the cursor");
     }
 }
 

@@ -35,7 +35,7 @@ CHxText MessageOf(uint32_t id) {
     return id <= 0xFFFF ? CHxText(static_cast<uint16_t>(id)) : CHxText();
 }
 CHxText Literal(const char* s) {
-    return CHxText(s, 0);
+    return CHxText(s, TextEncoding::PDFText);
 }
 
 int32_t FreeIndex(const CHxCab& cab) {

@@ -2,6 +2,8 @@
 // wrapping it as the cause of a general_error.
 #include "ErrorReport.h"
 
+#include "CaughtFailure.h"
+
 #include <exception>
 
 void RethrowAsPlugInError(int32_t line, const char* file) {
@@ -54,6 +56,7 @@ void ReportAtBoundary(int32_t line, const char* file) noexcept {
         try {
             ShowException(HxUtil::CErr(file, line));
         } catch (...) {
+            LogCaughtFailure("ErrorReport", __LINE__, "showing an error");
         }
     }
 }

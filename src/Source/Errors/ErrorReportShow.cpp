@@ -1,6 +1,7 @@
 // Showing exceptions: the special displays of the chain's links, the error dialog (or, until
 // the dialog toolkit installs it, the viewer's alert) and the alerts they use.
 #include "CResContext.h"
+#include "CaughtFailure.h"
 #include "ErrorCab.h"
 #include "ErrorReport.h"
 #include "ErrorReportVisitors.h"
@@ -60,11 +61,12 @@ void SimpleAlert(const char* message) noexcept {
         HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::SimpleAlertProc>(
                                   gTarvViewHFT, TarvUiAlert::kSimpleAlert)(message));
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "showing an alert");
     }
 }
 
 CHxText Utf8Text(const char* s) {
-    return CHxText(s, static_cast<int32_t>(std::char_traits<char>::length(s)), 5, 2);
+    return CHxText(s, static_cast<int32_t>(std::char_traits<char>::length(s)), TextEncoding::Utf8);
 }
 
 // Hands the errors cabinet to the error dialog, or shows its text in the viewer's alert.

@@ -33,7 +33,7 @@ TarvText GetRmxErrorMessage(int32_t) {
 }
 
 TarvText HxTextFromUTF8String(const std::string& utf8) {
-    CHxText text(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    CHxText text(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
     TarvText t = text.Text();
     text.Detach();
     return t;

@@ -1,5 +1,6 @@
 #include "CFDF.h"
 
+#include "CaughtFailure.h"
 #include "CCabQel.h"
 #include "Errors.h"
 #include "StringTable.h"
@@ -30,7 +31,7 @@ CHxText NoText() {
 }
 
 CHxText StringOf(const CQelObj& value) {
-    return value.GetType() == kString ? CHxText(value.Value(), false, 0) : NoText();
+    return value.GetType() == kString ? CHxText(value.Value(), TextEncoding::PDFText) : NoText();
 }
 
 bool Refused(int32_t v) {
@@ -61,7 +62,7 @@ bool AllPass(const CHxCab& contact) {
                 HxCrypt::CMSSignedData::fromContentInfo(contact.GetBinary("CMS"));
             for (auto it = sd.getCertificatesBegin(); it != sd.getCertificatesEnd(); ++it)
                 if (!IsBasicProfileCertificate(*it)) return false;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
             // Not signed data: no certificates to test.
         }
         return true;
@@ -97,6 +98,7 @@ CFDF::~CFDF() {
     try {
         doc_.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the FDF document");
     }
 }
 
@@ -236,7 +238,7 @@ CHxText CFDF::GetImportName(int32_t index) const {
             HxCrypt::CMSSignedData sd = HxCrypt::CMSSignedData::fromContentInfo(cms.GetBytes());
             auto it = sd.getCertificatesBegin();
             if (it != sd.getCertificatesEnd()) return CommonName(*it);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
             // Not signed data: the entry's certificates name it.
         }
     }

@@ -1,4 +1,5 @@
 #include "CFDFEncoder.h"
+#include "CaughtFailure.h"
 #include "CFDF.h"
 #include "PacketID.h"
 
@@ -43,6 +44,7 @@ CFDFEncoder::~CFDFEncoder() {
     try {
         doc_.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the FDF document");
     }
 }
 
@@ -185,7 +187,7 @@ void CFDFEncoder::SetPacketID(const CHxText& id) {
     PutText("PacketID", id);
 }
 void CFDFEncoder::MakePacketID() {
-    SetPacketID(CHxText(::MakePacketID("certExport").c_str(), 0));
+    SetPacketID(CHxText(::MakePacketID("certExport").c_str(), TextEncoding::PDFText));
 }
 
 void CFDFEncoder::SetModificationDate(TarvDate date) {

@@ -1,4 +1,5 @@
 #include "FDFImport.h"
+#include "CaughtFailure.h"
 #include "FDFOpenState.h"
 
 #include "Errors.h"
@@ -149,6 +150,7 @@ extern "C" void FormsFDFCallback(TarvFormsFDFRecord* record) {
         try {
             ReportException(Message("IDS_ErrContextFDFCMSImport"), __LINE__, kObserver);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting the failed import");
         }
     }
     if (!handled) return;
@@ -184,6 +186,7 @@ extern "C" void RizOreFDFObserver(void*, void*) {
         try {
             ReportException(Message("IDS_ErrContextFDFCMSImport"), __LINE__, kObserver);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting the failed registration");
         }
     }
 }

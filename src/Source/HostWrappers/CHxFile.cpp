@@ -1,5 +1,6 @@
 #include "CHxFile.h"
 
+#include "CaughtFailure.h"
 #include "HxUtil/Visitor.h"
 
 namespace F = TarvFiles;
@@ -125,6 +126,7 @@ CHxFileCloseGuard::~CHxFileCloseGuard() {
     try {
         file.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the file");
     }
 }
 

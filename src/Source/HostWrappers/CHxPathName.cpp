@@ -1,5 +1,6 @@
 #include "CHxPathName.h"
 
+#include "CaughtFailure.h"
 #include "CHxFile.h"
 #include "HostFrame.h"
 #include "HostStrings.h"
@@ -300,6 +301,17 @@ TarvText CHxPathName::GetText(int32_t kind) const {
     return text;
 }
 
+std::string CHxPathName::PlatformPath() const {
+    if (!path_) return {};
+    TarvFileSys fs = UsedFileSys();
+    return HX_HOST_CALL(kSource, [&] {
+        char* s = Sup<F::PlatformPathProc>(F::kPlatformPath)(fs, path_);
+        std::string out = s ? std::string(s) : std::string();
+        HostFree(s);
+        return out;
+    }());
+}
+
 std::string CHxPathName::GetName() const {
     if (!path_) return {};
     char buffer[1022];
@@ -517,6 +529,7 @@ CHxFolderIterator::~CHxFolderIterator() {
         Reset();
     } catch (...) {
         // The host keeps what it cannot end.
+        LogCaughtFailure(kSource, __LINE__, "ending the folder walk");
     }
 }
 

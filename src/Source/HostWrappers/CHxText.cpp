@@ -1,6 +1,7 @@
 // CHxText: ownership, writing and reading in the encodings.
 #include "CHxText.h"
 
+#include "CaughtFailure.h"
 #include "CHxTextHost.h"
 #include "CResContext.h"
 #include "Jq_MemImpl.h"
@@ -13,6 +14,40 @@ using namespace hxtext;
 namespace T = TarvHxText;
 
 namespace {
+
+// The wrapper's ways to reach the host entries: 0 PDF text string, 1 a conversion number,
+// 2 the host encoding given, 3 the platform's, 4 the viewer's, 5 a Unicode form, 6 UTF-16BE
+// with its marker; with the number of the host that goes with it.
+struct Mode {
+    int32_t way;
+    int32_t parameter;
+};
+
+Mode ModeOf(TextEncoding encoding, int32_t host) {
+    switch (encoding) {
+    case TextEncoding::PDFText:
+        return {0, 0};
+    case TextEncoding::Latin1:
+        return {1, 0}; // the host's conversion to ISO 8859-1
+    case TextEncoding::Ascii:
+        return {1, 1}; // the host's conversion to US-ASCII
+    case TextEncoding::Host:
+        return {2, host};
+    case TextEncoding::Platform:
+        return {3, 0};
+    case TextEncoding::Viewer8Bit:
+        return {4, 0};
+    case TextEncoding::Utf16:
+        return {5, T::kFormUTF16Native};
+    case TextEncoding::Utf16BE:
+        return {5, T::kFormUTF16BE};
+    case TextEncoding::Utf8:
+        return {5, T::kFormUTF8};
+    case TextEncoding::Utf16BEMarked:
+        return {6, 0};
+    }
+    return {-1, 0};
+}
 
 int32_t DefaultParameter(int32_t encoding, int32_t parameter) {
     if (parameter != CHxText::kDefault) return parameter;
@@ -76,12 +111,12 @@ CHxText::CHxText(const CHxText& a, TarvText b) : CHxText(a) {
     Append(b);
 }
 
-CHxText::CHxText(const char* bytes, int32_t encoding) {
+CHxText::CHxText(const char* bytes, TextEncoding encoding) {
     SetString(bytes, encoding);
 }
 
-CHxText::CHxText(const void* bytes, int32_t length, int32_t encoding, int32_t parameter) {
-    SetBytes(bytes, length, encoding, parameter);
+CHxText::CHxText(const void* bytes, int32_t length, TextEncoding encoding, int32_t host) {
+    SetBytes(bytes, length, encoding, host);
 }
 
 CHxText::CHxText(uint16_t resource) {
@@ -104,6 +139,7 @@ CHxText::~CHxText() {
         Release(true);
     } catch (...) {
         // A destructor cannot report the host's failure.
+        LogCaughtFailure("CHxText", __LINE__, "destroying the text");
     }
 }
 
@@ -155,24 +191,26 @@ bool CHxText::IsEmpty() const {
     return !text_ || Call(661, [&] { return Hx<T::IsEmptyProc>(T::kIsEmpty)(text_) != 0; });
 }
 
-void CHxText::SetString(const char* bytes, int32_t encoding, int32_t parameter) {
+void CHxText::SetString(const char* bytes, TextEncoding encoding, int32_t host) {
     if (gHxExtraHFT.version == 0) return;
+    const Mode mode = ModeOf(encoding, host);
     Call(524, [&] {
         if (TarvText held = text_) {
             text_ = nullptr;
             Hx<T::DestroyProc>(T::kDestroy)(held);
         }
-        text_ = NewFromBytes(bytes ? bytes : "", -1, encoding, parameter);
+        text_ = NewFromBytes(bytes ? bytes : "", -1, mode.way, mode.parameter);
     });
 }
 
-void CHxText::SetBytes(const void* bytes, int32_t length, int32_t encoding, int32_t parameter) {
+void CHxText::SetBytes(const void* bytes, int32_t length, TextEncoding encoding, int32_t host) {
+    const Mode mode = ModeOf(encoding, host);
     Call(557, [&] {
         if (TarvText held = text_) {
             text_ = nullptr;
             Hx<T::DestroyProc>(T::kDestroy)(held);
         }
-        text_ = NewFromBytes(bytes, length < 0 ? 0 : length, encoding, parameter);
+        text_ = NewFromBytes(bytes, length < 0 ? 0 : length, mode.way, mode.parameter);
     });
 }
 
@@ -218,7 +256,7 @@ CHxText& CHxText::Append(TarvText text) {
 }
 
 CHxText& CHxText::Append(const char* pdfText) {
-    CHxText part(pdfText, 0);
+    CHxText part(pdfText, TextEncoding::PDFText);
     return Append(part.text_);
 }
 
@@ -242,8 +280,9 @@ void CHxText::ReplaceToken(const char* token, const CHxText& value) {
         Call(872, [&] { Hx<T::ReplaceTokenProc>(T::kReplaceToken)(text_, token, value.text_); });
 }
 
-char* CHxText::GetBytes(int32_t* length, int32_t encoding, int32_t parameter) const {
+char* CHxText::GetBytes(int32_t* length, TextEncoding named, int32_t host) const {
     if (length) *length = 0;
+    const auto [encoding, parameter] = ModeOf(named, host);
     if (encoding < 0 || encoding > 6 || IsEmpty()) return nullptr;
     int32_t n = 0;
     char* bytes = Call(795, [&]() -> char* {
@@ -283,8 +322,9 @@ char* CHxText::GetBytes(int32_t* length, int32_t encoding, int32_t parameter) co
     return bytes;
 }
 
-const char* CHxText::GetBytesRef(int32_t* length, int32_t encoding, int32_t parameter) const {
+const char* CHxText::GetBytesRef(int32_t* length, TextEncoding named, int32_t host) const {
     if (length) *length = 0;
+    const auto [encoding, parameter] = ModeOf(named, host);
     if (encoding < 0 || encoding > 5 || IsEmpty()) return nullptr;
     int32_t n = 0;
     const char* bytes = Call(849, [&]() -> const char* {
@@ -299,6 +339,14 @@ const char* CHxText::GetBytesRef(int32_t* length, int32_t encoding, int32_t para
         case 1:
             return Hx<T::GetConvertedRefProc>(T::kGetConvertedRef)(text_, param);
         case 5: {
+            if (param != T::kFormUTF16Native) {
+                // The host lends machine-order units only; other forms are the wrapper's copy.
+                auto* copy = static_cast<char*>(Hx<T::GetUnicodeProc>(T::kGetUnicode)(text_, param));
+                if (copy) n = UnicodeLength(copy, param);
+                HostRelease(cache_);
+                cache_ = copy;
+                return static_cast<const char*>(copy);
+            }
             auto* units =
                 reinterpret_cast<const char*>(Hx<T::GetUnicodeRefProc>(T::kGetUnicodeRef)(text_));
             if (units) n = 2 * UnitCount(units);
@@ -314,9 +362,9 @@ const char* CHxText::GetBytesRef(int32_t* length, int32_t encoding, int32_t para
     return bytes;
 }
 
-int32_t CHxText::ByteLength(int32_t encoding, int32_t parameter) const {
+int32_t CHxText::ByteLength(TextEncoding encoding, int32_t host) const {
     int32_t n = 0;
-    HostRelease(GetBytes(&n, encoding, parameter));
+    HostRelease(GetBytes(&n, encoding, host));
     return n;
 }
 
@@ -340,12 +388,12 @@ int32_t CHxText::GetUnitCount() const {
 
 TarvAtom CHxText::ToAtom() const {
     if (IsEmpty()) return kTarvNullAtom;
-    const char* name = GetBytesRef(nullptr, 4);
+    const char* name = GetBytesRef(nullptr, TextEncoding::Viewer8Bit);
     return Call(__LINE__, [&] { return HostAtom(name); });
 }
 
 const uint16_t* CHxText::Units(int32_t* byteLength) const {
-    return reinterpret_cast<const uint16_t*>(GetBytesRef(byteLength, 5, T::kFormUTF16Native));
+    return reinterpret_cast<const uint16_t*>(GetBytesRef(byteLength, TextEncoding::Utf16));
 }
 
 char* FormatLong(char* buffer, int32_t number) {

@@ -69,7 +69,12 @@ TarvText FromBytes(const char* bytes, int32_t length, bool convert, int32_t enco
 
 } // namespace
 
-CHxText::CHxText(TarvQelObj value, bool convert, int32_t encoding) {
+CHxText::CHxText(TarvQelObj value, TextEncoding named) {
+    // -1 the platform's encoding, otherwise a conversion number
+    const bool convert = named != TextEncoding::PDFText;
+    const int32_t encoding = named == TextEncoding::Platform ? -1
+                             : named == TextEncoding::Ascii  ? 1
+                                                             : 0;
     int32_t type = Call(397, [&] { return Qel<TarvQel::GetTypeProc>(TarvQel::kGetType)(value); });
     switch (type) {
     case 5: // string

@@ -19,7 +19,7 @@ namespace {
 constexpr uint16_t kCR = 0x000D, kLF = 0x000A;
 
 void SetUnits(CHxText& out, const std::vector<uint16_t>& units) {
-    out.SetBytes(units.data(), static_cast<int32_t>(units.size() * 2), 5, T::kFormUTF16Native);
+    out.SetBytes(units.data(), static_cast<int32_t>(units.size() * 2), TextEncoding::Utf16);
 }
 
 } // namespace
@@ -84,13 +84,11 @@ int32_t CHxText::ExtractBetween(int32_t start, const CHxText& open, const CHxTex
     if (const uint16_t* c = close.IsEmpty() ? nullptr : close.Units(&closeBytes)) {
         int32_t at = Call(1037, [&] { return find(units, bytes, c, closeBytes, begin); });
         if (at >= 0) {
-            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, 5,
-                         T::kFormUTF16Native);
+            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, TextEncoding::Utf16);
             return at + closeBytes;
         }
     }
-    out.SetBytes(reinterpret_cast<const char*>(units) + begin, bytes - begin, 5,
-                 T::kFormUTF16Native);
+    out.SetBytes(reinterpret_cast<const char*>(units) + begin, bytes - begin, TextEncoding::Utf16);
     return bytes;
 }
 
@@ -124,7 +122,7 @@ void CHxText::NormalizeLineEnds() {
 
 void CHxText::Trim(bool all) {
     int32_t bytes = 0;
-    char* copy = GetBytes(&bytes, 5, T::kFormUTF16Native);
+    char* copy = GetBytes(&bytes, TextEncoding::Utf16);
     if (!copy) return;
     // The blank rules read host strings: big-endian units ending in a zero unit.
     const size_t count = static_cast<size_t>(bytes / 2);
@@ -146,5 +144,5 @@ void CHxText::Trim(bool all) {
         kept.push_back(static_cast<uint16_t>(static_cast<unsigned char>(host[2 * i]) << 8 |
                                              static_cast<unsigned char>(host[2 * i + 1])));
     kept.push_back(0);
-    SetString(reinterpret_cast<const char*>(kept.data()), 5, T::kFormUTF16Native);
+    SetString(reinterpret_cast<const char*>(kept.data()), TextEncoding::Utf16);
 }

@@ -158,7 +158,7 @@ char* LoadResourceStringIntoBuffer(uint16_t number, char* buffer, uint16_t lengt
     if (number >= kStringTableSize || !buffer || length == 0) return nullptr;
     CHxText text(number);
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     if (!bytes || n <= 0) return nullptr;
     const auto copied = static_cast<uint32_t>(std::min<int32_t>(n, length - 1));
     std::memcpy(buffer, bytes, copied);

@@ -48,7 +48,7 @@ CHxText ResourceText(const char* name) {
 }
 
 CHxText Utf8Text(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 } // namespace

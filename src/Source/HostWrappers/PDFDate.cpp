@@ -2,6 +2,7 @@
 // seconds.
 #include "PDFDate.h"
 
+#include "CaughtFailure.h"
 #include "Jq_MemImpl.h"
 #include "miEStrHost.h"
 
@@ -146,6 +147,7 @@ struct HostTextGuard {
             if (text)
                 Call(__LINE__, [&] { HostEntry<T::DestroyProc>(gHxExtraHFT, T::kDestroy)(text); });
         } catch (...) {
+            LogCaughtFailure("PDFDate", __LINE__, "destroying a text");
         }
     }
 };
@@ -226,6 +228,7 @@ char* LocalisedInLocalTime(TarvDateRec record, bool wantUTF16) {
         try {
             dropDate();
         } catch (...) {
+            LogCaughtFailure("PDFDate", __LINE__, "dropping the date");
         }
         throw;
     }

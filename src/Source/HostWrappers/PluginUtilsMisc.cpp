@@ -53,7 +53,7 @@ bool IsDocumentEditable(TarvPDDoc doc) {
 
 void MakeFileNameSafe(CHxText& name) {
     CHxText nothing, underscore;
-    underscore.SetString("_", 0);
+    underscore.SetString("_", TextEncoding::PDFText);
     name.ReplaceToken(" ", nothing);
     for (const char* token : {".", "/", "\\", ":"})
         name.ReplaceToken(token, underscore);

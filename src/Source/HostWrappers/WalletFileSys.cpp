@@ -1,6 +1,7 @@
 // The wallet file system over the host's file entries.
 #include "WalletFileSys.h"
 
+#include "CaughtFailure.h"
 #include "CHxFile.h"
 #include "CHxText.h"
 #include "HostFrame.h"
@@ -16,7 +17,6 @@
 namespace {
 
 const char* const kSource = "ArcotWalletFileImports";
-constexpr int32_t kUTF8 = 2;
 constexpr uint32_t kMaxLinkData = 4096;
 
 TarvItemProps FreshProps() {
@@ -58,7 +58,7 @@ CWalletPathName::CWalletPathName(const CHxPathName& path) : path_(path) {
     if (!text) throw asfileraise_error(path_, kTarvFileErrBadName, kSource, __LINE__);
     CHxText display = CHxText::Attach(text);
     int32_t length = 0;
-    const char* bytes = display.GetBytesRef(&length, kUTF8);
+    const char* bytes = display.GetBytesRef(&length, TextEncoding::Utf8);
     display_.assign(bytes ? bytes : "", bytes && length > 0 ? static_cast<size_t>(length) : 0);
     while (!display_.empty() && display_.back() == '\0')
         display_.pop_back();
@@ -97,6 +97,7 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
             try {
                 path->Remove();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "removing the half-made file");
             }
         }
     } made;

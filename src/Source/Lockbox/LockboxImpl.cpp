@@ -89,7 +89,7 @@ std::string AsideSuffix(const std::string& path) {
 
 std::string LockboxUserKey(const CHxText& user) {
     int32_t n = 0;
-    char* bytes = user.GetBytes(&n, 5, 2);
+    char* bytes = user.GetBytes(&n, TextEncoding::Utf8);
     std::string key(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
     HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return key;
@@ -169,7 +169,7 @@ void CPasswordLockboxImpl::MoveAside() {
     std::string text = "The saved passwords could not be read. They were kept in \"" + movedAside_ +
                        "\", and a new, empty store of saved passwords was started.";
     CHxText message;
-    message.SetBytes(text.data(), static_cast<int32_t>(text.size()), 5, 2);
+    message.SetBytes(text.data(), static_cast<int32_t>(text.size()), TextEncoding::Utf8);
     ShowException(general_error(message, kSource, __LINE__));
 }
 
@@ -280,7 +280,7 @@ bool CPasswordLockboxImpl::GetEntry(const char* id, CHxText& user, HxCrypt::CSec
         if (found->isDone()) return false;
         Record record(*store_, found->getRecord());
         const char* name = store_->getStringField(record.get(), "user");
-        user.SetBytes(name ? name : "", name ? static_cast<int32_t>(std::strlen(name)) : 0, 5, 2);
+        user.SetBytes(name ? name : "", name ? static_cast<int32_t>(std::strlen(name)) : 0, TextEncoding::Utf8);
         uint32_t n = 0;
         const void* bytes = store_->getBlobField(record.get(), "pwd", &n);
         secret = HxCrypt::CSecData(bytes, n);

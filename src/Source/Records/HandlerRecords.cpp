@@ -1,4 +1,5 @@
 #include "HandlerRecords.h"
+#include "CaughtFailure.h"
 #include "SigPropHook.h"
 #include "ErrorReport.h"
 
@@ -220,6 +221,7 @@ extern "C" int32_t QvkHandler_ShowSignatureProperties(void*, PropertiesRequest* 
         try {
             CQvkError::Report(__LINE__, "QvkHandlerSigPropDlg");
         } catch (...) {
+            LogCaughtFailure("QvkHandlerSigPropDlg", __LINE__, "reporting an error");
         }
     }
     return 1;
@@ -357,12 +359,12 @@ const char* CQvkHandlerBasicEngine::GetTextProperty(const char* name, int32_t) {
     if (name && std::strcmp(name, "uiName") == 0) {
         CHxText ui(static_cast<uint16_t>(StringTableNumber("IDS_QVKHANDLERUINAME")));
         int32_t n = 0;
-        const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, 0);
+        const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, TextEncoding::PDFText);
         text_ = bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n))
                                : "Qvkline Default Security";
     } else if (name && std::strcmp(name, "exception") == 0 && !lastError_.IsEmpty()) {
         int32_t n = 0;
-        const char* bytes = lastError_.GetBytesRef(&n, 4);
+        const char* bytes = lastError_.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         text_ = bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
         lastError_ = CHxText();
     }
@@ -504,6 +506,7 @@ void TearDownAddressBookHandler() {
             WithHostFrame([] { gAddressBookTeardown(); }, [](uint32_t) {});
         } catch (...) {
             // the teardown goes on whatever the directory's end did
+            LogCaughtFailure("HandlerRecords", __LINE__, "ending the address book");
         }
     gAddressBook.reset();
 }

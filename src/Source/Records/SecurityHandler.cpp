@@ -1,5 +1,6 @@
 #include "SecurityHandler.h"
 
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
@@ -78,6 +79,7 @@ void DestroyTelvorRecord(TarvSecurityHandlerRec& r) {
         try {
             CHxText::Attach(t->uiName).Release(false);
         } catch (...) {
+            LogCaughtFailure("SecurityHandler", __LINE__, "destroying the handler's name");
         }
     }
     size_t n = 0;
@@ -99,7 +101,7 @@ void BuildTelvorRecord(TarvSecurityHandlerRec& r, bool signInvisible, bool docEn
     t->size = sizeof(TarvTelvorHandlerRec);
     const char* ui =
         TarvCallbackProc<TarvHandlerTextPropertyProc>(r.getTextProperty)(r.engine, "uiName", 0);
-    CHxText text(ui ? ui : "", 0);
+    CHxText text(ui ? ui : "", TextEncoding::PDFText);
     t->uiName = text.Text();
     text.Detach();
     auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r.getAtomProperty);
@@ -136,7 +138,7 @@ void RegisterCryptHandler() {
     CHxText uiName(static_cast<uint16_t>(1378));
     try {
         int32_t n = 0;
-        const char* ui = uiName.GetBytesRef(&n, 4);
+        const char* ui = uiName.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         const char* name = HX_HOST_CALL(
             "RizOreHFT", HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(
                              CryptHandlerNameAtom()));
@@ -195,6 +197,7 @@ extern "C" void UnregisterSecurityHandler(TarvSecurityHandlerRec* r) {
     try {
         DestroyTelvorRecord(*r);
     } catch (...) {
+        LogCaughtFailure("SecurityHandler", __LINE__, "unregistering the handler");
     }
     Unlink(r);
     // The author trust asks the handlers there are: it goes with the last of them.
@@ -211,6 +214,7 @@ extern "C" void AnswerLookingForHandlers(void*, void* client) {
                                       gTelvorHFT, TarvTelvor::kRegisterHandler)(gExtensionID, t));
         S().handedOver.insert(t);
     } catch (...) {
+        LogCaughtFailure("SecurityHandler", __LINE__, "registering the handler");
     }
 }
 

@@ -237,7 +237,7 @@ CHxText KeyAlgorithmName(const HxCrypt::COID& oid) {
                                                                : nullptr;
     int32_t id = key ? StringTableNumber(key) : -1;
     if (id > 0) return CHxText(static_cast<uint16_t>(id));
-    return CHxText(oid.toDotted().c_str(), 0);
+    return CHxText(oid.toDotted().c_str(), TextEncoding::PDFText);
 }
 
 extern "C" TarvBool32 GetCertificateInfo(const uint8_t* cert, uint32_t length, TarvCab info) {
@@ -253,7 +253,7 @@ extern "C" TarvBool32 GetCertificateInfo(const uint8_t* cert, uint32_t length, T
         cab.PutInt("pubKeySizeInBits", static_cast<int32_t>(key.getKeySizeInBits()));
         cab.PutBinary("serial", c.getSerialNumber());
         cab.PutText("signatureOID",
-                    CHxText(c.getSignatureAlgorithm().getType().toDotted().c_str(), 0).Text());
+                    CHxText(c.getSignatureAlgorithm().getType().toDotted().c_str(), TextEncoding::PDFText).Text());
         PutText(cab, "subject", HxCrypt::getPartyDN(c, true));
         PutText(cab, "issuer", IssuerName(c));
         PutText(cab, "validFrom", c.getNotBefore().ToText(24));

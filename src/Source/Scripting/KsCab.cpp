@@ -164,12 +164,12 @@ CKs::Val KsCabToObject(const CKs::Context& ctx, const CHxCab& cab, const char* c
 std::string KsUtf8(const CHxText& text) {
     if (!text.Text() || text.IsEmpty()) return {};
     int32_t n = 0;
-    char* bytes = text.GetBytes(&n, 5, 2);
+    char* bytes = text.GetBytes(&n, TextEncoding::Utf8);
     std::string s(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
     HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return s;
 }
 
 CHxText KsText(const std::string& utf8) {
-    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
 }

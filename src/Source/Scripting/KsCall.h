@@ -1,5 +1,6 @@
 // The scripting layer's entries as the value model calls them.
 #pragma once
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "KsErrors.h"
@@ -27,6 +28,7 @@ template <class Body> void KsQuietly(Body&& body) noexcept {
     try {
         KsCall(body);
     } catch (...) {
+        LogCaughtFailure("Ks", __LINE__, "a script call");
     }
 }
 

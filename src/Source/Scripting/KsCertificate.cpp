@@ -1,7 +1,7 @@
 #include "KsCertificate.h"
 
 #include "KsErrors.h"
-
+#include "CaughtFailure.h"
 #include "CertPredicates.h"
 #include "KsMembers.h"
 #include "KsNames.h"
@@ -140,6 +140,7 @@ extern "C" void CertFinalize(TarvKsObject object) {
         delete static_cast<HxCrypt::CCert*>(o.GetPrivate(kCertData));
         o.SetPrivate(kCertData, nullptr);
     } catch (...) {
+        LogCaughtFailure("KsCertificate", __LINE__, "freeing the certificate");
     }
 }
 

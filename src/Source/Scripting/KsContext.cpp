@@ -1,4 +1,5 @@
 #include "KsCall.h"
+#include "CaughtFailure.h"
 #include "KsValues.h"
 
 #include <map>
@@ -32,6 +33,7 @@ extern "C" int32_t KeepException(TarvKsContext context, void* client) {
             record->exception = cell;
         }
     } catch (...) {
+        LogCaughtFailure("KsContext", __LINE__, "keeping the script exception");
     }
     record->pending = true;
     return 1;

@@ -2,6 +2,7 @@
 // records it hands out; failures become script errors with their codes and texts.
 #include "KsDirectory.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "HostFrame.h"
 #include "KsCertificate.h"
@@ -345,6 +346,7 @@ extern "C" TarvKsBool16 ConnectionToString(TarvKsObject object, const char* name
             if (Information(c, info) && info.HasKey(kAtomKeys[0]))
                 text += " id = " + AtomName(AtomOf(info, kAtomKeys[0]));
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "naming the directory");
         }
         KsSet(result, text + "]");
         return KsSuccess;
@@ -364,6 +366,7 @@ extern "C" void DirectoryFinalize(TarvKsObject object) {
             if (ReleaseHandlerRef(*r)) delete r;
         }
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "freeing the directory object");
     }
 }
 

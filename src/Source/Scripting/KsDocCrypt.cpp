@@ -3,6 +3,7 @@
 // the certificate-security layer; encryptUsingPolicy hands a stored policy's id to the
 // security-policy layer.
 #include "CPDDoc.h"
+#include "CaughtFailure.h"
 #include "Errors.h"
 #include "HostFrame.h"
 #include "KsDocEncryption.h"
@@ -197,5 +198,6 @@ extern "C" void KsExtendDocument(TarvKsObject object, void*) {
         o.DefineMethod("addRecipientListCryptFilter", &AddRecipientListCryptFilter);
         o.DefineMethod("encryptUsingPolicy", &EncryptUsingPolicy);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "defining the document's methods");
     }
 }

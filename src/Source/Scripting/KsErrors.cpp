@@ -1,5 +1,6 @@
 #include "KsErrors.h"
 
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "ErrorCab.h"
 #include "HostAccess.h"
@@ -61,6 +62,7 @@ TarvKsBool16 ReportKsCallbackFailure(TarvKsObject object, const char* member,
         try {
             text = OneLine(e);
         } catch (...) {
+            LogCaughtFailure("KsErrors", __LINE__, "writing the error text");
         }
         return RaiseKsError(object, member, args, code, text.empty() ? nullptr : text.c_str());
     } catch (const KsErrorException& e) {

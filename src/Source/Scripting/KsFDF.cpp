@@ -2,6 +2,7 @@
 // FDF, addRequest(cType, cReturnAddress, cName) asks its recipient for certificates.  Both run
 // only in batch and console scripts and change the FDF through its writer.
 #include "CFDFEncoder.h"
+#include "CaughtFailure.h"
 #include "CQelDoc.h"
 #include "KsMembers.h"
 #include "SubPluginsHooks.h"
@@ -144,6 +145,7 @@ extern "C" void ExtendFDF(TarvKsObject object, void*) {
         o.DefineMethod("addRequest", &FDFAddRequest);
         o.DefineMethod("addContact", &FDFAddContact);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "defining the FDF methods");
     }
 }
 
@@ -160,5 +162,6 @@ extern "C" void RegisterScriptingProcedure3(void*, void*) {
             KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&ExtendFDF, "FDF", nullptr);
         });
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "adding the FDF extender");
     }
 }

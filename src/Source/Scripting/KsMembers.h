@@ -1,6 +1,7 @@
 // Shared pieces of the script objects' members: the member body with its object and result
 // cell, texts of the crypto layer as host texts, and script arrays from lists.
 #pragma once
+#include "CaughtFailure.h"
 #include "KsCall.h"
 #include "KsConventions.h"
 #include "KsValues.h"
@@ -30,6 +31,7 @@ TarvKsBool16 KsGetter(TarvKsObject object, const char* name, bool checkDead,
         try {
             dead = KsIsDead(object);
         } catch (...) {
+            LogCaughtFailure("Ks", __LINE__, "asking whether the object is dead");
         }
         if (dead) return RaiseKsError(object, name, nullptr, kTarvKsScriptDead);
     }

@@ -1,5 +1,6 @@
 #include "KsNames.h"
 
+#include "CaughtFailure.h"
 #include "KsMembers.h"
 
 #include "HxCrypt/Algorithms/OID.h"
@@ -78,6 +79,7 @@ template <class T> void FinalizePrivate(TarvKsObject object, const char* key) {
         delete static_cast<T*>(o.GetPrivate(key));
         o.SetPrivate(key, nullptr);
     } catch (...) {
+        LogCaughtFailure("Ks", __LINE__, "freeing the object's data");
     }
 }
 

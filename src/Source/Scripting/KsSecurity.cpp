@@ -1,5 +1,6 @@
 // The global "security" object of the scripting layer and the start-up that builds it.
 #include "CHxFile.h"
+#include "CaughtFailure.h"
 #include "CHxPathName.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
@@ -203,9 +204,11 @@ extern "C" int32_t StartSecurity(TarvKsContext context) {
             CKs::Property(CKs::Val::Global(ctx), "security") = CKs::Val(security);
             security.SetClassName("Security");
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "defining the security object");
         }
         KsQuietly([&] { KsEntry<TarvKs::ContextCallProc>(TarvKs::kEndCallback)(context); });
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "starting the security object");
     }
     return 0;
 }
@@ -221,6 +224,7 @@ extern "C" void ExtendSecurity(TarvKsObject object, void*) {
         for (const Constant& c : kConstants) o.DefineGetter(c.name, &SecurityConstant);
         KsDefineRecipientMethods(o);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "defining the security constants");
     }
 }
 
@@ -239,5 +243,6 @@ extern "C" void RegisterKsSecurityObjects(void*, void*) {
                                                                            &EndSecurity);
         });
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "adding the security extender");
     }
 }

@@ -1,5 +1,6 @@
 #include "KsSecurityHandler.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "CHxPathName.h"
 #include "CSubPluginPrefs.h"
@@ -405,6 +406,7 @@ extern "C" void HandlerFinalize(TarvKsObject object) {
         o.SetPrivate(kRefData, nullptr);
         if (ReleaseHandlerRef(*ref)) delete ref;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "freeing the handler object");
     }
 }
 
@@ -425,6 +427,7 @@ bool ReleaseHandlerRef(HandlerRef& ref) noexcept {
         if (ref.createdHere && ref.record && ref.engine && ref.record->destroyEngine)
             Proc<void (*)(void*)>(ref.record->destroyEngine)(ref.engine);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "destroying the handler's engine");
     }
     ref.record = nullptr;
     ref.engine = nullptr;

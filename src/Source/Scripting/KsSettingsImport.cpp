@@ -1,6 +1,7 @@
 // security.importSettings(oDocObj, cFilename, bSimplifiedUI): a settings file named relative
 // to the document's own folder, handed to the settings importer.
 #include "CHxFile.h"
+#include "CaughtFailure.h"
 #include "KsMembers.h"
 #include "KsSecurity.h"
 
@@ -49,6 +50,7 @@ extern "C" TarvKsBool16 SecurityImportSettings(TarvKsObject object, const char* 
     try {
         if (result) KsSet(result, 0);
     } catch (...) {
+        LogCaughtFailure("KsSettingsImport", __LINE__, "clearing the result");
     }
     TarvKsBool16 status = 0;
     KsChecks checks{object, name, args};

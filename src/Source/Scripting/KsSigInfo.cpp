@@ -2,6 +2,7 @@
 // the signer's certificates, the signature value and the revocation evidence, read from the
 // object's private data "signatureInfo" (a cabinet the validation filled).
 #include "CHxCab.h"
+#include "CaughtFailure.h"
 #include "KsCertificate.h"
 #include "KsMembers.h"
 #include "KsStructure.h"
@@ -88,5 +89,6 @@ extern "C" void AddSigInfoMembers(TarvKsObject object, void*) {
         for (const char* p : {"certificates", "sigValue", "revInfo"})
             o.DefineGetter(p, &SigInfoGetter);
     } catch (...) {
+        LogCaughtFailure("KsSigInfo", __LINE__, "defining the signature information getters");
     }
 }

@@ -25,7 +25,7 @@ namespace {
 bool LockboxKey(bool create, HxCrypt::CSymmetricKey& key) {
     if (!IsPasswordSavingAllowed()) return false;
     CPasswordLockbox& lockbox = GetPasswordLockbox();
-    const CHxText user(LockboxSAMLProtector::kKeyRecordName, 0);
+    const CHxText user(LockboxSAMLProtector::kKeyRecordName, TextEncoding::PDFText);
     std::unique_ptr<LockboxIdIterator> it(lockbox.BeginIds(user)), end(lockbox.EndIds(user));
     if (!it->Equals(end.get())) {
         CHxText stored;

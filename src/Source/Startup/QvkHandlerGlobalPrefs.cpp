@@ -1,5 +1,6 @@
 #include "QvkHandlerGlobalPrefs.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "CHxText.h"
 
@@ -32,7 +33,7 @@ void PutInt(CHxCab& provider, const char* key, int32_t v) {
     Put(provider, key, s);
 }
 void PutText(CHxCab& provider, const char* key, const char* v) {
-    CHxCab s = Setting([&](CHxCab& c) { c.PutText("Value", CHxText(v, 0).Text()); });
+    CHxCab s = Setting([&](CHxCab& c) { c.PutText("Value", CHxText(v, TextEncoding::PDFText).Text()); });
     Put(provider, key, s);
 }
 
@@ -41,7 +42,7 @@ CHxCab TextList(std::initializer_list<const char*> texts) {
     list.EnsureCab();
     int32_t i = 0;
     for (const char* t : texts)
-        list.PutText(i++, CHxText(t, 0).Text());
+        list.PutText(i++, CHxText(t, TextEncoding::PDFText).Text());
     return list;
 }
 
@@ -170,7 +171,7 @@ std::vector<std::string> QvkHandler_GetRecentServerURLs(const CQvkHandlerPrefs& 
     for (int32_t i = 0; list.HasKey(i); ++i) {
         CHxText t = list.GetText(i);
         int32_t n = 0;
-        const char* bytes = t.GetBytesRef(&n, 4);
+        const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         urls.emplace_back(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0u);
         t.Detach();
     }
@@ -188,11 +189,12 @@ void QvkHandler_AddRecentServerURL(CQvkHandlerPrefs& prefs, const std::string& u
         CHxCab list;
         list.EnsureCab();
         for (size_t i = 0; i < urls.size(); ++i)
-            list.PutText(static_cast<int32_t>(i), CHxText(urls[i].c_str(), 4).Text());
+            list.PutText(static_cast<int32_t>(i), CHxText(urls[i].c_str(), TextEncoding::Viewer8Bit).Text());
         Put(db, "RecentServerURLs", list);
         TarvCab given = db.Cab();
         db.Detach();
         prefs.PutCab("QvkHandler:RCV2", given);
     } catch (...) {
+        LogCaughtFailure("QvkHandlerGlobalPrefs", __LINE__, "storing the recent server addresses");
     }
 }

@@ -3,6 +3,7 @@
 // whole copy back and commits it (the host merges it with what other processes stored).
 #include "SubPluginsRoaming.h"
 
+#include "CaughtFailure.h"
 #include "CHxCab.h"
 #include "CHxText.h"
 
@@ -254,5 +255,6 @@ void RCCredentialDBImpl::SetSAMLAssertion(const RC::AccountID& id, const HxUtil:
         });
         if (found) db.Store(prefs_);
     } catch (...) {
+        LogCaughtFailure("RCCredentialDB", __LINE__, "storing the assertion");
     }
 }

@@ -1,5 +1,6 @@
 #include "SubPlugins.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "Framework.h"
 #include "HandlerRecords.h"
@@ -62,6 +63,7 @@ extern "C" TarvBool32 PluginUnload() {
         try {
             step();
         } catch (...) {
+            LogCaughtFailure("SubPlugins", __LINE__, "a shutdown step");
         }
     }
     return 1;
@@ -72,6 +74,7 @@ void ResetSubPluginState() {
     try {
         Jq_PrefsTerm();
     } catch (...) {
+        LogCaughtFailure("SubPlugins", __LINE__, "ending the preferences cache");
     }
     ResetRizOreState();
     ResetQvkHandlerState();

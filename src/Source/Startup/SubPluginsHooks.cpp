@@ -1,5 +1,6 @@
 #include "SubPluginsHooks.h"
 
+#include "CaughtFailure.h"
 #include "SubPluginsHost.h"
 
 namespace {
@@ -12,6 +13,7 @@ void RunOnce(TarvNamedNotifyProc self) {
     try {
         UnregisterNamedNotification(kTarvScriptingStarted, self, nullptr, "RizOre_miPI", __LINE__);
     } catch (...) {
+        LogCaughtFailure("RizOre_miPI", __LINE__, "withdrawing the notification");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SubPluginsQvkHandler.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "ErrorReport.h"
 #include "Errors.h"
@@ -55,6 +56,7 @@ bool QvkHandlerGlobal::Create() {
         Jq_PrefsInit();
     } catch (...) {
         // Without the notification the cache is still read on first use.
+        LogCaughtFailure("QvkHandler", __LINE__, "starting the preferences cache");
     }
     return true;
 }
@@ -154,6 +156,7 @@ bool QvkHandler_Shutdown() {
         DestroySecurityConsoleProviders();
         ResetGlobalWalletStore();
     } catch (...) {
+        LogCaughtFailure("QvkHandler", __LINE__, "shutting down the handler");
     }
     ReleaseAccessSuite();
     return true;

@@ -1,5 +1,6 @@
 #include "SubPluginsRizOre.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "DefaultAlertTitle.h"
 #include "ErrorReport.h"
@@ -60,6 +61,7 @@ extern "C" void AddSigInfoObject(void*, void*) {
         HX_HOST_CALL("miPi", HostEntry<TarvKs::AddExtenderProc>(gKsHFT, TarvKs::kAddExtender)(
                                  &AddSigInfoMembers, "SigInfo", nullptr));
     } catch (...) {
+        LogCaughtFailure("miPi", __LINE__, "adding the signature information members");
     }
 }
 
@@ -210,6 +212,7 @@ bool RizOreUnload() {
         if (gLayer.unload) gLayer.unload();
         CRizOreStartup::Destroy();
     } catch (...) {
+        LogCaughtFailure("miPi", __LINE__, "unloading the signature layer");
     }
     ReleaseAccessSuite();
     return true;

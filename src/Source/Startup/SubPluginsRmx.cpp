@@ -1,5 +1,6 @@
 #include "SubPluginsRmx.h"
 
+#include "CaughtFailure.h"
 #include "Expat.h"
 #include "HostFrame.h"
 #include "HostTables.h"
@@ -80,6 +81,7 @@ bool RmxImport() {
         AcquireRmxImportTables();
         RmxRegisterNotifications();
     } catch (...) {
+        LogCaughtFailure("Rmx", __LINE__, "importing the rights-management tables");
     }
     return true;
 }
@@ -97,6 +99,7 @@ bool RmxUnload() {
         }
         CRmxGlobal::Destroy();
     } catch (...) {
+        LogCaughtFailure("Rmx", __LINE__, "unloading rights management");
     }
     return true;
 }

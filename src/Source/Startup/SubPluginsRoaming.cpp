@@ -1,5 +1,6 @@
 #include "SubPluginsRoaming.h"
 
+#include "CaughtFailure.h"
 #include "SubPluginsQvkHandler.h"
 #include "WalletFileSys.h"
 
@@ -154,5 +155,6 @@ void RCCredential2DB::SetSAMLAssertion(const RC::AccountID& id, const HxUtil::IC
     try {
         accounts_->SetSAMLAssertion(Stripped(id), assertion);
     } catch (...) {
+        LogCaughtFailure("Roaming", __LINE__, "storing the assertion");
     }
 }

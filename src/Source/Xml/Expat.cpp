@@ -1,5 +1,6 @@
 #include "Expat.h"
 
+#include "CaughtFailure.h"
 #include "HostFrame.h"
 
 #include "HxUtil/Exception.h"
@@ -211,5 +212,6 @@ void StopFrameworks() {
         DwxExpatShutdown();
         FybTerminate();
     } catch (...) {
+        LogCaughtFailure("Xml", __LINE__, "stopping the XML frameworks");
     }
 }

@@ -1,5 +1,6 @@
 #include "XmlFramework.h"
 
+#include "CaughtFailure.h"
 #include "Expat.h"
 #include "Framework.h"
 
@@ -15,6 +16,7 @@ void ReleaseFybBroker() {
     try {
         if (FybIsInitialized()) FybTerminate();
     } catch (...) {
+        LogCaughtFailure("Xml", __LINE__, "releasing the XML broker");
     }
 }
 
@@ -22,5 +24,6 @@ void ReleaseDwxExpat() {
     try {
         DwxExpatShutdown();
     } catch (...) {
+        LogCaughtFailure("Xml", __LINE__, "shutting down the XML parser");
     }
 }

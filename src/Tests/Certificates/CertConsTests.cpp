@@ -31,7 +31,7 @@ struct Recent : IVerboseCertConstraintsT<Cert> {
     bool test(const Cert& c, CHxText& reason) const override {
         ++gCalls.recent;
         if (c.year >= since) return true;
-        reason = CHxText("too old", 0);
+        reason = CHxText("too old", TextEncoding::PDFText);
         return false;
     }
     bool query(uint32_t) const override { return answersQuery; }

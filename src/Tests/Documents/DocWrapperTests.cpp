@@ -48,10 +48,10 @@ TEST_F(DocWrapper, InfoEntriesReadBackInPdfinfo) {
     CPDDoc doc = NewDocWithPage();
     const char grusse[] = "Gr\xC3\xBC\xC3\x9F"
                           "e \xE2\x82\xAC";
-    CHxText title(grusse, static_cast<int32_t>(sizeof grusse - 1), 5, 2);
+    CHxText title(grusse, static_cast<int32_t>(sizeof grusse - 1), TextEncoding::Utf8);
     doc.SetInfo("Title", title.Text());
-    doc.SetInfo("Author", CHxText("Ann Author", 0).Text());
-    doc.SetInfo("Subject", CHxText("gone", 0).Text());
+    doc.SetInfo("Author", CHxText("Ann Author", TextEncoding::PDFText).Text());
+    doc.SetInfo("Subject", CHxText("gone", TextEncoding::PDFText).Text());
     doc.SetInfo("Subject", static_cast<TarvText>(nullptr));
     doc.SetInfo("Producer", "qvkline", 7);
     doc.Save(PathOf("info.pdf"), kTarvPDSaveFull);

@@ -209,7 +209,7 @@ TEST_F(QelDoc, CabinetsRoundTripThroughADictionary) {
     cab.PutString("name", "plain");
     const char grusse[] = "Gr\xC3\xBC\xC3\x9F"
                           "e";
-    CHxText title(grusse, 7, 5, 2);
+    CHxText title(grusse, 7, TextEncoding::Utf8);
     cab.PutText("title", title.Text());
     cab.PutBinary("blob", "0123456789", 10);
     cab.PutUns("big", 0xFFFFFFFEu);

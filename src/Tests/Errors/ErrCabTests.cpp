@@ -76,7 +76,7 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
          {"The security component could not be started."}},
         {"general_error by text",
          [] {
-             return std::make_unique<general_error>(CHxText("  Signing failed  ", 0), "CSub", 1);
+             return std::make_unique<general_error>(CHxText("  Signing failed  ", TextEncoding::PDFText), "CSub", 1);
          },
          {"Signing failed"}},
         {"sec_policy_error: its message and its kind as the error code",
@@ -120,7 +120,7 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
         {"revision_error",
          [&] {
              return std::make_unique<revision_error>(
-                 ErrorDocument{}, 2050u, CHxText("Update forms", 0), forms, 0x70000u, "CRev", 1);
+                 ErrorDocument{}, 2050u, CHxText("Update forms", TextEncoding::PDFText), forms, 0x70000u, "CRev", 1);
          },
          {"The signature was made by a newer version.", "Update forms", "Plugin: Tarvform"}},
         {"rights management, server text",
@@ -181,7 +181,7 @@ TEST_F(ErrCab, ALinkThatCouldNotBeCopiedIsLeftOut) {
 }
 
 TEST_F(ErrCab, ThePartsOneLineExample) {
-    general_error top(CHxText("M", 0), "CSign", 1);
+    general_error top(CHxText("M", TextEncoding::PDFText), "CSign", 1);
     top.SetCause(HxUtil::CErr("/build/src/CSigDict.cpp", 2250));
     EXPECT_EQ(Texts(top).first,
               "[ M ] -> [ An unknown error occurred.; Support information: CSigDict-2250 ]");

@@ -39,7 +39,7 @@ using AllVisits = Visits<HxUtil::CErr, general_error, rizore_error, validation_e
 
 class Err : public restest::ResHost {
 protected:
-    CHxText Text(const char* s) { return CHxText(s, 0); }
+    CHxText Text(const char* s) { return CHxText(s, TextEncoding::PDFText); }
     std::string Utf8(const CHxText& t) {
         return t.Text() ? restest::ResHost::Utf8(t.Text()) : "<none>";
     }
@@ -52,7 +52,7 @@ std::vector<std::unique_ptr<HxUtil::CErr>> OneOfEach() {
     v.push_back(std::make_unique<rizore_error>(nullptr, nullptr, 7, "CSign", 20));
     v.push_back(std::make_unique<validation_error>(ErrorDocument{}, 2046u, 3, 0u,
                                                    "SigDict /Contents missing"));
-    v.push_back(std::make_unique<revision_error>(ErrorDocument{}, 2051u, CHxText("need update", 0),
+    v.push_back(std::make_unique<revision_error>(ErrorDocument{}, 2051u, CHxText("need update", TextEncoding::PDFText),
                                                  kTarvNullAtom, 0xFFFFFFFFu, "CRev", 30));
     v.push_back(
         std::make_unique<Rmx::RmxException>(RmxClientException(1296, "RmxClient", 40, "t")));

@@ -22,12 +22,12 @@ protected:
         certs.PutBinary("0", HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size())));
         contact.PutCab("Certs", certs.Cab());
         certs.Detach();
-        if (email) contact.PutText("EMail", CHxText(email, 0).Text());
+        if (email) contact.PutText("EMail", CHxText(email, TextEncoding::PDFText).Text());
         return contact;
     }
     CHxCab Settings(const char* name) {
         CHxCab all, one;
-        one.PutText("Name", CHxText(name, 0).Text());
+        one.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
         all.PutCab("0", one.Cab());
         one.Detach();
         return all;
@@ -61,7 +61,7 @@ TEST_F(FDFWrite, AContactsKeySizeDecidesTheVersionAndTheBundle) {
         SCOPED_TRACE(bits);
         const std::string der = Cert("Contact", bits);
         CFDFEncoder fdf;
-        fdf.SetName(CHxText("Ann", 0));
+        fdf.SetName(CHxText("Ann", TextEncoding::PDFText));
         fdf.AddImport(Contact(der, "ann@example.org"));
         const std::string path = Write(fdf, "contact" + std::to_string(bits) + ".fdf");
         auto check = Shell("qpdf --check '" + path + "' 2>&1");
@@ -116,7 +116,7 @@ TEST_F(FDFWrite, VersionPairsOfEveryKindOfContentAsATable) {
             case 'T': EXPECT_TRUE(fdf.SetTimeStampSettings(Settings("t"))); break;
             case 'K': EXPECT_TRUE(fdf.SetKvtSettings(Settings("k"))); break;
             case 'Q': EXPECT_TRUE(fdf.SetTqrvSettings(Settings("q"))); break;
-            default: fdf.SetName(CHxText("n", 0));
+            default: fdf.SetName(CHxText("n", TextEncoding::PDFText));
             }
         }
         CQelObj qvk = fdf.EnsureQvkDict(0, 0);
@@ -138,23 +138,23 @@ TEST_F(FDFWrite, VersionPairsOfEveryKindOfContentAsATable) {
 
 TEST_F(FDFWrite, RequestsTheirReturnAndTheirRemoval) {
     CFDFEncoder fdf;
-    fdf.SetRequest(1, 1, CHxText("a@example.org", 0));
+    fdf.SetRequest(1, 1, CHxText("a@example.org", TextEncoding::PDFText));
     CFDF read(fdf.Doc());
     EXPECT_EQ(read.GetRequestSubtype(), QelAtom("CMS"));
     EXPECT_EQ(Utf8(read.GetRequestEMail().Text()), "a@example.org");
-    fdf.SetRequest(1, 2, CHxText("https://example.org/take", 0));
+    fdf.SetRequest(1, 2, CHxText("https://example.org/take", TextEncoding::PDFText));
     EXPECT_EQ(read.GetRequestReturnMethod(), QelAtom("URL"));
     EXPECT_EQ(Utf8(read.GetRequestURL().Text()), "https://example.org/take");
     EXPECT_FALSE(read.GetRequestEMail().Text()) << "the earlier request went";
-    fdf.SetRequest(3, 0, CHxText("", 0));
+    fdf.SetRequest(3, 0, CHxText("", TextEncoding::PDFText));
     EXPECT_EQ(read.GetRequestSubtype(), QelAtom("DirSettings"));
     EXPECT_EQ(fdf.EnsureQvkDict(0, 0).DictGet(QelAtom("V")).GetInt(), 0x30009);
-    fdf.SetRequest(0, 0, CHxText("", 0));
+    fdf.SetRequest(0, 0, CHxText("", TextEncoding::PDFText));
     EXPECT_EQ(read.GetRequestSubtype(), kTarvNullAtom) << "what 0 removes";
-    EXPECT_THROW(fdf.SetRequest(2, 1, CHxText("x", 0)), HxUtil::CErr);
+    EXPECT_THROW(fdf.SetRequest(2, 1, CHxText("x", TextEncoding::PDFText)), HxUtil::CErr);
     fdf.MakePacketID();
     EXPECT_EQ(Utf8(read.ReadPacketID().Text()).rfind("qvkline:certExport:", 0), 0u);
-    fdf.SetName(CHxText("", 0));
+    fdf.SetName(CHxText("", TextEncoding::PDFText));
     EXPECT_FALSE(read.GetString("Name").Text());
 }
 

@@ -32,7 +32,7 @@ std::string Qvk(const std::string& entries) {
 std::string Plain(const CHxText& t) {
     if (t.IsEmpty()) return {};
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 4);
+    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
@@ -51,8 +51,8 @@ public:
         gLog.push_back(name_ + " reads " + std::to_string(fdf.CountOf("TimeStamp")));
     }
     bool HasItems() const override { return true; }
-    CHxText GetContentsText() const override { return CHxText("contents", 0); }
-    CHxText GetListCaption() const override { return CHxText("caption", 0); }
+    CHxText GetContentsText() const override { return CHxText("contents", TextEncoding::PDFText); }
+    CHxText GetListCaption() const override { return CHxText("caption", TextEncoding::PDFText); }
     const char* GetIconName() const override { return nullptr; }
     bool ShowsList() const override { return false; }
     void RemoveItem(size_t) override {}
@@ -60,12 +60,12 @@ public:
     const IFDFImportItem& Item(size_t) const override { throw HxUtil::CErr("test", __LINE__); }
     bool HasDetails() const override { return false; }
     bool CanShowDetails(size_t) const override { return false; }
-    CHxText GetDetailsLabel() const override { return CHxText("", 0); }
+    CHxText GetDetailsLabel() const override { return CHxText("", TextEncoding::PDFText); }
     void ShowDetails(size_t) override {}
     bool Import(std::vector<CHxText>& log) override {
         gLog.push_back(name_ + " imports");
         if (failImport) throw HxUtil::CErr("test", __LINE__);
-        log.emplace_back("one line", 0);
+        log.emplace_back("one line", TextEncoding::PDFText);
         return true;
     }
     bool failImport = false;

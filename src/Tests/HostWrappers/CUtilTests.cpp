@@ -29,7 +29,7 @@ protected:
         std::filesystem::remove_all(home_);
     }
     static CHxText Text(const std::string& utf8) {
-        return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+        return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
     }
     static std::string Str(const CHxText& t) { return t.Text() ? Utf8(t.Text()) : "<none>"; }
 

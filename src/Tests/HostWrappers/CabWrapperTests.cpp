@@ -24,7 +24,7 @@ class CabWrapper : public ::testing::Test {
 protected:
     void SetUp() override { tarv::testing::BootHost(); }
     static uint64_t Calls(unsigned entry) { return Host::Get().CallCount("HxExtra", entry); }
-    static CHxText Text(const char* s) { return CHxText(s, 0); }
+    static CHxText Text(const char* s) { return CHxText(s, TextEncoding::PDFText); }
     static TarvText GiveAway(CHxText t) {
         TarvText text = t.Text();
         t.Detach();

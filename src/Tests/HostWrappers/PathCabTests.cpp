@@ -32,7 +32,7 @@ TEST_F(PathCab, PathsGoInAndComeBackOut) {
     cab.PutString("string", Local("c.pdf").c_str());
     cab.GetPathName("string", out, 1);
     EXPECT_TRUE(out == PathOf("c.pdf"));
-    cab.PutText("text", CHxText(Local("d.pdf").c_str(), 0).Text());
+    cab.PutText("text", CHxText(Local("d.pdf").c_str(), TextEncoding::PDFText).Text());
     cab.GetPathName("text", out, 1);
     EXPECT_TRUE(out == PathOf("d.pdf"));
     cab.PutInt("number", 3);

@@ -20,7 +20,7 @@ protected:
         CHxText t = CHxText::Attach(p.GetText(kind));
         if (!t.Text()) return {};
         int32_t n = 0;
-        const char* bytes = t.GetBytesRef(&n, 3);
+        const char* bytes = t.GetBytesRef(&n, TextEncoding::Platform);
         return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
     }
 };
@@ -59,7 +59,7 @@ TEST_F(PathName, AppendAndReplaceNames) {
     p.AppendName("report", ".pdf");
     EXPECT_EQ(p.GetName(), "report..pdf");
     p = folder;
-    p.AppendName(CHxText("report", 0).Text(), ".pdf");
+    p.AppendName(CHxText("report", TextEncoding::PDFText).Text(), ".pdf");
     EXPECT_EQ(p.GetName(), "report.pdf");
 
     WriteLocal("a.fdf", "x");

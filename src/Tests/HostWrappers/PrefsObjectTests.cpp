@@ -127,10 +127,10 @@ TEST_F(PrefsObjects, ValuesOfEveryKind) {
     const uint8_t bytes[] = {9, 8, 7};
     prefs.PutBinary("SecurityConsole:Category", HxUtil::CConstMem(bytes, 3));
     CHxCab list;
-    list.PutText(0, CHxText("http://tss.example/", 0).Text());
+    list.PutText(0, CHxText("http://tss.example/", TextEncoding::PDFText).Text());
     prefs.PutCab("QvkHandler:TimeStampServers", list.Cab());
     list.Detach(); // given away
-    prefs.PutText("RizOre:Location", CHxText("Zurich", 0).Text());
+    prefs.PutText("RizOre:Location", CHxText("Zurich", TextEncoding::PDFText).Text());
 
     EXPECT_TRUE(prefs.GetBool("QvkHandler:ShowAllChains", false));
     EXPECT_EQ(prefs.GetAtom("RizOre:SignFormat", kTarvNullAtom), HostAtom("orvq.pkcs7.detached"));
@@ -148,11 +148,11 @@ TEST_F(PrefsObjects, ValuesOfEveryKind) {
         location = other.GetText("RizOre:Location");
     }
     CHxText kept = Take(location); // outlives the object that read it
-    EXPECT_EQ(kept.Compare(CHxText("Zurich", 0)), 0);
+    EXPECT_EQ(kept.Compare(CHxText("Zurich", TextEncoding::PDFText)), 0);
     EXPECT_EQ(prefs.GetText("RizOre:None"), nullptr);
 
     uint64_t writes = Writes();
-    prefs.PutText("RizOre:Location", CHxText("", 0).Text()); // an empty text removes the key
+    prefs.PutText("RizOre:Location", CHxText("", TextEncoding::PDFText).Text()); // an empty text removes the key
     EXPECT_EQ(Writes(), writes + 1);
     EXPECT_FALSE(Stored("Security", "RizOre").HasKey("Location"));
 }
@@ -199,7 +199,7 @@ TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
     if (child == 0) {
         tarv::testing::BootHost();
         CHostedServicesPrefs prefs;
-        prefs.PutText("Meeting:URL", CHxText("https://meet.example/", 0).Text());
+        prefs.PutText("Meeting:URL", CHxText("https://meet.example/", TextEncoding::PDFText).Text());
         prefs.PutBool("ProtectPDF:UseEnvelope", false);
         prefs.Commit(true);
         prefs.PutInt("Uncommitted:Value", 1);
@@ -210,7 +210,7 @@ TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     Restart();
     CHostedServicesPrefs prefs;
-    EXPECT_EQ(Take(prefs.GetText("Meeting:URL")).Compare(CHxText("https://meet.example/", 0)), 0);
+    EXPECT_EQ(Take(prefs.GetText("Meeting:URL")).Compare(CHxText("https://meet.example/", TextEncoding::PDFText)), 0);
     EXPECT_FALSE(prefs.GetBool("ProtectPDF:UseEnvelope", true));
     EXPECT_EQ(prefs.GetInt("Uncommitted:Value", 0), 0);
 }

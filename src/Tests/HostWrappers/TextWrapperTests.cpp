@@ -20,20 +20,20 @@ std::string Take(char* p, int32_t n) {
 }
 
 // A new copy in an encoding, freed; its length in *length.
-std::string Get(const CHxText& t, int32_t encoding, int32_t parameter = CHxText::kDefault,
+std::string Get(const CHxText& t, TextEncoding encoding, int32_t host = CHxText::kDefault,
                 int32_t* length = nullptr) {
     int32_t n = -1;
-    char* p = t.GetBytes(&n, encoding, parameter);
+    char* p = t.GetBytes(&n, encoding, host);
     if (length) *length = n;
     return Take(p, n);
 }
 
 CHxText FromUTF8(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 std::string UTF8(const CHxText& t) {
-    return Get(t, 5, 2);
+    return Get(t, TextEncoding::Utf8);
 }
 
 CHxText FromUnits(const std::u16string& s) {
@@ -50,6 +50,39 @@ protected:
         EXPECT_EQ(Host::Get().FrameDepth(), 0u);
     }
 };
+
+// The conversions by name: UTF-8 both ways for names outside the viewer's 8-bit encoding, the
+// viewer's encoding for what it holds, and the borrowed bytes of every Unicode form.
+TEST_F(TextWrapper, ConvertsByName) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string viewer; // Mac Roman, '?' where it has no character
+    } cases[] = {
+        {"ASCII", "Alice", "Alice"},
+        {"Latin letters", "Zo\xC3\xAB \xC3\x9Cnal", "Zo\x91 \x86nal"},
+        {"CJK", "\xE5\xB1\xB1\xE7\x94\xB0", "??"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CHxText t = FromUtf8(c.utf8);
+        EXPECT_EQ(ToUtf8(t), c.utf8);
+        EXPECT_EQ(ToUtf8(t.Text()), c.utf8);
+        EXPECT_EQ(ToViewer8Bit(t), c.viewer);
+        int32_t n = -1;
+        const char* ref = t.GetBytesRef(&n, TextEncoding::Utf8);
+        EXPECT_EQ(std::string(ref ? ref : "", ref ? static_cast<size_t>(n) : 0), c.utf8);
+    }
+    EXPECT_EQ(ToUtf8(FromViewer8Bit("Zo\x91")), "Zo\xC3\xAB");
+    EXPECT_EQ(ToUtf8(static_cast<TarvText>(nullptr)), "");
+
+    const CHxText e = FromUtf8("\xC3\xA9");
+    int32_t n = -1;
+    const char* be = e.GetBytesRef(&n, TextEncoding::Utf16BE);
+    ASSERT_NE(be, nullptr);
+    EXPECT_EQ(std::string(be, static_cast<size_t>(n)), std::string("\0\xE9", 2));
+}
 
 TEST_F(TextWrapper, PDFTextStringsRoundTrip) {
     struct Case {
@@ -70,83 +103,83 @@ TEST_F(TextWrapper, PDFTextStringsRoundTrip) {
         SCOPED_TRACE(c.name);
         CHxText t = FromUTF8(c.utf8);
         int32_t n = 0;
-        std::string pdf = Get(t, 0);
+        std::string pdf = Get(t, TextEncoding::PDFText);
         EXPECT_EQ(!pdf.starts_with("\xFE\xFF"), c.pdfdoc);
-        CHxText back(pdf.data(), static_cast<int32_t>(pdf.size()), 0);
+        CHxText back(pdf.data(), static_cast<int32_t>(pdf.size()), TextEncoding::PDFText);
         EXPECT_EQ(back.CompareExact(t), 0);
         EXPECT_EQ(UTF8(back), c.utf8);
         // The borrowed form is the same bytes, kept by the wrapper.
-        const char* ref = t.GetBytesRef(&n, 0);
+        const char* ref = t.GetBytesRef(&n, TextEncoding::PDFText);
         EXPECT_EQ(std::string(ref, static_cast<size_t>(n)), pdf);
         // A literal read as a PDF text string.
         if (c.pdfdoc) {
-            EXPECT_EQ(CHxText((pdf + '\0').c_str(), 0).CompareExact(t), 0);
+            EXPECT_EQ(CHxText((pdf + '\0').c_str(), TextEncoding::PDFText).CompareExact(t), 0);
         }
     }
 }
 
 TEST_F(TextWrapper, EncodingsAndLengths) {
-    CHxText abc("abc", 0);
+    CHxText abc("abc", TextEncoding::PDFText);
     int32_t n = 0;
-    char* marked = abc.GetBytes(&n, 6);
+    char* marked = abc.GetBytes(&n, TextEncoding::Utf16BEMarked);
     EXPECT_EQ(n, 8);
     EXPECT_EQ(Take(marked, 10), std::string("\xFE\xFF\0a\0b\0c\0\0", 10));
-    EXPECT_EQ(abc.ByteLength(6), 8);
-    EXPECT_EQ(abc.ByteLength(5), 6);
-    EXPECT_EQ(abc.ByteLength(0), 3);
+    EXPECT_EQ(abc.ByteLength(TextEncoding::Utf16BEMarked), 8);
+    EXPECT_EQ(abc.ByteLength(TextEncoding::Utf16), 6);
+    EXPECT_EQ(abc.ByteLength(TextEncoding::PDFText), 3);
     EXPECT_EQ(abc.GetUnitCount(), 3);
 
     CHxText e = FromUnits(u"\u00e9");
-    EXPECT_EQ(Get(e, 5, 2, &n), "\xC3\xA9");
+    EXPECT_EQ(Get(e, TextEncoding::Utf8, CHxText::kDefault, &n), "\xC3\xA9");
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(Get(e, 5, 0, &n), std::string("\0\xE9", 2));
+    EXPECT_EQ(Get(e, TextEncoding::Utf16BE, CHxText::kDefault, &n), std::string("\0\xE9", 2));
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(Get(e, 1), "\xE9"); // conversion 0: ISO 8859-1
-    EXPECT_EQ(Get(e, 4), "\x8E"); // the viewer's encoding: Mac Roman
-    EXPECT_EQ(e.GetBytes(&n, 7), nullptr);
+    EXPECT_EQ(Get(e, TextEncoding::Latin1), "\xE9");
+    EXPECT_EQ(Get(e, TextEncoding::Viewer8Bit), "\x8E"); // Mac Roman unless configured
+    EXPECT_EQ(e.GetBytes(&n, static_cast<TextEncoding>(99)), nullptr);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(e.GetBytesRef(&n, 6), nullptr);
+    EXPECT_EQ(e.GetBytesRef(&n, TextEncoding::Utf16BEMarked), nullptr);
 
     // 8-bit text in a host encoding, in and out.
-    CHxText zhe("\x86", 1, 2, kTarvEncCyrillic);
+    CHxText zhe("\x86", 1, TextEncoding::Host, kTarvEncCyrillic);
     EXPECT_EQ(UTF8(zhe), "\xD0\x96");
-    EXPECT_STREQ(zhe.GetBytesRef(&n, 2, kTarvEncCyrillic), "\x86");
+    EXPECT_STREQ(zhe.GetBytesRef(&n, TextEncoding::Host, kTarvEncCyrillic), "\x86");
     EXPECT_EQ(n, 1);
 
     CHxText none(static_cast<TarvText>(nullptr));
-    EXPECT_EQ(none.GetBytes(&n, 0), nullptr);
+    EXPECT_EQ(none.GetBytes(&n, TextEncoding::PDFText), nullptr);
     EXPECT_EQ(none.GetUnitCount(), 0);
     EXPECT_EQ(none.ToInt(), 0);
-    EXPECT_EQ(CHxText(" 42ab", 0).ToInt(), 42);
+    EXPECT_EQ(CHxText(" 42ab", TextEncoding::PDFText).ToInt(), 42);
     EXPECT_EQ(CHxText(-7).ToInt(), -7);
     EXPECT_EQ(UTF8(CHxText(uint32_t{4000000000u})), "4000000000");
 }
 
 TEST_F(TextWrapper, CompareAppendAndTokens) {
-    CHxText none(static_cast<TarvText>(nullptr)), other(static_cast<TarvText>(nullptr)), a("a", 0);
+    CHxText none(static_cast<TarvText>(nullptr)), other(static_cast<TarvText>(nullptr)), a("a", TextEncoding::PDFText);
     EXPECT_EQ(none.Compare(other), 0);
     EXPECT_EQ(none.Compare(a), -1);
     EXPECT_EQ(a.Compare(none), 1);
-    EXPECT_EQ(CHxText("Pin", 0).Compare(CHxText("PIN", 0)), 0);
-    EXPECT_NE(CHxText("Pin", 0).CompareExact(CHxText("PIN", 0)), 0);
+    EXPECT_EQ(CHxText("Pin", TextEncoding::PDFText).Compare(CHxText("PIN", TextEncoding::PDFText)), 0);
+    EXPECT_NE(CHxText("Pin", TextEncoding::PDFText).CompareExact(CHxText("PIN", TextEncoding::PDFText)), 0);
 
     none.Append(a.Text()).Append(" and ").AppendInt(255, 16);
     none.AppendInt(-12, 10);
     EXPECT_EQ(UTF8(none), "a and FF-12");
 
-    CHxText message("%NAME% is %STATUS%; %NAME%.", 0);
-    message.ReplaceToken("%NAME%", CHxText("Ann", 0));
-    message.ReplaceToken("%STATUS%", CHxText("valid", 0));
+    CHxText message("%NAME% is %STATUS%; %NAME%.", TextEncoding::PDFText);
+    message.ReplaceToken("%NAME%", CHxText("Ann", TextEncoding::PDFText));
+    message.ReplaceToken("%STATUS%", CHxText("valid", TextEncoding::PDFText));
     EXPECT_EQ(UTF8(message), "Ann is valid; Ann.");
 
     uint64_t atoms = Host::Get().CallCount("Core", TarvCore::kAtomFromString);
     EXPECT_EQ(other.ToAtom(), kTarvNullAtom);
     EXPECT_EQ(Host::Get().CallCount("Core", TarvCore::kAtomFromString), atoms);
-    EXPECT_EQ(CHxText("Sig", 0).ToAtom(), HostAtom("Sig"));
+    EXPECT_EQ(CHxText("Sig", TextEncoding::PDFText).ToAtom(), HostAtom("Sig"));
 }
 
 TEST_F(TextWrapper, ListsAndDelimitedParts) {
-    CHxText list(" a , \"b,c\", d", 0), item;
+    CHxText list(" a , \"b,c\", d", TextEncoding::PDFText), item;
     int32_t pos = 0;
     std::vector<std::string> items;
     while (list.NextToken(pos, item))
@@ -155,14 +188,14 @@ TEST_F(TextWrapper, ListsAndDelimitedParts) {
     EXPECT_FALSE(list.NextToken(pos, item));
     EXPECT_EQ(item.Text(), nullptr);
 
-    CHxText s("x<yz>w", 0), out;
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", 0), CHxText(">", 0), out), 10);
+    CHxText s("x<yz>w", TextEncoding::PDFText), out;
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 10);
     EXPECT_EQ(UTF8(out), "yz");
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", 0), CHxText("]", 0), out), 12);
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText), CHxText("]", TextEncoding::PDFText), out), 12);
     EXPECT_EQ(UTF8(out), "yz>w");
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("[", 0), CHxText(">", 0), out), 0);
-    EXPECT_EQ(s.ExtractBetween(12, CHxText("<", 0), CHxText(">", 0), out), 0);
-    EXPECT_EQ(s.ExtractBetween(6, CHxText(), CHxText(">", 0), out), 10);
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("[", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 0);
+    EXPECT_EQ(s.ExtractBetween(12, CHxText("<", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 0);
+    EXPECT_EQ(s.ExtractBetween(6, CHxText(), CHxText(">", TextEncoding::PDFText), out), 10);
     EXPECT_EQ(UTF8(out), "z");
 }
 
@@ -188,7 +221,7 @@ TEST_F(TextWrapper, LineEndsAndBlanks) {
 }
 
 TEST_F(TextWrapper, OwnershipAndResources) {
-    CHxText held("kept", 0);
+    CHxText held("kept", TextEncoding::PDFText);
     held.LoadString(2598);
     EXPECT_EQ(UTF8(held), "kept");
     CHxText empty(static_cast<TarvText>(nullptr));
@@ -217,14 +250,14 @@ TEST_F(TextWrapper, ObjectLayerValues) {
     TarvQelDoc doc = Qel<TarvQel::NewDocProc>(TarvQel::kNewDoc)(0);
     ASSERT_NE(doc, nullptr);
     TarvQelObj latin = Qel<TarvQel::NewStringProc>(TarvQel::kNewString)(doc, 0, "\x80 caf\xE9", 6);
-    EXPECT_EQ(UTF8(CHxText(latin, false, 0)), "\xE2\x80\xA2 caf\xC3\xA9"); // PDFDocEncoding
-    EXPECT_EQ(UTF8(CHxText(latin, true, 0)), "\xC2\x80 caf\xC3\xA9");      // ISO 8859-1
-    EXPECT_EQ(UTF8(CHxText(latin, true, -1)), "\xC3\x84 caf\xC3\x88");     // Mac Roman
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::PDFText)), "\xE2\x80\xA2 caf\xC3\xA9"); // PDFDocEncoding
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Latin1)), "\xC2\x80 caf\xC3\xA9");      // ISO 8859-1
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Platform)), "\xC3\x84 caf\xC3\x88");     // Mac Roman
     TarvQelObj name =
         Qel<TarvQel::NewNameProc>(TarvQel::kNewName)(doc, 0, HostAtom("Orvane.Qvkline"));
-    EXPECT_EQ(UTF8(CHxText(name, false, 0)), "Orvane.Qvkline");
+    EXPECT_EQ(UTF8(CHxText(name, TextEncoding::PDFText)), "Orvane.Qvkline");
     TarvQelObj number = Qel<TarvQel::NewIntegerProc>(TarvQel::kNewInteger)(doc, 0, 7);
-    CHxText other(number, false, 0);
+    CHxText other(number, TextEncoding::PDFText);
     ASSERT_NE(other.Text(), nullptr);
     EXPECT_TRUE(other.IsEmpty());
     // A stream's content, longer than one block of the reader.
@@ -232,7 +265,7 @@ TEST_F(TextWrapper, ObjectLayerValues) {
     for (int i = 0; i < 600; ++i)
         content += std::string("\x04\x16", 2);
     TarvQelObj stream = NewStreamObject(doc, content);
-    CHxText fromStream(stream, false, 0);
+    CHxText fromStream(stream, TextEncoding::PDFText);
     EXPECT_EQ(fromStream.GetUnitCount(), 600);
     Qel<TarvQel::CloseDocProc>(TarvQel::kCloseDoc)(doc);
 }
@@ -249,7 +282,7 @@ TEST_F(TextWrapper, HostErrorsBecomeRaiseErrors) {
     }
     Host::Get().FailEntry("HxExtra", TarvHxText::kCompare, 0x00300043);
     try {
-        CHxText("a", 0).Compare(CHxText("b", 0));
+        CHxText("a", TextEncoding::PDFText).Compare(CHxText("b", TextEncoding::PDFText));
         FAIL() << "no exception";
     } catch (const asraise_error& e) {
         EXPECT_EQ(e.Code(), 0x00300043u);

@@ -42,7 +42,7 @@ protected:
         if (p.IsEmpty()) return {};
         CHxText t = CHxText::Attach(p.GetText(3));
         int32_t n = 0;
-        const char* bytes = t.GetBytesRef(&n, 3);
+        const char* bytes = t.GetBytesRef(&n, TextEncoding::Platform);
         return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
     }
     CHxPathName Folder() const { return CHxPathName(folder.c_str(), false); }

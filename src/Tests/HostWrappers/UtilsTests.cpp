@@ -81,7 +81,7 @@ TEST_F(Utils, FileNamesLoseBlanksAndSeparators) {
     } cases[] = {{"A b.c/d", "Ab_c_d"}, {"x\\y:z", "x_y_z"}, {"  ", ""}, {"plain", "plain"}};
     for (auto& c : cases) {
         CHxText name;
-        name.SetBytes(c.in, static_cast<int32_t>(std::strlen(c.in)), 5, 2);
+        name.SetBytes(c.in, static_cast<int32_t>(std::strlen(c.in)), TextEncoding::Utf8);
         MakeFileNameSafe(name);
         EXPECT_EQ(Utf8(name), c.out) << c.in;
     }

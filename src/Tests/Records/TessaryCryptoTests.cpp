@@ -361,18 +361,18 @@ TEST_F(Tessary, DSASignatureFormsAsATable) {
 
 TEST_F(Tessary, SavedPasswordsWhileSavingIsAllowedAndNotAfterwards) {
     EXPECT_TRUE(E<T::CanSavePasswordsProc>(T::kCanSavePasswords)());
-    CHxText user("ann", 0), password("s3cret pass", 0);
+    CHxText user("ann", TextEncoding::PDFText), password("s3cret pass", TextEncoding::PDFText);
     char* id = nullptr;
     ASSERT_TRUE(E<T::SavePasswordProc>(T::kSavePassword)(user.Text(), password.Text(), &id));
     ASSERT_NE(id, nullptr);
     const std::string saved = id;
     HxUtil::HostFree(id);
-    CHxText gotUser("", 0), gotPassword("", 0);
+    CHxText gotUser("", TextEncoding::PDFText), gotPassword("", TextEncoding::PDFText);
     ASSERT_TRUE(E<T::GetSavedPasswordProc>(T::kGetSavedPassword)(saved.c_str(), gotUser.Text(),
                                                                  gotPassword.Text()));
     EXPECT_EQ(Utf8(gotUser.Text()), "ann");
     EXPECT_EQ(Utf8(gotPassword.Text()), "s3cret pass");
-    CHxText empty("", 0);
+    CHxText empty("", TextEncoding::PDFText);
     EXPECT_FALSE(E<T::SavePasswordProc>(T::kSavePassword)(user.Text(), empty.Text(), &id));
     EXPECT_FALSE(E<T::GetSavedPasswordProc>(T::kGetSavedPassword)("no-such-id", gotUser.Text(),
                                                                   gotPassword.Text()));

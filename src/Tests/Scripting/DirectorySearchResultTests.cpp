@@ -48,8 +48,8 @@ TEST_F(DirectorySearchResult, NamesComeFromTheEntityThenItsCertificates) {
     EXPECT_EQ(fromSecond.getFirstName(), nullptr); // looked up again, still none
 
     CHxCab named = WithCerts({"signer.cer"});
-    named.PutText("fullName", CHxText("Given Name", 4).Text());
-    named.PutText("firstName", CHxText("Given", 4).Text());
+    named.PutText("fullName", CHxText("Given Name", TextEncoding::Viewer8Bit).Text());
+    named.PutText("firstName", CHxText("Given", TextEncoding::Viewer8Bit).Text());
     CDirectorySearchResult withName(named);
     EXPECT_EQ(U(withName.getFullName()), "Given Name");
     ASSERT_NE(withName.getFirstName(), nullptr);
@@ -94,8 +94,8 @@ TEST_F(DirectorySearchResult, TheEncryptionCertificateAndWhyThereIsNone) {
 
 TEST_F(DirectorySearchResult, StructuresCarryOnlyTheEntityKeys) {
     CHxCab entity = WithCerts({"signer.cer", "third.cer"});
-    entity.PutText("email", CHxText("a@example.org", 4).Text());
-    entity.PutText("title", CHxText("Dr", 4).Text());
+    entity.PutText("email", CHxText("a@example.org", TextEncoding::Viewer8Bit).Text());
+    entity.PutText("title", CHxText("Dr", TextEncoding::Viewer8Bit).Text());
     HxCabStructure::Builder builder;
     TarvCab out = HxCabStructure::TakeCabinet(CDirectorySearchResult(entity).toStructure(builder));
     CHxCab back(out);

@@ -167,11 +167,11 @@ extern "C" TarvKsBool16 Fail(TarvKsObject object, const char* name, TarvKsObject
         if (how == 1) throw KsErrorException(5);
         if (how == 2) throw KsErrorException(6, "x");
         if (how == 3) {
-            general_error e(CHxText("outer", 0), "test", 1);
+            general_error e(CHxText("outer", TextEncoding::PDFText), "test", 1);
             e.SetCause(asraise_error(0x40000001, "test", 2));
             throw e;
         }
-        if (how == 4) throw general_error(CHxText("plain failure", 0), "test", 3);
+        if (how == 4) throw general_error(CHxText("plain failure", TextEncoding::PDFText), "test", 3);
         throw 42;
     });
 }

@@ -16,7 +16,7 @@ std::vector<std::string> Texts(const CHxCab& list) {
     for (int32_t i = 0; list.HasKey(i); ++i) {
         CHxText t(list.GetTextRef(i));
         int32_t n = 0;
-        const char* b = t.GetBytesRef(&n, 4);
+        const char* b = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         out.emplace_back(b ? b : "", b ? static_cast<size_t>(n) : 0u);
     }
     return out;
@@ -85,7 +85,7 @@ TEST_F(HandlerGlobalPrefs, ProviderOrder) {
     rev.Detach();
 
     CHxCab spis, order;
-    order.PutText(0, CHxText("Orvane_CRLRevChecker", 0).Text());
+    order.PutText(0, CHxText("Orvane_CRLRevChecker", TextEncoding::PDFText).Text());
     spis.PutCab("RevocationChecker", order.Cab());
     order.Detach();
     spis.PutInt("CredProvider", 2);

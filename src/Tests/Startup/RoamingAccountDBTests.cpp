@@ -114,7 +114,7 @@ protected:
         return out;
     }
     std::vector<std::string> KeyRecords() {
-        return lockboxtest::Ids(GetPasswordLockbox(), CHxText(LockboxSAMLProtector::kKeyRecordName, 0));
+        return lockboxtest::Ids(GetPasswordLockbox(), CHxText(LockboxSAMLProtector::kKeyRecordName, TextEncoding::PDFText));
     }
 };
 

@@ -39,13 +39,13 @@ TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
     root->add("flag", true);
     root->add("count", int32_t{-7});
     root->add("size", uint32_t{0xFFFFFFF0u});
-    root->add("name", CHxText("Zo\xC3\xAB", 4, 5, 2)); // UTF-8
+    root->add("name", CHxText("Zo\xC3\xAB", 4, TextEncoding::Utf8)); // UTF-8
     root->add("blob", HxUtil::CMemBlob(bytes, 4));
     StructureBuilder::Sequence* list = builder.createSequence();
     list->add(int32_t{1});
-    list->add(CHxText("two", 0));
+    list->add(CHxText("two", TextEncoding::PDFText));
     StructureBuilder::Map* inner = builder.createMap();
-    inner->add("deep", CHxText("value", 0));
+    inner->add("deep", CHxText("value", TextEncoding::PDFText));
     StructureBuilder::Sequence* innerList = builder.createSequence();
     innerList->add(false);
     inner->add("list", innerList);
@@ -102,9 +102,9 @@ TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
 
 TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     StructureBuilder::Sequence* seq = builder.createSequence();
-    seq->add(CHxText("a", 0));
+    seq->add(CHxText("a", TextEncoding::PDFText));
     seq->add(CHxText(static_cast<TarvText>(nullptr))); // advances without storing
-    seq->add(CHxText("c", 0));
+    seq->add(CHxText("c", TextEncoding::PDFText));
     CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(seq));
     EXPECT_TRUE(cab.HasKey("0"));
     EXPECT_FALSE(cab.HasKey("1"));
@@ -117,7 +117,7 @@ TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     EXPECT_FALSE(s.hasMore()); // reading stops at the gap
 
     StructureBuilder::Map* map = builder.createMap();
-    map->add("k", CHxText("v", 0));
+    map->add("k", CHxText("v", TextEncoding::PDFText));
     map->add("k", CHxText());
     CHxCab m = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
     EXPECT_FALSE(m.HasKey("k"));

@@ -14,7 +14,7 @@
 namespace certrows {
 
 std::string LimitCurrency(int32_t kind, const HxUtil::CText& code, int32_t number) {
-    if (kind == HxCrypt::CQcEuLimitValue::kAlphabetic) return Utf8(code);
+    if (kind == HxCrypt::CQcEuLimitValue::kAlphabetic) return ToUtf8(code);
     if (kind == HxCrypt::CQcEuLimitValue::kNumeric) return std::to_string(number);
     return "";
 }
@@ -79,8 +79,8 @@ std::string StatementText(HxCrypt::CTVPair& statement) {
 }
 
 std::string AuthorityText(const HxCrypt::CNamingAuthority& authority) {
-    if (!HxUtil::IsEmpty(authority.text().text())) return Utf8(authority.text().text());
-    if (!HxUtil::IsEmpty(authority.url())) return Utf8(authority.url());
+    if (!HxUtil::IsEmpty(authority.text().text())) return ToUtf8(authority.text().text());
+    if (!HxUtil::IsEmpty(authority.url())) return ToUtf8(authority.url());
     return authority.id().empty() ? "" : authority.id().toDotted();
 }
 
@@ -89,7 +89,7 @@ std::string AuthorityText(const HxCrypt::CNamingAuthority& authority) {
 std::string CertViewer_ProfessionInfoText(const HxCrypt::CProfessionInfo& info) {
     std::string items;
     for (const HxCrypt::CDirectoryString* item : info.professionItems())
-        items += (items.empty() ? "" : ", ") + Utf8(item->text());
+        items += (items.empty() ? "" : ", ") + ToUtf8(item->text());
     std::string out = S("IDS_CV_CERT_DETAILS_ITEMS") + items + "\r";
     if (!info.professionOIDs().empty()) {
         std::string oids;
@@ -98,7 +98,7 @@ std::string CertViewer_ProfessionInfoText(const HxCrypt::CProfessionInfo& info) 
         out += S("IDS_CV_CERT_DETAILS_OIDS") + oids + "\r";
     }
     if (info.registrationNumber())
-        out += S("IDS_CV_CERT_DETAILS_REGISTRATION_NUMBER") + Utf8(*info.registrationNumber()) + "\r";
+        out += S("IDS_CV_CERT_DETAILS_REGISTRATION_NUMBER") + ToUtf8(*info.registrationNumber()) + "\r";
     if (info.addProfessionInfo())
         out += S("IDS_CV_CERT_DETAILS_ADDITIONAL_INFO") +
                CertViewer_SpacedHex(*info.addProfessionInfo()) + "\r";
@@ -127,7 +127,7 @@ void CertViewer_JoinProfessionItems(const HxCrypt::CAdmissions& entry, std::stri
                                     const std::string& separator) {
     for (const HxCrypt::CProfessionInfo* info : entry.professionInfos())
         for (const HxCrypt::CDirectoryString* item : info->professionItems())
-            out += (out.empty() ? "" : separator) + Utf8(item->text());
+            out += (out.empty() ? "" : separator) + ToUtf8(item->text());
 }
 
 namespace certdisplay {
@@ -148,7 +148,7 @@ void SubjectDirAttributes(const CertHolder&, const CMemBlob& der, Rows& rows) {
         HxCrypt::CSubjectDirAttributesExtension(der).getAttributes().getAttributeList(attrs);
         std::string details;
         for (const auto& [type, text] : attrs)
-            details += CertViewer_AttributeTypeName(type) + ": " + Utf8(text) + "\r";
+            details += CertViewer_AttributeTypeName(type) + ": " + ToUtf8(text) + "\r";
         Below(out, "IDS_CV_CERT_DETAILS_SUBJDIRATTRS", details);
     });
 }
@@ -177,8 +177,8 @@ void Procuration(const CertHolder&, const CMemBlob& der, Rows& rows) {
                                   : "";
     if (p.typeOfSubstitution())
         details += "\r" + S("IDS_CV_CERT_DETAILS_SUBSTITUTION_TYPE") +
-                   Utf8(p.typeOfSubstitution()->text());
-    if (p.country()) details += "\r" + S("IDS_CV_CERT_DETAILS_COUNTRY") + Utf8(*p.country());
+                   ToUtf8(p.typeOfSubstitution()->text());
+    if (p.country()) details += "\r" + S("IDS_CV_CERT_DETAILS_COUNTRY") + ToUtf8(*p.country());
     Add(rows, S("IDS_OID_Procuration"), value, details);
 }
 
@@ -200,7 +200,7 @@ void Admission(const CertHolder&, const CMemBlob& der, Rows& rows) {
 void MonetaryLimit(const CertHolder&, const CMemBlob& der, Rows& rows) {
     WithFallback(rows, "IDS_OID_MonetaryLimit", der, [&](Rows& out) {
         const HxCrypt::CMonetaryLimitExtension limit(der);
-        const std::string currency = Utf8(limit.currency());
+        const std::string currency = ToUtf8(limit.currency());
         const std::string text =
             CertViewer_MonetaryValueText(limit.amount(), limit.exponent(), currency);
         Add(out, S("IDS_OID_MonetaryLimit"), text,
@@ -220,14 +220,14 @@ void Majority(const CertHolder&, const CMemBlob& der, Rows& rows) {
             text = CertViewer_Replace(
                 S(m.fullAge().value_or(true) ? "IDS_CV_CERT_DETAILS_MAJORITY"
                                              : "IDS_CV_CERT_DETAILS_NOT_MAJORITY"),
-                "%COUNTRY%", m.country() ? Utf8(*m.country()) : "");
+                "%COUNTRY%", m.country() ? ToUtf8(*m.country()) : "");
         Add(out, S("IDS_OID_DeclarationOfMajority"), text, text);
     });
 }
 
 template <class T> void TextRow(const char* name, const CMemBlob& der, Rows& rows) {
     WithFallback(rows, name, der, [&](Rows& out) {
-        const std::string text = Utf8(T(der).text());
+        const std::string text = ToUtf8(T(der).text());
         Add(out, S(name), text, text);
     });
 }

@@ -65,12 +65,12 @@ void Policies(const CertHolder&, const CMemBlob& der, Rows& rows) {
                     if (auto* cps = HxCrypt::getTypedValue<HxCrypt::CCPSQualifier>(
                             *q, HxCrypt::OIDRow::kIdQtCps))
                         details += CertViewer_Replace(S("IDS_CV_CERT_DETAILS_POLICYURLFMT"),
-                                                      "%URL%", Utf8(cps->getURI()));
+                                                      "%URL%", ToUtf8(cps->getURI()));
                 } else if (q->getType().is(HxCrypt::OIDRow::kIdQtUnotice)) {
                     if (auto* notice = HxCrypt::getTypedValue<HxCrypt::CUserNoticeQualifier>(
                             *q, HxCrypt::OIDRow::kIdQtUnotice))
                         details += CertViewer_Replace(S("IDS_CV_CERT_DETAILS_POLICYNOTICEFMT"),
-                                                      "%NOTICE%", Utf8(notice->getText()));
+                                                      "%NOTICE%", ToUtf8(notice->getText()));
                 }
             }
         }
@@ -143,9 +143,9 @@ void CrlPoints(const CertHolder&, const CMemBlob& der, Rows& rows) {
         if (!point->distributionPoint()) continue;
         for (const CGeneralName* name : point->distributionPoint()->fullName()) {
             if (name->type() == CGeneralName::kDirectoryName)
-                texts.push_back(Utf8(name->getDirectoryName().toString(", ")) + "\r");
+                texts.push_back(ToUtf8(name->getDirectoryName().toString(", ")) + "\r");
             else if (name->type() == CGeneralName::kURI)
-                texts.push_back(S("IDS_CV_CERT_DETAILS_URI") + Utf8(name->getURI()) + "\r");
+                texts.push_back(S("IDS_CV_CERT_DETAILS_URI") + ToUtf8(name->getURI()) + "\r");
             else
                 texts.push_back(S("IDS_CV_CERT_DETAILS_UNHANDLED_EXTENSION") + "\r");
         }
@@ -189,16 +189,16 @@ void InfoAccess(const CertHolder&, const CMemBlob& der, Rows& rows) {
                 const auto* where = HxCrypt::getTypedValue<HxCrypt::OCSPAccessDescription>(
                     *entry, HxCrypt::OIDRow::kIdAdOcsp);
                 if (where && where->type() == CGeneralName::kURI)
-                    details += S("IDS_CV_CERT_DETAILS_URI") + Utf8(where->getURI()) + "\r";
+                    details += S("IDS_CV_CERT_DETAILS_URI") + ToUtf8(where->getURI()) + "\r";
             } else if (entry->getType().is(HxCrypt::OIDRow::kIdAdCaIssuers)) {
                 details += method + S("IDS_OID_CAIssuersAccessDescription") + "\r";
                 if (!entry->getValue()) continue;
                 const CGeneralName where(HxCrypt::EncodeToBlob(*entry->getValue()));
                 if (where.type() == CGeneralName::kURI)
-                    details += S("IDS_CV_CERT_DETAILS_URI") + Utf8(where.getURI()) + "\r";
+                    details += S("IDS_CV_CERT_DETAILS_URI") + ToUtf8(where.getURI()) + "\r";
                 else if (where.type() == CGeneralName::kDirectoryName)
                     details += S("IDS_CV_CERT_DETAILS_DN") +
-                               Utf8(where.getDirectoryName().toString(", ")) + "\r";
+                               ToUtf8(where.getDirectoryName().toString(", ")) + "\r";
             }
         }
         Below(out, "IDS_CV_CERT_DETAILS_AIA", details);
@@ -221,14 +221,14 @@ void AltNames(const CertHolder& holder, bool subject, Rows& rows) {
             for (const auto& [type, text] : attrs)
                 joined.addAttribute(type, text);
         } else if (name->type() == CGeneralName::kRFC822Name && email.empty()) {
-            email = Utf8(name->getRFC822Name());
+            email = ToUtf8(name->getRFC822Name());
         }
     }
-    const std::string dn = Utf8(joined.toString(", "));
+    const std::string dn = ToUtf8(joined.toString(", "));
     if (!dn.empty())
         Add(rows,
             S(subject ? "IDS_CV_CERT_DETAILS_ALTSUBJECT_TARV" : "IDS_CV_CERT_DETAILS_ALTISSUER_TARV"),
-            dn, Utf8(joined.toString("\r")));
+            dn, ToUtf8(joined.toString("\r")));
     std::vector<std::string> list;
     if (CertViewer_AltNamesToCab(cert, subject, list)) {
         std::string details;
@@ -261,7 +261,7 @@ void ValidityModel(const CertHolder&, const CMemBlob& der, Rows& rows) {
 void TimeStampServer(const CertHolder&, const CMemBlob& der, Rows& rows) {
     const HxCrypt::CTimeStamp ts(der);
     const CGeneralName where = ts.getLocation();
-    const std::string address = where.type() == CGeneralName::kURI ? Utf8(where.getURI()) : "";
+    const std::string address = where.type() == CGeneralName::kURI ? ToUtf8(where.getURI()) : "";
     Below(rows, "IDS_CV_CERT_DETAILS_TIMESTAMP",
           S("IDS_CV_CERT_DETAILS_URI") + address + "\r" +
               CertViewer_Replace(S("IDS_CV_CERT_DETAILS_TIMESTAMP_FMT"), "%AUTH%",

@@ -14,9 +14,6 @@ namespace certrows {
 inline std::string S(const char* name) {
     return CertViewer_String(name);
 }
-inline std::string Utf8(const HxUtil::CText& text) {
-    return QvkHandler::uitext::Utf8(text);
-}
 inline void Add(std::vector<ExtensionRow>& rows, const std::string& name, const std::string& value,
                 const std::string& details) {
     rows.push_back({name, value, details});

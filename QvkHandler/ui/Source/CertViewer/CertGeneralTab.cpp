@@ -29,10 +29,6 @@ std::string S(const char* name) {
     return CertViewer_String(name);
 }
 
-std::string Utf8(const HxUtil::CText& text) {
-    return qvkui::Utf8Of(CHxText(text.GetText()));
-}
-
 // A plain certificate of at most 1024 bits, which the oldest importers still read.
 bool IsLegacyCompatibleCertificate(const HxCrypt::CCert& cert) {
     try {
@@ -43,7 +39,7 @@ bool IsLegacyCompatibleCertificate(const HxCrypt::CCert& cert) {
 }
 
 CHxText Str(const char* name) {
-    return CHxText(S(name).c_str(), 4);
+    return CHxText(S(name).c_str(), TextEncoding::Viewer8Bit);
 }
 
 // The export of one certificate: as a file, a bundle or inside an FDF data set.
@@ -155,15 +151,15 @@ void CCertGeneralTab::update() {
     if (holder.IsAttributeCert()) {
         const HxCrypt::CAttrCert& ac = *holder.AttributeCert();
         name = CertViewer_SpacedHex(ac.getSerialNumber());
-        issuerName = Utf8(ac.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.3")));
-        issuerOrg = Utf8(ac.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.10")));
+        issuerName = ToUtf8(ac.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.3")));
+        issuerOrg = ToUtf8(ac.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.10")));
         for (size_t i = 0; i < ac.attributeCount(); ++i)
             usage += (usage.empty() ? "" : separator) + ac.getAttributeType(i).toDotted();
     } else {
-        name = Utf8(HxCrypt::getPartyPersonName(cert, true));
-        org = Utf8(HxCrypt::getPartyOrgName(cert, true));
-        issuerName = Utf8(HxCrypt::getPartyPersonName(cert, false));
-        issuerOrg = Utf8(HxCrypt::getPartyOrgName(cert, false));
+        name = ToUtf8(HxCrypt::getPartyPersonName(cert, true));
+        org = ToUtf8(HxCrypt::getPartyOrgName(cert, true));
+        issuerName = ToUtf8(HxCrypt::getPartyPersonName(cert, false));
+        issuerOrg = ToUtf8(HxCrypt::getPartyOrgName(cert, false));
         auto endEntity = viewer_.selectedChain()->LinksReverseBegin();
         attributes = !(endEntity == viewer_.selectedChain()->LinksReverseEnd()) &&
                      HxUtil::EqualMem(endEntity->GetCertificate(),

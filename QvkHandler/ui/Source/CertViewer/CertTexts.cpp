@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint32_t kTextError = 0x10000001u;
 
-std::string Utf8(const HxUtil::CText& text) {
-    return QvkHandler::uitext::Utf8(text);
-}
-
 } // namespace
 
 CertHolder::CertHolder(const std::string& kind, const HxUtil::IConstMem& der) {
@@ -49,11 +45,11 @@ const HxCrypt::IBaseCert& CertHolder::Cert() const {
 }
 
 std::string GetAlgorithmDisplayName(const HxCrypt::COID& algorithm) {
-    return QvkHandler::uitext::Utf8(CUtil::GetAlgorithmName(algorithm));
+    return ToUtf8(CUtil::GetAlgorithmName(algorithm));
 }
 
 std::string GetAttrCertLabel(const HxCrypt::CAttrCert& cert) {
-    return Utf8(cert.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.3"))) + " - " +
+    return ToUtf8(cert.getIssuer().getAttributeText(HxCrypt::COID::fromDotted("2.5.4.3"))) + " - " +
            CertViewer_SpacedHex(cert.getSerialNumber());
 }
 
@@ -279,11 +275,11 @@ std::string IPText(const HxCrypt::CGeneralName& name) {
 
 void CertViewer_GeneralNameText(const HxCrypt::CGeneralName& name, std::string& out) {
     switch (name.type()) {
-    case HxCrypt::CGeneralName::kRFC822Name: out = Utf8(name.getRFC822Name()); break;
-    case HxCrypt::CGeneralName::kDNSName: out = Utf8(name.getDNSName()); break;
-    case HxCrypt::CGeneralName::kURI: out = Utf8(name.getURI()); break;
+    case HxCrypt::CGeneralName::kRFC822Name: out = ToUtf8(name.getRFC822Name()); break;
+    case HxCrypt::CGeneralName::kDNSName: out = ToUtf8(name.getDNSName()); break;
+    case HxCrypt::CGeneralName::kURI: out = ToUtf8(name.getURI()); break;
     case HxCrypt::CGeneralName::kDirectoryName:
-        out = Utf8(name.getDirectoryName().toString(", "));
+        out = ToUtf8(name.getDirectoryName().toString(", "));
         break;
     case HxCrypt::CGeneralName::kIPAddress: out = IPText(name); break;
     default: out = CertViewer_String("IDS_CV_CERT_DETAILS_UNSUPPORTED_NAME");
@@ -294,17 +290,17 @@ void CertViewer_GeneralNameEntry(const HxCrypt::CGeneralName& name, std::string&
     const auto label = [](const char* id) { return CertViewer_String(id); };
     switch (name.type()) {
     case HxCrypt::CGeneralName::kRFC822Name:
-        out += label("IDS_CV_CERT_DETAILS_RFC822_NAME") + Utf8(name.getRFC822Name()) + "\r";
+        out += label("IDS_CV_CERT_DETAILS_RFC822_NAME") + ToUtf8(name.getRFC822Name()) + "\r";
         break;
     case HxCrypt::CGeneralName::kDNSName:
-        out += label("IDS_CV_CERT_DETAILS_DNS_NAME") + Utf8(name.getDNSName()) + "\r";
+        out += label("IDS_CV_CERT_DETAILS_DNS_NAME") + ToUtf8(name.getDNSName()) + "\r";
         break;
     case HxCrypt::CGeneralName::kDirectoryName:
         out += label("IDS_CV_CERT_DETAILS_DIRECTORY_NAME") +
-               Utf8(name.getDirectoryName().toString(", ")) + "\r";
+               ToUtf8(name.getDirectoryName().toString(", ")) + "\r";
         break;
     case HxCrypt::CGeneralName::kURI:
-        out += label("IDS_CV_CERT_DETAILS_URI") + Utf8(name.getURI()) + "\r";
+        out += label("IDS_CV_CERT_DETAILS_URI") + ToUtf8(name.getURI()) + "\r";
         break;
     case HxCrypt::CGeneralName::kIPAddress: {
         const auto [address, mask] = CertViewer_IPAddressText(IPOctets(name));
@@ -336,16 +332,16 @@ bool CertViewer_AltNamesToCab(const HxCrypt::IBaseCert& cert, bool subject,
         switch (name->type()) {
         case HxCrypt::CGeneralName::kOtherName: break;
         case HxCrypt::CGeneralName::kRFC822Name:
-            list.push_back(label("IDS_CV_CERT_DETAILS_RFC822_NAME") + Utf8(name->getRFC822Name()));
+            list.push_back(label("IDS_CV_CERT_DETAILS_RFC822_NAME") + ToUtf8(name->getRFC822Name()));
             break;
         case HxCrypt::CGeneralName::kDNSName:
-            list.push_back(label("IDS_CV_CERT_DETAILS_DNS_NAME") + Utf8(name->getDNSName()));
+            list.push_back(label("IDS_CV_CERT_DETAILS_DNS_NAME") + ToUtf8(name->getDNSName()));
             break;
         case HxCrypt::CGeneralName::kDirectoryName:
-            list.push_back(Utf8(name->getDirectoryName().toString("\r")));
+            list.push_back(ToUtf8(name->getDirectoryName().toString("\r")));
             break;
         case HxCrypt::CGeneralName::kURI:
-            list.push_back(label("IDS_CV_CERT_DETAILS_URI") + Utf8(name->getURI()));
+            list.push_back(label("IDS_CV_CERT_DETAILS_URI") + ToUtf8(name->getURI()));
             break;
         case HxCrypt::CGeneralName::kIPAddress:
             list.push_back(label("IDS_CV_CERT_DETAILS_IPADDRESS_ADDRESS") + IPText(*name));
@@ -410,11 +406,11 @@ bool CertViewer_FindPolicyNoticeAndUrl(HxPKI::ICertChain* chain, HxPKI::IChainLi
                 if (q->getType().is(HxCrypt::OIDRow::kIdQtCps)) {
                     if (auto* cps = HxCrypt::getTypedValue<HxCrypt::CCPSQualifier>(
                             *q, HxCrypt::OIDRow::kIdQtCps))
-                        address = Utf8(cps->getURI());
+                        address = ToUtf8(cps->getURI());
                 } else if (q->getType().is(HxCrypt::OIDRow::kIdQtUnotice)) {
                     if (auto* un = HxCrypt::getTypedValue<HxCrypt::CUserNoticeQualifier>(
                             *q, HxCrypt::OIDRow::kIdQtUnotice))
-                        notice = Utf8(un->getText());
+                        notice = ToUtf8(un->getText());
                 }
             }
         }

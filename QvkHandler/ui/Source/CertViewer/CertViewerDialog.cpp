@@ -58,7 +58,7 @@ void FitText(TarvRtkItem item, const std::string& text, std::vector<int32_t> kee
 std::u16string CertViewer_Units(const std::string& utf8) {
     CHxText text = qvkui::Utf8Text(utf8);
     int32_t n = 0;
-    const char* units = text.GetBytesRef(&n, 5, 1);
+    const char* units = text.GetBytesRef(&n, TextEncoding::Utf16);
     return units ? std::u16string(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(n) / 2)
                  : std::u16string();
 }

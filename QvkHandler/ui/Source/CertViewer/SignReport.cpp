@@ -40,7 +40,7 @@ bool AnyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end) {
 std::string EntryText(const HxUtil::CCab& errors, const HxUtil::CCabKey& key) {
     const auto type = errors.GetType(key);
     if (type == HxUtil::CCab::kString) return errors.GetString(key);
-    if (type == HxUtil::CCab::kText) return QvkHandler::uitext::Utf8(errors.GetText(key));
+    if (type == HxUtil::CCab::kText) return ToUtf8(errors.GetText(key));
     auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key));
     if (!entry || !entry->Error()) return "";
     CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
@@ -65,7 +65,7 @@ void ShowMessageList(TarvRtkDialog dialog, int32_t itemId, const std::vector<std
     for (const std::string& text : texts) {
         CHxText t = qvkui::Utf8Text(text);
         int32_t n = 0;
-        const char* units = t.GetBytesRef(&n, 5, 1);
+        const char* units = t.GetBytesRef(&n, TextEncoding::Utf16);
         std::u16string u = units ? std::u16string(reinterpret_cast<const char16_t*>(units),
                                                   static_cast<size_t>(n) / 2)
                                  : std::u16string();

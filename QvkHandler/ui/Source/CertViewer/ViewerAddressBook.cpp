@@ -39,12 +39,6 @@ private:
     CRizOreGlobal* global_ = nullptr;
 };
 
-std::string Utf8(const CHxText& text) {
-    int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-}
-
 class ViewerAddressBook : public IViewerTrustedIdentities {
 public:
     std::optional<Entry> FindCertificate(const HxUtil::CMemBlob& der) override {
@@ -57,8 +51,8 @@ public:
         std::vector<CHxText> oids;
         found->GetPolicyOIDs(oids);
         for (const CHxText& oid : oids)
-            entry.policyOIDs.push_back(Utf8(oid));
-        entry.policyName = Utf8(found->GetPolicyUFName());
+            entry.policyOIDs.push_back(ToUtf8(oid));
+        entry.policyName = ToUtf8(found->GetPolicyUFName());
         return entry;
     }
     uint32_t GrantedTrust(const HxUtil::CMemBlob&, const HxUtil::CCab& chain) override {

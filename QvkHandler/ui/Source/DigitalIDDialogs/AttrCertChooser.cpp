@@ -89,15 +89,11 @@ struct WorkingEntry {
     }
 };
 
-std::string Utf8(const HxUtil::IConstText& text) {
-    return Utf8Of(CHxText(text.GetText()));
-}
-
 // The row's text: the issuer's name, then the serial number in upper-case hexadecimal.
 std::string RowText(const HxUtil::CMemBlob& der) {
     const HxCrypt::CAttrCert cert(der);
     const HxUtil::CMemBlob hex = HxUtil::EncodeHex(cert.getSerialNumber());
-    return Utf8(HxCrypt::getPartyDisplayName(cert, false)) + ", " +
+    return ToUtf8(HxCrypt::getPartyDisplayName(cert, false)) + ", " +
            std::string(reinterpret_cast<const char*>(hex.Data()), hex.Size());
 }
 

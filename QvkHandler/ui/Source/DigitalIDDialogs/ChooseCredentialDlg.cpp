@@ -1,5 +1,6 @@
 #include "QvkHandler/ChooseCredentialDlg.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "CWyDoc.h"
 #include "ErrorReport.h"
@@ -70,6 +71,7 @@ public:
             UpdateButtons();
             SetHelpTopic("Dlg_ChooseCredential");
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "filling the dialog");
         }
     }
     void DropItems() override { list_.reset(); }

@@ -1,5 +1,6 @@
 #include "QvkHandler/ExportCredentialsDlg.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
@@ -51,6 +52,7 @@ public:
             ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_->listView(), 1);
             On(kList, kTarvNukEventRowsSelected, &CSSRtkExportCredentials::UpdateOK);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "filling the dialog");
         }
     }
     void DropItems() override { list_.reset(); }
@@ -63,6 +65,7 @@ public:
             for (uint32_t row : rows)
                 if (const HxCrypt::CCert* cert = list_->certificateOf(row)) sink_->Put(*cert);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "handing on the chosen certificates");
         }
     }
 
@@ -77,6 +80,7 @@ private:
         try {
             EnableRtkItem(ItemByID(kOK), !Selected().empty());
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "updating the OK button");
         }
     }
 

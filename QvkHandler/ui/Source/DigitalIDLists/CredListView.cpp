@@ -28,14 +28,10 @@ constexpr int32_t kColumnMaximum = 400, kColumnMinimum = 30, kDateStyle = 2;
 std::u16string Title(const char* name) {
     CHxText text = qvkui::BundleText(name);
     int32_t n = 0;
-    const char* units = text.GetBytesRef(&n, 5, 1);
+    const char* units = text.GetBytesRef(&n, TextEncoding::Utf16);
     return units ? std::u16string(reinterpret_cast<const char16_t*>(units),
                                   static_cast<size_t>(n) / 2)
                  : std::u16string();
-}
-
-std::string Utf8(const HxUtil::IConstText& text) {
-    return qvkui::Utf8Of(CHxText(text.GetText()));
 }
 
 std::string ExpiryText(const HxCrypt::CCert& cert) {
@@ -47,10 +43,10 @@ std::string ExpiryText(const HxCrypt::CCert& cert) {
 }
 
 std::string IssuerText(const HxCrypt::CCert& cert) {
-    std::string cn = Utf8(HxCrypt::getPartyCN(cert, false));
+    std::string cn = ToUtf8(HxCrypt::getPartyCN(cert, false));
     if (!cn.empty()) return cn;
     const HxCrypt::CPartyNameParts parts = HxCrypt::getPartyNameParts(cert, false);
-    std::string org = Utf8(parts.orgName), unit = Utf8(parts.orgUnit);
+    std::string org = ToUtf8(parts.orgName), unit = ToUtf8(parts.orgUnit);
     if (!org.empty() && !unit.empty()) return org + ", " + unit;
     return org.empty() ? unit : org;
 }
@@ -126,7 +122,7 @@ uint32_t CRtkCredMCLV::AddRow(const HxPKI::Credential& id, size_t position) {
                                       : 0;
     }
     if (image) ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row, image);
-    setCellText(name_, row, Utf8(HxCrypt::getPartyCN(cert, true)).c_str());
+    setCellText(name_, row, ToUtf8(HxCrypt::getPartyCN(cert, true)).c_str());
     setCellText(issuer_, row, IssuerText(cert).c_str());
     const std::string storage = qvkui::Utf8Of(CUtil::GetStoreKindText(id.GetStoreType()));
     if (!storage.empty()) setCellText(storage_, row, storage.c_str());

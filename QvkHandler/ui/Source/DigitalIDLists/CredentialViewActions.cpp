@@ -37,7 +37,6 @@
 namespace QvkHandler {
 
 using uitext::Str;
-using uitext::Utf8;
 
 namespace {
 
@@ -127,7 +126,7 @@ void SCFileCredListHandler::addDigitalID() {
 void SCTokenListHandler::addDigitalID() {
     if (!token_) return;
     if (token_->GetLoginState() != HxPKI::kLoggedIn &&
-        !QvkHandlerWorkflows_LoginCredential(*token_, Utf8(token_->GetLabel())))
+        !QvkHandlerWorkflows_LoginCredential(*token_, ToUtf8(token_->GetLabel())))
         return;
     RunAddWizard(Context(), [&](::WizardWorkflowDriver& driver) {
         std::unique_ptr<HxUtil::StepSink> sink = driver.getStepSink();
@@ -171,11 +170,11 @@ void SCCredListHandler::personalize() {
     std::string name;
     if (info.HasKey("FriendlyName")) {
         CHxText stored = info.GetText("FriendlyName");
-        name = Utf8(stored);
+        name = ToUtf8(stored);
         stored.Detach();
     }
     if (name.empty()) {
-        name = Utf8(id->Object().GetName());
+        name = ToUtf8(id->Object().GetName());
         if (name.empty()) name = "Unknown";
     }
     if (!EditDigitalIDFriendlyName(CUIContext(), *id, name)) return;

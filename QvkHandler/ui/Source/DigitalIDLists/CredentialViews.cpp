@@ -25,7 +25,6 @@ namespace QvkHandler {
 
 using lists::ButtonSpec;
 using lists::ListFrame;
-using uitext::Utf8;
 
 struct SCCredListHandler::Row {
     explicit Row(const HxPKI::Credential& id) : id(id) {}
@@ -130,7 +129,7 @@ std::string ExpiryText(const HxCrypt::CCert& cert) {
 }
 
 std::string StorageText(const char* type) {
-    return type ? Utf8(CUtil::GetStoreKindText(type)) : uitext::Str("IDS_UNKNOWN");
+    return type ? ToUtf8(CUtil::GetStoreKindText(type)) : uitext::Str("IDS_UNKNOWN");
 }
 
 // The name the user gave the ID ("FriendlyName" of its extended information), else its own.
@@ -139,10 +138,10 @@ std::string ShownName(const HxPKI::Credential& id) {
     std::string name;
     if (!info.IsEmpty() && info.HasKey("FriendlyName")) {
         CHxText given = info.GetText("FriendlyName");
-        name = Utf8(given);
+        name = ToUtf8(given);
         given.Detach();
     }
-    return name.empty() ? Utf8(id.GetDisplayName()) : name;
+    return name.empty() ? ToUtf8(id.GetDisplayName()) : name;
 }
 
 bool ProviderIs(const HxPKI::Credential& id, const char* provider) {
@@ -296,7 +295,7 @@ std::string SCCredListHandler::getCellText(TarvListRow row, TarvListColumn colum
     if (!id) return "";
     const HxCrypt::CCert& cert = id->GetCertificate();
     if (column == name_) return ShownName(*id);
-    if (column == issuer_) return Utf8(HxCrypt::getPartyCN(cert, false));
+    if (column == issuer_) return ToUtf8(HxCrypt::getPartyCN(cert, false));
     if (column == expires_) return ExpiryText(cert);
     if (column == storage_ && storage_) return StorageText(id->GetStoreType());
     return "";

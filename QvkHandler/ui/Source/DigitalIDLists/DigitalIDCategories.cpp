@@ -1,5 +1,6 @@
 #include "QvkHandler/DigitalIDCategories.h"
 
+#include "CaughtFailure.h"
 #include "QvkHandler/Engine.h"
 #include "Consoles/OpenSecurityConsole.h"
 #include "QvkHandler/TSSCategoryHandler.h"
@@ -29,10 +30,9 @@ HxUtil::CMemBlob KeyOf(const std::string& text) {
     return HxUtil::CMemBlob(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-using uitext::Utf8;
 
 CHxText TextOf(const std::string& utf8) {
-    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 4);
+    return FromUtf8(utf8);
 }
 
 } // namespace
@@ -184,7 +184,7 @@ SCFileCredCategoryHandler::SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engi
 
 CHxText SCFileCredCategoryHandler::GetTitle() {
     if (!file_) return CHxText();
-    const std::string path = Utf8(accessor_->getPath());
+    const std::string path = ToUtf8(accessor_->getPath());
     const size_t slash = path.find_last_of('/');
     return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
 }
@@ -201,7 +201,7 @@ void SCFileCredCategoryHandler::Detach() {
 }
 
 HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
-    return file_ ? KeyOf(Utf8(accessor_->getPath())) : HxUtil::CMemBlob();
+    return file_ ? KeyOf(ToUtf8(accessor_->getPath())) : HxUtil::CMemBlob();
 }
 
 bool SCFileCredCategoryHandler::IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const {
@@ -227,6 +227,7 @@ SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
         HxPKI::Context& context = engine_.Context();
         HxCrypt::FileCredentialProvider::FindProvider(context).RemoveFileObserver(context, this);
     } catch (...) {
+        LogCaughtFailure("DigitalIDCategories", __LINE__, "removing the file observer");
     }
 }
 
@@ -265,7 +266,7 @@ void SCAllFilesCategoryHandler::OnCredentialFileRemoved(HxCrypt::ICredentialFile
 // --- PKCS#11 modules and tokens ---
 
 CHxText SCTokenCategoryHandler::GetTitle() {
-    return token_ ? TextOf(Utf8(token_->GetLabel())) : CHxText();
+    return token_ ? TextOf(ToUtf8(token_->GetLabel())) : CHxText();
 }
 
 SCTokenCategoryHandler::~SCTokenCategoryHandler() = default;
@@ -283,8 +284,8 @@ void SCTokenCategoryHandler::Detach() {
 
 HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {
     if (!token_) return HxUtil::CMemBlob();
-    return KeyOf(Utf8(token_->GetLabel()) + Utf8(token_->GetManufacturerID()) +
-                 Utf8(token_->GetModel()) + Utf8(token_->GetSerialNumber()));
+    return KeyOf(ToUtf8(token_->GetLabel()) + ToUtf8(token_->GetManufacturerID()) +
+                 ToUtf8(token_->GetModel()) + ToUtf8(token_->GetSerialNumber()));
 }
 
 SCModuleCategoryHandler::SCModuleCategoryHandler(CQvkHandlerEngineImpl& engine,
@@ -301,6 +302,7 @@ SCModuleCategoryHandler::~SCModuleCategoryHandler() {
         HxPKI::Context& context = engine_.Context();
         PKCS11::CredentialProvider::FromContext(context).RemoveTokenObserver(context, this);
     } catch (...) {
+        LogCaughtFailure("DigitalIDCategories", __LINE__, "removing the token observer");
     }
 }
 
@@ -310,12 +312,12 @@ void SCModuleCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPa
 }
 
 CHxText SCModuleCategoryHandler::GetTitle() {
-    const std::string description = Utf8(module_->GetLibraryDescription());
-    return TextOf(description.empty() ? Utf8(module_->GetManufacturerID()) : description);
+    const std::string description = ToUtf8(module_->GetLibraryDescription());
+    return TextOf(description.empty() ? ToUtf8(module_->GetManufacturerID()) : description);
 }
 
 HxUtil::CMemBlob SCModuleCategoryHandler::GetKey() {
-    return KeyOf(Utf8(module_->GetPath()));
+    return KeyOf(ToUtf8(module_->GetPath()));
 }
 
 SCTokenCategoryHandler* SCModuleCategoryHandler::ChildFor(PKCS11::IToken& token) const {

@@ -21,7 +21,6 @@
 namespace QvkHandler {
 
 using lists::ButtonSpec;
-using uitext::Utf8;
 
 namespace {
 
@@ -45,7 +44,7 @@ const std::array<lists::ButtonDef, 7> kButtons = {{
 }};
 
 std::string PathOf(HxCrypt::ICredentialFile& file) {
-    return Utf8(file.getAccessor()->getPath());
+    return ToUtf8(file.getAccessor()->getPath());
 }
 
 bool SameFile(HxCrypt::ICredentialFile& a, HxCrypt::ICredentialFile& b) {

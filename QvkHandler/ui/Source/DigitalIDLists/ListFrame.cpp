@@ -43,7 +43,7 @@ void FillCell(TarvText cell, const std::string& utf8) {
     try {
         text.MakeEmpty();
         if (!utf8.empty()) {
-            const CHxText value(utf8.data(), static_cast<int32_t>(utf8.size()), 4);
+            const CHxText value = FromUtf8(utf8);
             text.Append(value.Text());
         }
     } catch (...) {

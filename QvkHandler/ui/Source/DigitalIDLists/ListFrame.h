@@ -3,6 +3,7 @@
 // selection read from the host, and host procedures that catch everything.  A list handler is
 // the client data of its procedures; a procedure whose client is no live list does nothing.
 #pragma once
+#include "CaughtFailure.h"
 #include "CHxText.h"
 #include "CWyViews.h"
 #include "ErrorReport.h"
@@ -26,6 +27,7 @@ template <class Body> void Reported(int32_t line, Body&& body) noexcept {
         try {
             CQvkError::Report(line, kModule);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
 }
@@ -34,6 +36,7 @@ template <class Body> void Quietly(Body&& body) noexcept {
     try {
         body();
     } catch (...) {
+        LogCaughtFailure("ListFrame", __LINE__, "answering the list");
     }
 }
 

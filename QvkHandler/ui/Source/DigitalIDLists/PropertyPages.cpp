@@ -17,7 +17,6 @@ namespace QvkHandler {
 namespace {
 
 using uitext::Str;
-using uitext::Utf8;
 
 const char kHead[] =
     "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head>";
@@ -35,8 +34,8 @@ std::string DateText(const HxUtil::CTime* time) {
 // A party's name and organisation line: without a name the organisation takes its place,
 // without either the name is "IDS_UNKNOWN".
 std::pair<std::string, std::string> Party(const HxCrypt::CCert& cert, bool subject) {
-    std::string name = Utf8(HxCrypt::getPartyPersonName(cert, subject));
-    std::string org = Utf8(HxCrypt::getPartyOrgName(cert, subject));
+    std::string name = ToUtf8(HxCrypt::getPartyPersonName(cert, subject));
+    std::string org = ToUtf8(HxCrypt::getPartyOrgName(cert, subject));
     if (name.empty()) {
         if (org.empty()) {
             name = Str("IDS_UNKNOWN");
@@ -184,11 +183,11 @@ std::string ModulePageBody(PKCS11::IModule& module) {
                {"%LIB_VERSION_LABEL%", Str("IDS_SC_P11Module_LibVersion")},
                {"%CRYPTOKI_VERSION_LABEL%", Str("IDS_SC_P11Module_CryptokiVersion")},
                {"%LIB_PATH_LABEL%", Str("IDS_SC_P11Module_Path")},
-               {"%MANUFACTURER_ID%", EscapeHTML(Utf8(module.GetManufacturerID()))},
-               {"%LIB_DESCRIPTION%", EscapeHTML(Utf8(module.GetLibraryDescription()))},
+               {"%MANUFACTURER_ID%", EscapeHTML(ToUtf8(module.GetManufacturerID()))},
+               {"%LIB_DESCRIPTION%", EscapeHTML(ToUtf8(module.GetLibraryDescription()))},
                {"%LIB_VERSION%", VersionText(module.GetLibraryVersion())},
                {"%CRYPTOKI_VERSION%", VersionText(module.GetCryptokiVersion())},
-               {"%LIB_PATH%", EscapeHTML(Utf8(module.GetPath()))}});
+               {"%LIB_PATH%", EscapeHTML(ToUtf8(module.GetPath()))}});
 }
 
 std::string TokenPageBody(PKCS11::IToken& token) {
@@ -201,10 +200,10 @@ std::string TokenPageBody(PKCS11::IToken& token) {
                {"%MANUFACTURER_ID_LABEL%", Str("IDS_SC_P11Module_ManufacturerID")},
                {"%MODEL_LABEL%", Str("IDS_SC_TokenMCLV_Model")},
                {"%SERIAL_NUMBER_LABEL%", Str("IDS_SC_TokenMCLV_SerialNumber")},
-               {"%TOKEN_LABEL%", EscapeHTML(Utf8(token.GetLabel()))},
-               {"%MANUFACTURER_ID%", EscapeHTML(Utf8(token.GetManufacturerID()))},
-               {"%MODEL%", EscapeHTML(Utf8(token.GetModel()))},
-               {"%SERIAL_NUMBER%", EscapeHTML(Utf8(token.GetSerialNumber()))}});
+               {"%TOKEN_LABEL%", EscapeHTML(ToUtf8(token.GetLabel()))},
+               {"%MANUFACTURER_ID%", EscapeHTML(ToUtf8(token.GetManufacturerID()))},
+               {"%MODEL%", EscapeHTML(ToUtf8(token.GetModel()))},
+               {"%SERIAL_NUMBER%", EscapeHTML(ToUtf8(token.GetSerialNumber()))}});
 }
 
 void SetPage(CWyHTMLView& view, const std::string& page) {

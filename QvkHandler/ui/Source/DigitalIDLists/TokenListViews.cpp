@@ -20,7 +20,6 @@
 namespace QvkHandler {
 
 using lists::ButtonSpec;
-using uitext::Utf8;
 
 namespace {
 
@@ -126,8 +125,8 @@ void SCModulesAndTokensListHandler::CellText(TarvView, TarvListRow row, TarvList
         const auto found = self->rows_.find(row);
         if (found == self->rows_.end()) return;
         PKCS11::IModule& module = *found->second;
-        lists::FillCell(text, column == self->path_ ? Utf8(module.GetPath())
-                                                    : Utf8(module.GetManufacturerID()));
+        lists::FillCell(text, column == self->path_ ? ToUtf8(module.GetPath())
+                                                    : ToUtf8(module.GetManufacturerID()));
     });
 }
 
@@ -141,7 +140,7 @@ void SCModulesAndTokensListHandler::AddModule() {
     HxPKI::Context& context = engine_.Context();
     PKCS11::CredentialProvider& p11 = P11(context);
     for (auto it = p11.ModulesBegin(context), end = p11.ModulesEnd(context); !(it == end); ++it)
-        if (Utf8(it->GetPath()) == path) {
+        if (ToUtf8(it->GetPath()) == path) {
             QuickOKAlert(nullptr, lists::Str("IDS_SC_P11ModuleAlreadyLoaded").Text(), nullptr, 0, 0,
                          false);
             return;
@@ -149,7 +148,7 @@ void SCModulesAndTokensListHandler::AddModule() {
     lists::Busy([&] {
         p11.AddModule(context, HxUtil::CText(path.c_str()));
         for (auto it = p11.ModulesBegin(context), end = p11.ModulesEnd(context); !(it == end); ++it)
-            if (Utf8(it->GetPath()) == path) {
+            if (ToUtf8(it->GetPath()) == path) {
                 AppendRow(it);
                 category_.AddModuleNode(it);
                 break;
@@ -252,7 +251,7 @@ void SCModuleListHandler::CellText(TarvView, TarvListRow row, TarvListColumn col
         if (found == self->rows_.end()) return;
         PKCS11::IToken& token = *found->second;
         if (column == self->label_)
-            lists::FillCell(text, Utf8(token.GetLabel()));
+            lists::FillCell(text, ToUtf8(token.GetLabel()));
         else
             lists::FillCell(text, uitext::Str(token.GetLoginState() == HxPKI::kLoggedIn
                                                   ? "IDS_LoggedIn"
@@ -295,7 +294,7 @@ void SCModuleListHandler::ChangePIN() {
 
 void SCModuleListHandler::Login() {
     PKCS11::IToken* token = Selected();
-    if (token && QvkHandlerWorkflows_LoginCredential(*token, Utf8(token->GetLabel()))) {
+    if (token && QvkHandlerWorkflows_LoginCredential(*token, ToUtf8(token->GetLabel()))) {
         frame_->list.listProc12(frame_->FirstSelected());
         frame_->RedrawBar();
     }

@@ -17,7 +17,6 @@ namespace QvkHandler {
 namespace {
 
 using uitext::Str;
-using uitext::Utf8;
 
 // The secret as a text for the libraries' logins, made through a wiped buffer.
 HxUtil::CText SecretText(const osutil::SecretBytes& secret) {
@@ -27,7 +26,7 @@ HxUtil::CText SecretText(const osutil::SecretBytes& secret) {
 }
 
 std::string FileName(const HxUtil::IConstText& path) {
-    const std::string text = Utf8(path);
+    const std::string text = ToUtf8(path);
     const size_t slash = text.find_last_of('/');
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }

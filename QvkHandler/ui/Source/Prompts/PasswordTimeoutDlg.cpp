@@ -1,5 +1,6 @@
 #include "QvkHandler/PasswordTimeoutDlg.h"
 
+#include "CaughtFailure.h"
 #include "CResContext.h"
 #include "ErrorReport.h"
 #include "IconDrawer.h"
@@ -95,6 +96,7 @@ public:
                 notifiers_.Add(this, Dialog(), id, &RtkPasswordTimeout::OptionChanged);
             UpdateOptions();
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "filling the dialog");
         }
     }
     void DropItems() override {
@@ -134,6 +136,7 @@ public:
                 timeout_ = kTimeoutNever;
             }
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reading the chosen option");
         }
     }
 
@@ -206,6 +209,7 @@ private:
                                                                : nullptr;
             if (note) SetRtkItemText(ItemByID(kOptionNote), note->Text());
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "showing the option's note");
         }
     }
 

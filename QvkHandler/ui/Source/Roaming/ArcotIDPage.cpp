@@ -24,10 +24,6 @@ constexpr int32_t kServerIcon = TarvFourCC("sicn"), kHead = TarvFourCC("head"),
                   kPassword = TarvFourCC("apin"), kShow = TarvFourCC("show"),
                   kPickUp = TarvFourCC("pkup"), kManage = TarvFourCC("mglk");
 
-std::string Utf8(const HxUtil::IConstText& t) {
-    return HxUtil::ToString(t).c_str();
-}
-
 class UIRCArcotIDAuthStep
     : public UIWorkflowPage<UIRCArcotIDAuthStep, HxAuth::ArcotIDWorkflowStep> {
 public:
@@ -53,8 +49,8 @@ public:
             std::string header;
             if (HasExtraInfo(GetWorkflow())) {
                 const RC::AuthExtraInfo info = ExtraInfoOf(GetWorkflow());
-                header = Utf8(info.customText);
-                manage_ = Utf8(info.managementURL);
+                header = ToUtf8(info.customText);
+                manage_ = ToUtf8(info.managementURL);
                 if (OpensAsLink(manage_))
                     Bind(kManage, &UIRCArcotIDAuthStep::OpenManagement);
                 else
@@ -72,7 +68,7 @@ public:
                                        : choice ? "IDS_CDW_RCArcotID_Instructions_ChooseID"
                                                 : "IDS_CDW_RCArcotID_Instructions_PasswordOnly";
             CHxText text = BundleText(instructions);
-            const std::string reason = Utf8(step.GetReason());
+            const std::string reason = ToUtf8(step.GetReason());
             if (!reason.empty()) text = CHxText(Utf8Text(reason + " "), text.Text());
             SetItemTextAndFit(Item(kInstructions), text.Text(), nullptr, true);
             if (!step.HasMultipleArcotIDs()) {
@@ -109,9 +105,9 @@ public:
                                   : step.GetPrincipal());
             const HxUtil::StepValidation v = step.validate(GetWorkflow());
             if (v.flag) return true;
-            if (Utf8(v.reason) == HxAuth::kReasonArcotIDRenewed) {
+            if (ToUtf8(v.reason) == HxAuth::kReasonArcotIDRenewed) {
                 CHxText renewed = BundleText("IDS_CDW_RCQnA_RenewStart_Head");
-                renewed.ReplaceToken("%prin%", Utf8Text(Utf8(step.GetPrincipal())));
+                renewed.ReplaceToken("%prin%", Utf8Text(ToUtf8(step.GetPrincipal())));
                 AlertText(renewed);
                 KeepBounds();
                 Refresh(step.DownloadArcotID(step.GetPrincipal(), GetWorkflow(), 0) != 0);
@@ -161,7 +157,7 @@ private:
     size_t FillList() {
         TarvRtkItem list = Item(kList);
         ClearRtkListItem(list);
-        const std::string selected = Utf8(TheStep().GetPrincipal());
+        const std::string selected = ToUtf8(TheStep().GetPrincipal());
         if (!TheStep().HasMultipleArcotIDs()) {
             AppendRtkListEntry(list, Utf8Text(selected).Text(), false, 0);
             SelectRtkListEntryByIndex(list, 0);
@@ -170,8 +166,8 @@ private:
         const HxAuth::TextList& ids = TheStep().GetPrincipals();
         int32_t chosen = 0;
         for (size_t i = 0; i < ids.size(); ++i) {
-            AppendRtkListEntry(list, Utf8Text(Utf8(ids[i])).Text(), false, static_cast<int32_t>(i));
-            if (Utf8(ids[i]) == selected) chosen = static_cast<int32_t>(i);
+            AppendRtkListEntry(list, Utf8Text(ToUtf8(ids[i])).Text(), false, static_cast<int32_t>(i));
+            if (ToUtf8(ids[i]) == selected) chosen = static_cast<int32_t>(i);
         }
         if (!ids.empty()) SelectRtkListEntryByIndex(list, chosen);
         return ids.size();
@@ -180,10 +176,10 @@ private:
     // After a pick-up or renewal: the IDs again; an ID obtained is the one to log in with.
     void Refresh(bool obtained) {
         FillList();
-        const std::string selected = Utf8(TheStep().GetPrincipal());
+        const std::string selected = ToUtf8(TheStep().GetPrincipal());
         bool present = false;
         for (const HxUtil::CText& id : TheStep().GetPrincipals())
-            present = present || Utf8(id) == selected;
+            present = present || ToUtf8(id) == selected;
         if (present && obtained) {
             EnableRtkItem(Item(kList), false);
             FocusItem(Item(kPassword));

@@ -35,10 +35,6 @@ constexpr std::array<int32_t, 3> kQuestions = {TarvFourCC("Qna1"), TarvFourCC("Q
 constexpr std::array<int32_t, 3> kAnswers = {TarvFourCC("qnA1"), TarvFourCC("qnA2"),
                                              TarvFourCC("qnA3")};
 
-std::string Utf8(const HxUtil::IConstText& t) {
-    return HxUtil::ToString(t).c_str();
-}
-
 // A dialog of a sequence opens a fifth of the previous one's size below and right of it.
 void Cascade(HxUtil::Workflow& workflow, CTarvRtkDialog& dialog) {
     std::unique_ptr<HxUtil::VirtualDestructor> held = workflow.takeUntyped("BoundsRect");
@@ -61,12 +57,12 @@ void Cascade(HxUtil::Workflow& workflow, CTarvRtkDialog& dialog) {
 std::string PickupURL(HxUtil::Workflow& workflow) {
     HxAuth::SASLExchange* exchange = HxAuth::SASLExchange::FromCab(workflow);
     if (!exchange || !exchange->Properties().KnownKey("PickupURL")) return "";
-    return Utf8(exchange->Properties().GetText("PickupURL"));
+    return ToUtf8(exchange->Properties().GetText("PickupURL"));
 }
 
 std::string StoredText(HxUtil::Workflow& workflow, const char* name) {
     const HxUtil::CText* text = workflow.findText(name);
-    return text ? Utf8(*text) : "";
+    return text ? ToUtf8(*text) : "";
 }
 
 // The step's questions in order; they stay the step's.
@@ -138,7 +134,7 @@ public:
             const std::string pickup = PickupURL(GetWorkflow());
             if (!pickup.empty() || HasExtraInfo(GetWorkflow())) {
                 SetItemUtf8(Item(kAuthURL),
-                            pickup.empty() ? Utf8(ExtraInfoOf(GetWorkflow()).authServerBase) : pickup);
+                            pickup.empty() ? ToUtf8(ExtraInfoOf(GetWorkflow()).authServerBase) : pickup);
                 icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
                 icon_->SetBundleImage("C_Info_Xl_N.png", false);
             }
@@ -181,7 +177,7 @@ private:
         bool more = false;
         try {
             const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
-            more = v.flag && Utf8(v.reason) == HxAuth::kReasonMore;
+            more = v.flag && ToUtf8(v.reason) == HxAuth::kReasonMore;
         } catch (...) {
             TheStep().SetNoAutoAnswer(1);
             more = true;
@@ -248,12 +244,12 @@ public:
             TheStep().prepare(GetWorkflow());
             const bool arcot = StoredText(GetWorkflow(), "parentMechanism") == "Tqrv-ArcotID";
             const RC::AuthExtraInfo info = ExtraInfoOf(GetWorkflow());
-            const std::string base = Utf8(info.enrollmentURL);
+            const std::string base = ToUtf8(info.enrollmentURL);
             enrollment_ = base.empty() ? base
                                        : base + (base.find('?') == std::string::npos ? "?" : "&") +
                                              "mechinprogress=" + (arcot ? "Tqrv-ArcotID" : "Tqrv-QnA");
             std::string pickup = PickupURL(GetWorkflow());
-            if (pickup.empty()) pickup = Utf8(info.authServerBase);
+            if (pickup.empty()) pickup = ToUtf8(info.authServerBase);
             const std::string principal = StoredText(GetWorkflow(), "ArcotIDPrincipal");
             if (arcot && GetWorkflow().findText("ArcotIDPrincipal")) {
                 const std::string reason = StoredText(GetWorkflow(), "Reason");

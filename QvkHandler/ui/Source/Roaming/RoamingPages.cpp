@@ -4,6 +4,7 @@
 // server or leads a user who is not enrolled to the server's enrolment page.
 #include "RoamingPages.h"
 
+#include "CaughtFailure.h"
 #include "CSubPluginPrefs.h"
 #include "CWyDoc.h"
 #include "QvkHandler/Utf8Texts.h"
@@ -38,10 +39,6 @@ constexpr int32_t kHeaderIcon = TarvFourCC("hdic"), kURL = TarvFourCC("url "),
                   kFooter = TarvFourCC("ftr "), kEnroll = TarvFourCC("erlk"),
                   kHeaderGroup = TarvFourCC("hdr "), kList = TarvFourCC("list");
 constexpr int32_t kBandStyle = 18;
-
-std::string Utf8(const HxUtil::IConstText& t) {
-    return HxUtil::ToString(t).c_str();
-}
 
 const char kServerLayout[] = R"(indentWidth = 40;
 dialog(margin_width: 0, margin_height: 0)
@@ -131,13 +128,13 @@ public:
             StyleBand(Item(kHeaderGroup));
             icon_ = std::make_unique<CRtkIconDrawer>(Item(kHeaderIcon));
             icon_->SetBundleImage(kBuiltInImage, false);
-            SetItemUtf8(Item(kName), Utf8(TheStep().GetFriendlyName()));
+            SetItemUtf8(Item(kName), ToUtf8(TheStep().GetFriendlyName()));
             TarvRtkItem url = Item(kURL);
             ClearRtkListItem(url);
             int32_t n = 0;
             for (const std::string& recent : QvkHandler_GetRecentServerURLs(CQvkHandlerPrefs()))
                 AppendRtkListEntry(url, Utf8Text(recent).Text(), false, n++);
-            SetItemUtf8(url, Utf8(TheStep().GetServerURL()));
+            SetItemUtf8(url, ToUtf8(TheStep().GetServerURL()));
             FocusItem(Item(kName));
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
@@ -159,7 +156,7 @@ public:
             GetWorkflow().put("BoundsRect", new HxUtil::VirtualHolderPtr<TarvRtkRect>(
                                                 HxUtil::HostNew<TarvRtkRect>(bounds)));
             const HxUtil::StepValidation v = TheStep().validate(GetWorkflow());
-            const std::string reason = Utf8(v.reason);
+            const std::string reason = ToUtf8(v.reason);
             if (!v.flag && !reason.empty()) {
                 if (reason == RC::kReasonEmptyURL) {
                     Alert("IDS_CDW_PleaseProvideURL");
@@ -195,7 +192,7 @@ public:
             StyleBand(Item(kHeaderGroup));
             info_ = ExtraInfoOf(GetWorkflow());
             const std::string known = KnownPlainUser(GetWorkflow());
-            const std::string header = Utf8(info_.customText);
+            const std::string header = ToUtf8(info_.customText);
             SetItemTextAndFit(Item(kNote),
                               header.empty() ? BundleText("IDS_CDW_RCPlainAuth_Header").Text()
                                              : Utf8Text(header).Text(),
@@ -209,15 +206,15 @@ public:
             } else {
                 FocusItem(Item(kUser));
             }
-            manage_ = Utf8(info_.managementURL);
+            manage_ = ToUtf8(info_.managementURL);
             if (OpensAsLink(manage_))
                 Bind(kManage, &UIRCPlainAuthStep::OpenManagement);
             else
                 ShowRtkItem(Item(kManage), false);
-            SetItemUtf8(Item(kAuthURL), Utf8(info_.authServerBase));
+            SetItemUtf8(Item(kAuthURL), ToUtf8(info_.authServerBase));
             info_icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
             info_icon_->SetBundleImage("C_Info_Xl_N.png", false);
-            enroll_ = Utf8(info_.enrollmentURL);
+            enroll_ = ToUtf8(info_.enrollmentURL);
             if (!enroll_.empty() && known.empty() && OpensAsLink(enroll_)) {
                 StyleBand(Item(kFooter));
                 Bind(kEnroll, &UIRCPlainAuthStep::OpenEnrollment);
@@ -280,7 +277,7 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
-            enroll_ = Utf8(TheStep().GetEnrollURL());
+            enroll_ = ToUtf8(TheStep().GetEnrollURL());
             if (!TheStep().IsNotEnrolled()) {
                 ShowFound();
             } else if (OpensAsLink(enroll_)) {
@@ -333,7 +330,7 @@ public:
 private:
     // The link goes for good: an empty text gives its room to what lies below, and it is hidden.
     void DropEnrollLink() {
-        this->SetItemTextAndFit(Item(kEnroll), CHxText("", 0).Text(), nullptr, true);
+        this->SetItemTextAndFit(Item(kEnroll), CHxText("", TextEncoding::PDFText).Text(), nullptr, true);
         ShowRtkItem(Item(kEnroll), false);
     }
     void ShowFound() {
@@ -380,13 +377,13 @@ std::string KnownPlainUser(HxUtil::Workflow& workflow) {
     if (!exchange || !exchange->Properties().KnownKey("principal")) return "";
     const HxUtil::CCab principal = exchange->Properties().GetCab("principal");
     if (!principal.KnownKey("mechanism") || !principal.KnownKey("principal")) return "";
-    if (Utf8(principal.GetText("mechanism")) != "PLAIN") return "";
-    return Utf8(principal.GetText("principal"));
+    if (ToUtf8(principal.GetText("mechanism")) != "PLAIN") return "";
+    return ToUtf8(principal.GetText("principal"));
 }
 
 void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info) {
     TarvRtkIcon picture = nullptr;
-    if (info.image.Size() > 0 && Utf8(info.imageType) == "PNG")
+    if (info.image.Size() > 0 && ToUtf8(info.imageType) == "PNG")
         picture = QvkHandler::MakePictureFromImageData(info.image);
     if (picture)
         drawer.SetIcon(picture, false);
@@ -422,6 +419,7 @@ void RecordRecentServerURL(const std::string& url) {
         QvkHandler_AddRecentServerURL(prefs, shown.empty() ? url : shown);
         prefs.Commit(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "remembering the server address");
     }
 }
 

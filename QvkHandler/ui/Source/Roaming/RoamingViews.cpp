@@ -178,7 +178,7 @@ CHxText RCExportClient::GetContentsText() {
 }
 
 CHxText RCExportClient::GetPacketID() {
-    return CHxText(getFDFIdentifier().c_str(), 0);
+    return CHxText(getFDFIdentifier().c_str(), TextEncoding::PDFText);
 }
 
 void RCExportClient::AddToFDF(CFDFEncoder& fdfData) {
@@ -189,8 +189,8 @@ CHxCab RCExportClient::writeFDFData() const {
     CHxCab data, entry, attr;
     data.EnsureCab();
     entry.PutText("Name", qvkui::Utf8Text(name_).Text());
-    entry.PutAtom("Type", CHxText("DirSettings", 0).ToAtom());
-    entry.PutAtom("SubType", CHxText("Orvane.Tqrv.v0", 0).ToAtom());
+    entry.PutAtom("Type", CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
+    entry.PutAtom("SubType", CHxText("Orvane.Tqrv.v0", TextEncoding::PDFText).ToAtom());
     attr.PutText("URL", qvkui::Utf8Text(url_).Text());
     attr.EnsureCab();
     entry.PutCab("Attr", attr.Cab());

@@ -1,5 +1,6 @@
 #include "SigPropDialog.h"
 
+#include "CaughtFailure.h"
 #include "SigPropTabs.h"
 
 #include "QvkHandler/SigPropDialogs.h"
@@ -269,6 +270,7 @@ void ShowSigPropDialog(PropertiesRequest* request) {
         try {
             CQvkError::Report(__LINE__, kSource, document);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting the failed validation");
         }
     }
 }

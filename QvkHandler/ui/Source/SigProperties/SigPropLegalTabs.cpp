@@ -2,6 +2,7 @@
 // document's own legal information) and the Errors tab (the last validation's error text,
 // present only when there is one).
 #include "SigPropTabs.h"
+#include "CaughtFailure.h"
 #include "SigPropViewer.h"
 
 #include "HostAccess.h"
@@ -64,6 +65,7 @@ void CLegalTab::OnShowDocumentInfo() {
                                       dialog_->document));
     } catch (...) {
         // What the signature plug-in shows is its own; a failure of it changes nothing here.
+        LogCaughtFailure("CLegalTab", __LINE__, "showing the document's legal information");
     }
 }
 

@@ -93,7 +93,7 @@ void CDataTab::ListFieldNames(const char* key, const CHxCab& cab, std::vector<CH
             if (!name || !*name) continue;
             out.push_back(OnPage(page == -1 ? "IDS_TABBEDSIGPROP_MDP_FIELD"
                                             : "IDS_TABBEDSIGPROP_MDP_FIELDONPAGE",
-                                 "%NAME%", CHxText(name, 4), page));
+                                 "%NAME%", CHxText(name, TextEncoding::Viewer8Bit), page));
         }
         names.Detach();
     }
@@ -208,7 +208,7 @@ void CDataTab::ComputeModifications() {
         }
         const std::string subtype = SigPropAtomText(a.subtype);
         annots[a.kind].push_back(OnPage("IDS_TABBEDSIGPROP_MDP_ANNOTONPAGE", "%TYPE%",
-                                        CHxText(subtype.c_str(), 4), a.page));
+                                        CHxText(subtype.c_str(), TextEncoding::Viewer8Bit), a.page));
     }
     const std::pair<int, const char*> annotGroups[3] = {
         {2, "IDS_TABBEDSIGPROP_MDP_ANNOTSMODIFIED"},

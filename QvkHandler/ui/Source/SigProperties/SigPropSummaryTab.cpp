@@ -23,7 +23,7 @@ constexpr int32_t kRows[4][2] = {{TarvFourCC("i2a_"), TarvFourCC("s2a_")},
 constexpr int32_t kItems[] = {TarvFourCC("s2Nm"), TarvFourCC("e2Nm"), TarvFourCC("b2Ct"), TarvFourCC("s2Rs"), TarvFourCC("e2Rs"), TarvFourCC("s2Dt"), TarvFourCC("e2Dt"), TarvFourCC("s2Ln"), TarvFourCC("e2Ln"), TarvFourCC("c2De"), TarvFourCC("i2a_"), TarvFourCC("s2a_"), TarvFourCC("g201"), TarvFourCC("i2b_"), TarvFourCC("s2b_"), TarvFourCC("g202"), TarvFourCC("i2c_"), TarvFourCC("s2c_"), TarvFourCC("g203"), TarvFourCC("i2d_"), TarvFourCC("s2d_"), TarvFourCC("g204"), TarvFourCC("s2Vr")};
 
 CHxText Plain(const char* utf8) {
-    return CHxText(utf8, 4);
+    return CHxText(utf8, TextEncoding::Viewer8Bit);
 }
 
 TarvBool32 PreReleaseProc(TarvQelObj key, TarvQelObj value, void* data) {
@@ -116,7 +116,7 @@ CHxText CSummaryTab::GetProducerName() {
 CHxText CSummaryTab::GetProducerREx() {
     CQelObj app = AppDict();
     CQelObj rex = app.IsNull() ? CQelObj() : app.Get(QelAtom("REx"));
-    if (rex.GetType() != kQelString) return CHxText(static_cast<const char*>(""), 4);
+    if (rex.GetType() != kQelString) return CHxText(static_cast<const char*>(""), TextEncoding::Viewer8Bit);
     return CHxText::Attach(rex.GetText());
 }
 

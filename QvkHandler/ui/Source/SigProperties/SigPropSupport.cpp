@@ -52,7 +52,8 @@ CHxText& SigProp_SessionSignerName(CHxText& out, const HxPKI::IBaseSession* sess
         if (der.Size() == 0) return out;
         HxCrypt::CCert cert(der);
         out = CHxText(HxCrypt::getPartyCommonName(cert, true).GetText());
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What cannot be read stays as far as it got ("not available" at first).
     }
     return out;
 }
@@ -62,7 +63,8 @@ CHxText& SigProp_CabSignerName(CHxText& out, const CHxCab* results) {
         out = SigProp_NotAvailable();
         if (results && !results->IsEmpty() && results->HasKey("Name"))
             out = CHxText(results->GetTextRef("Name"));
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What cannot be read stays as far as it got ("not available" at first).
     }
     return out;
 }
@@ -81,7 +83,8 @@ CHxText& SigProp_GetSignerName(CHxText& out, const SigPropDialogImpl& d) {
                 out = SigProp_NotAvailable();
             }
         }
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What cannot be read stays as far as it got ("not available" at first).
     }
     return out;
 }
@@ -98,9 +101,10 @@ CHxText& SigProp_DateText(CHxText& out, const CHxDate* date) {
             text[4] = '/';
             text[7] = '/';
         }
-        out = CHxText(text, 0);
+        out = CHxText(text, TextEncoding::PDFText);
         HostFree(text);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // What cannot be read stays as far as it got ("not available" at first).
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "SigPropDialog.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "RtkUtils.h"
 
@@ -18,6 +19,7 @@ void SigPropTabBase::ReportFailure(int32_t line) {
     try {
         CQvkError::Report(line, kSource);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reporting an error");
     }
 }
 

@@ -48,10 +48,6 @@ CHxText DateText(const std::optional<CHxDate>& date) {
     return SigProp_DateText(out, date ? &*date : nullptr);
 }
 
-std::string Utf8(const CHxText& t) {
-    return SigDialogUtf8(t);
-}
-
 // The provider keeps its errors as objects, which a copy of the host cabinet leaves out: the
 // copy's "Errors" gets their one-line texts under the same keys.
 void KeepErrorTexts(const HxUtil::CCab& result, CHxCab& stamp) {
@@ -122,10 +118,10 @@ CHxText CTimeTab::GetTimeText() {
             std::memcpy(&rec, bytes.Data(), sizeof rec);
             return DateText(CHxDate(rec));
         }
-        return DateText(DateOfText(Utf8(CHxText(stamp_.GetTextRef("Time")))));
+        return DateText(DateOfText(ToUtf8(CHxText(stamp_.GetTextRef("Time")))));
     }
     if (!dialog_->properties.IsEmpty() && dialog_->properties.HasKey("M"))
-        return DateText(DateOfText(Utf8(CHxText(dialog_->properties.GetTextRef("M")))));
+        return DateText(DateOfText(ToUtf8(CHxText(dialog_->properties.GetTextRef("M")))));
     if (dialog_->sigDict.GetType() == kQelDict) {
         CQelObj m = dialog_->sigDict.Get(QelAtom("M"));
         if (m.GetType() == kQelString) return DateText(DateOfText(m.GetStdString()));
@@ -147,7 +143,7 @@ CHxText CTimeTab::GetPolicyText() {
     try {
         const std::string dotted = HxCrypt::COID(stamp_.GetBinary("PolicyID")).toDotted();
         if (dotted.empty()) return SigProp_NotAvailable();
-        return CHxText(dotted.c_str(), 0);
+        return CHxText(dotted.c_str(), TextEncoding::PDFText);
     } catch (...) {
         // Contents that are no identifier read as not available; the tab still fills.
         return SigProp_NotAvailable();
@@ -200,7 +196,7 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
         const std::string key = std::to_string(i);
         if (!errors.HasKey(key.c_str())) break;
         const char* bytes = errors.GetType(key.c_str()) == kTarvCabString ? errors.GetString(key.c_str()) : nullptr;
-        out.push_back(bytes ? CHxText(bytes, 0) : CHxText(errors.GetTextRef(key.c_str())));
+        out.push_back(bytes ? CHxText(bytes, TextEncoding::PDFText) : CHxText(errors.GetTextRef(key.c_str())));
     }
     errors.Detach();
     return out;

@@ -4,6 +4,7 @@
 #include "WorkflowPageKit.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "CUtil.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -192,6 +193,7 @@ public:
         try {
             DropHandlers();
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "dropping the page's handlers");
         }
     }
 
@@ -215,9 +217,9 @@ private:
         TarvRtkItem size = Item(kKeySize);
         ClearRtkListItem(size);
         CHxText rsa = BundleText("IDS_KEYALG_RSA");
-        rsa.ReplaceToken("%dNUM%", CHxText("1024", 0));
+        rsa.ReplaceToken("%dNUM%", CHxText("1024", TextEncoding::PDFText));
         SetEntryData(AppendRtkListEntry(size, rsa.Text(), false, 1024), 1024);
-        rsa.ReplaceToken("1024", CHxText("2048", 0));
+        rsa.ReplaceToken("1024", CHxText("2048", TextEncoding::PDFText));
         SetEntryData(AppendRtkListEntry(size, rsa.Text(), false, 2048), 2048);
         SelectRtkListEntryByIndex(size, 0);
         TarvRtkItem use = Item(kKeyUse);

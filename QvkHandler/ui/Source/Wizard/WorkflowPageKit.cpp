@@ -39,7 +39,7 @@ void AlertText(const CHxText& message) {
 
 int32_t Ask(const char* titleKey, std::initializer_list<const char*> messageKeys, int32_t icon,
             const char* yesKey, const char* noKey) {
-    CHxText message("", 0);
+    CHxText message("", TextEncoding::PDFText);
     for (const char* key : messageKeys)
         message.Append(qvkui::BundleText(key).Text());
     CAlertRecord a;

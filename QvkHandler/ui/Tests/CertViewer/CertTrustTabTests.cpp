@@ -244,9 +244,9 @@ protected:
         ASSERT_NE(book, nullptr);
         const int32_t id = book->AddCertificate(Der(pem), trust, 1);
         CQvkAddressBook::Certificate entry(*book->GetEntry(id));
-        entry.AddPolicyOID(CHxText("1.2.3.4", 4));
-        entry.AddPolicyOID(CHxText("1.2.3.5", 4));
-        entry.SetPolicyUFName(CHxText("Book policy", 4));
+        entry.AddPolicyOID(CHxText("1.2.3.4", TextEncoding::Viewer8Bit));
+        entry.AddPolicyOID(CHxText("1.2.3.5", TextEncoding::Viewer8Bit));
+        entry.SetPolicyUFName(CHxText("Book policy", TextEncoding::Viewer8Bit));
         g->ReleaseAddressBook();
     }
     ViewerContactImport oldImport = nullptr;

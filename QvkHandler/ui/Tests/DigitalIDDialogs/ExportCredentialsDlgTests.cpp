@@ -157,7 +157,7 @@ TEST_F(ExportDialog, TheContactExportExportsWhatTheUserChose) {
         CHxCab contact = contacts.GetCab("0");
         CHxText cn(contact.GetTextRef("cn"));
         int32_t n = 0;
-        const char* b = cn.GetBytesRef(&n, 4);
+        const char* b = cn.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         EXPECT_EQ(std::string(b, static_cast<size_t>(n)), "Ben Export");
         contact.Detach();
         contacts.Detach();

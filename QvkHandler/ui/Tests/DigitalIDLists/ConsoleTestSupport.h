@@ -40,7 +40,7 @@ inline std::string Title(SCCategoryHandler& c) {
     const CHxText t = c.GetTitle();
     if (!t.Text() || t.IsEmpty()) return "";
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 4);
+    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
 }
 

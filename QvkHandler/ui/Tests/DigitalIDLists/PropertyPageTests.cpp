@@ -19,7 +19,7 @@ namespace {
 std::string Str(const char* name) {
     const CHxText text(static_cast<uint16_t>(StringTableNumber(name)));
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : "";
 }
 

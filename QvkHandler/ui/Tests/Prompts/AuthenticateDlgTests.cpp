@@ -103,7 +103,7 @@ TEST_F(PromptTest, OkWithAnEmptyFieldStaysOpenWithoutAskingTheCheck) {
 
 TEST_F(PromptTest, TheCheckIsAskedWithTheCallersContextOrAnEmptyOne) {
     CUIContext context;
-    context.title = CHxText("Signing", 0);
+    context.title = CHxText("Signing", TextEncoding::PDFText);
     const CUIContext* const contexts[] = {&context, nullptr};
     for (const CUIContext* given : contexts) {
         SCOPED_TRACE(given ? "the caller's" : "none given");

@@ -170,12 +170,12 @@ TEST_F(EnginePrompt, TheRecordsLoginAsksThroughTheDialogOnlyWithUserInterface) {
                       .Type(ItemRef::Code("cpwd"), kRight)
                       .Press(ItemRef::Default()));
     CHxCab silent;
-    silent.PutText("cDIPath", CHxText(p12.c_str(), 0).Text());
+    silent.PutText("cDIPath", CHxText(p12.c_str(), TextEncoding::PDFText).Text());
     EXPECT_NE(login(engine.get(), 1, silent.Cab(), 0), 1) << "no password and no interface";
     EXPECT_EQ(Opened("Log In"), 0u);
 
     CHxCab asking;
-    asking.PutText("cDIPath", CHxText(p12.c_str(), 0).Text());
+    asking.PutText("cDIPath", CHxText(p12.c_str(), TextEncoding::PDFText).Text());
     EXPECT_EQ(login(engine.get(), 1, asking.Cab(), 1), 1) << Failures();
     EXPECT_EQ(Opened("Log In"), 1u);
     ASSERT_EQ(ui::Snapshots().size(), 1u);

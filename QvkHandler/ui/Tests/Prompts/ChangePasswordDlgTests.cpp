@@ -19,7 +19,7 @@ const char* const kOld = "old-pass";
 
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
-    const char* b = t.GetBytesRef(&n, 4);
+    const char* b = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return b ? std::string(b, static_cast<size_t>(n)) : "";
 }
 
@@ -185,7 +185,7 @@ TEST_F(PromptTest, AFileReKeyedWithTheNewPasswordOpensWithItAndNotWithTheOld) {
                                            fresh))
         << Failures();
     ASSERT_TRUE(file.isLoggedIn());
-    const CHxText text(fresh.data(), static_cast<int32_t>(fresh.size()), 5, 2);
+    const CHxText text(fresh.data(), static_cast<int32_t>(fresh.size()), TextEncoding::Utf8);
     file.changePassword(HxCrypt::PKCS12PasswordForm(HxUtil::CConstText(text.Text())));
 
     for (const auto& [password, opens] :

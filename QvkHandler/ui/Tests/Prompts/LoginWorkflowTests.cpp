@@ -211,7 +211,7 @@ TEST_F(LoginWorkflows, AnAccountLogsInByItsStateWithinThreePasswords) {
 TEST_F(LoginWorkflows, ThePasswordChangeAnswersTheNewPasswordOrNothing) {
     struct Current : PasswordPredicate {
         bool operator()(const CUIContext&, const CHxText& typed) const override {
-            return uitext::Utf8(typed) == "old-secret";
+            return ToUtf8(typed) == "old-secret";
         }
     } current;
     CUIContext context;

@@ -20,7 +20,7 @@ class CheckDouble : public QvkHandler::PasswordPredicate {
 public:
     bool operator()(const CUIContext&, const CHxText& password) const override {
         int32_t n = 0;
-        const char* bytes = password.GetBytesRef(&n, 4);
+        const char* bytes = password.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         asked.emplace_back(bytes ? std::string(bytes, static_cast<size_t>(n)) : "");
         return asked.back() == "right";
     }

@@ -34,7 +34,7 @@ std::string Str(const char* name) {
 
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
-    const char* bytes = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
+    const char* bytes = t.Text() ? t.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
 }
 
@@ -176,7 +176,7 @@ void CannedReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* mo
     ++gReports;
     for (int i = 0; i < 3; ++i)
         if (!gNames[i]) {
-            CHxText t(i == 0 ? "Alpha" : i == 1 ? "Beta" : "Gamma", 4);
+            CHxText t(i == 0 ? "Alpha" : i == 1 ? "Beta" : "Gamma", TextEncoding::Viewer8Bit);
             gNames[i] = t.Text();
             t.Detach();
         }
@@ -392,7 +392,7 @@ TarvModAttachment gAttachment[1];
 void XFAReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* more) {
     if (!gReportAttachment) return;
     if (!gAttachmentName) {
-        CHxText t("data.xml", 4);
+        CHxText t("data.xml", TextEncoding::Viewer8Bit);
         gAttachmentName = t.Text();
         t.Detach();
     }

@@ -257,7 +257,7 @@ TEST_F(TimeTab, WithoutAStampThePropertiesTimeWinsOverTheDictionarys) {
     CQelObj dict = qel.NewDict(1, false);
     dict.DictPut(QelAtom("M"), qel.NewString("D:20200101000000Z", false, false));
     CHxCab props;
-    CHxText m("D:20240607080910Z", 0);
+    CHxText m("D:20240607080910Z", TextEncoding::PDFText);
     props.PutText("M", m.Text());
     auto withProps = Dialog(nullptr, props, dict);
     auto withDict = Dialog(nullptr, CHxCab(), dict);

@@ -23,14 +23,14 @@ std::string TextKey(const CHxCab& cab, const char* key) {
     if (!cab.HasKey(key)) return "(none)";
     CHxText t(cab.GetTextRef(key));
     int32_t n = 0;
-    const char* b = t.GetBytesRef(&n, 4);
+    const char* b = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return b ? std::string(b, static_cast<size_t>(n)) : "";
 }
 
 CHxCab Server(const char* name, const char* url) {
     CHxCab s;
-    s.PutText("Name", CHxText(name, 0).Text());
-    s.PutText("Server", CHxText(url, 0).Text());
+    s.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
+    s.PutText("Server", CHxText(url, TextEncoding::PDFText).Text());
     return s;
 }
 
@@ -199,7 +199,7 @@ TEST_F(TSSDialog, AMissingLockboxEntryIsReportedAndTheLoginDropped) {
 
 TEST_F(TSSDialog, WithSavedPasswordsLockedTheLoginIsOffAndItsEntryDeleted) {
     std::string id;
-    GetPasswordLockbox().AddEntry(id, CHxText("stamper", 0), HxUtil::CText("old pw"));
+    GetPasswordLockbox().AddEntry(id, CHxText("stamper", TextEncoding::PDFText), HxUtil::CText("old pw"));
     CHxCab record = Server("Alpha", "http://alpha.example/");
     record.PutBool("AuthRequired", true);
     record.PutString("LockboxId", id.c_str());

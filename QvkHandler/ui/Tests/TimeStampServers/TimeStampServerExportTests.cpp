@@ -33,8 +33,8 @@ protected:
     void SetUp() override {
         PromptTest::SetUp();
         ui::FailureHandler() = [this](const std::string& f) { failures += f + "\n"; };
-        CUtil::SetIdentity(1, CHxText("Tess Sender", 4), false);
-        CUtil::SetIdentity(3, CHxText("tess@example.org", 4), false);
+        CUtil::SetIdentity(1, CHxText("Tess Sender", TextEncoding::Viewer8Bit), false);
+        CUtil::SetIdentity(3, CHxText("tess@example.org", TextEncoding::Viewer8Bit), false);
     }
     // The FDF's Qvk dictionary: one JSON line per Import item, then the rest.
     std::vector<std::string> Qvk(const std::string& path) { return FdfQvkLines(path); }
@@ -47,8 +47,8 @@ TEST_F(TSSExport, TheTimeStampServersExportAnFdfTheirListImportsBack) {
     const char* names[] = {"Alpha TSA", "Beta TSA"};
     const char* urls[] = {"http://a.tsa/", "http://b.tsa/"};
     for (int i = 0; i < 2; ++i) {
-        servers[i].PutText("Name", CHxText(names[i], 4).Text());
-        servers[i].PutText("Server", CHxText(urls[i], 4).Text());
+        servers[i].PutText("Name", CHxText(names[i], TextEncoding::Viewer8Bit).Text());
+        servers[i].PutText("Server", CHxText(urls[i], TextEncoding::Viewer8Bit).Text());
     }
     QvkHandler::TSSExportClient client(servers);
     const std::string out = Path("tss.fdf");

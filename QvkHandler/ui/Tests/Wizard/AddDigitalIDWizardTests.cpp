@@ -30,8 +30,8 @@ protected:
         seed.PutCab("subject", subjects.Cab());
         subjects.Detach();
         if (flags) seed.PutInt("flags", static_cast<int32_t>(flags));
-        if (url) seed.PutText("url", CHxText(url, 0).Text());
-        if (type) seed.PutText("urlType", CHxText(type, 0).Text());
+        if (url) seed.PutText("url", CHxText(url, TextEncoding::PDFText).Text());
+        if (type) seed.PutText("urlType", CHxText(type, TextEncoding::PDFText).Text());
         return SVConstraints(seed);
     }
     bool Run(const ICredConstraints& constraints) { return QvkHandler::RunAddDigitalIDWizard(*engine, constraints); }

@@ -101,9 +101,9 @@ extern "C" void End(void*, int32_t op) {
 }
 extern "C" TarvText Text(void*, const char* name, int32_t code) {
     std::string s = std::string(name) + " " + std::to_string(code);
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2).Text()
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8).Text()
                ? HostEntry<TarvHxText::DupProc>(gHxExtraHFT, TarvHxText::kDup)(
-                     CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2).Text())
+                     CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8).Text())
                : nullptr;
 }
 
@@ -408,9 +408,9 @@ struct StatusSeen {
 StatusSeen* gStatus = nullptr;
 extern "C" TarvText APRefreshStatus(TarvCab sigInfo, int32_t number, int32_t line) {
     *gStatus = {sigInfo, number, line};
-    return CHxText("valid, by its signer", 0).Text()
+    return CHxText("valid, by its signer", TextEncoding::PDFText).Text()
                ? HostEntry<TarvHxText::DupProc>(gHxExtraHFT, TarvHxText::kDup)(
-                     CHxText("valid, by its signer", 0).Text())
+                     CHxText("valid, by its signer", TextEncoding::PDFText).Text())
                : nullptr;
 }
 

@@ -51,9 +51,9 @@ protected:
     // Signs Sig1 of a copy of form.pdf visibly, naming the appearance unless it is empty.
     hs::FieldSignOutcome SignVisibly(const std::string& path, const char* appearance) {
         CHxCab options;
-        options.PutText("reason", CHxText("Testing", 4).Text());
-        options.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
-        if (*appearance) options.PutText("appearance", CHxText(appearance, 4).Text());
+        options.PutText("reason", CHxText("Testing", TextEncoding::Viewer8Bit).Text());
+        options.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        if (*appearance) options.PutText("appearance", CHxText(appearance, TextEncoding::Viewer8Bit).Text());
         hs::FieldSignRequest r;
         r.field = "Sig1";
         r.scriptOptions = options.Cab();
@@ -134,7 +134,7 @@ TEST_F(APSigning, AFileHeldOpenIsUsedAsItStands) {
     ASSERT_TRUE(file->Acquire(false, false));
     CAPIconData fresh;
     fresh.kind = HostAtom("Name");
-    fresh.name = CHxText("Fresh", 4);
+    fresh.name = CHxText("Fresh", TextEncoding::Viewer8Bit);
     file->Store(file->Count(), &fresh);
     ASSERT_TRUE(file->IsDirty());
 

@@ -353,7 +353,7 @@ TEST_F(ExportedTables, TheQuestionAlertAnswersYesNoAndCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.withCancel) + " " + std::to_string(c.button));
         ui::SetScript(ui::Script().Alert("Proceed?").Button(c.button));
-        CHxText message("Proceed?", 4);
+        CHxText message("Proceed?", TextEncoding::Viewer8Bit);
         EXPECT_EQ(ShowWyAlertQuestion(2, message.Text(), c.withCancel), c.answer);
         const auto& shown = ui::Alerts().back();
         size_t present = 0;

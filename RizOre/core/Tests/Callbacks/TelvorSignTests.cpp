@@ -25,7 +25,7 @@ class TelvorSign : public ScriptOptionsTest {
 protected:
     void SetUp() override {
         ScriptOptionsTest::SetUp();
-        options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+        options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
     }
     hs::FieldSignOutcome Sign(const std::string& path, hs::FieldSignRequest r = {},
                               const std::function<void(CPDDoc)>& before = {}) {
@@ -460,7 +460,7 @@ TEST_F(TelvorSign, SeedValuesRefuseOrShapeTheSigning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         handler->opt.sha256 = c.sha256;
-        options_->PutText("reason", CHxText(c.reason, 4).Text());
+        options_->PutText("reason", CHxText(c.reason, TextEncoding::Viewer8Bit).Text());
         std::string path = Copy("form.pdf", "doc.pdf");
         const std::string before = ReadFile(path);
         hs::FieldSignRequest r;

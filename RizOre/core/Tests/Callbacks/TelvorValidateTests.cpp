@@ -127,7 +127,7 @@ TEST_F(TelvorValidate, ALaterApprovalIsAChangeThatBreaksNothing) {
     std::string path = Copy("openssl-kind2.pdf", "doc.pdf");
     CPDDoc doc = Open(path);
     CHxCab options;
-    options.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    options.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
     hs::FieldSignRequest r;
     r.field = "Sig2";
     hs::FieldSignOutcome out = hs::SignFieldWith(*handler->rec.telvor, doc.Doc(), path, r);
@@ -522,7 +522,7 @@ extern "C" TarvText EmptyHandlerStatusText(TarvCab, int32_t kind, int32_t line) 
 
 extern "C" TarvText HandlerStatusText(TarvCab, int32_t kind, int32_t line) {
     gTextAsks.emplace_back(kind, line);
-    CHxText t("Told by the handler", 4);
+    CHxText t("Told by the handler", TextEncoding::Viewer8Bit);
     TarvText out = t.Text();
     t.Detach();
     return out;

@@ -197,7 +197,7 @@ TEST_F(DataExport, TheMailCarriesAnFdfMadeInAFolderOfItsOwn) {
     std::string folder = Path("mails");
     std::filesystem::create_directory(folder);
     tarv::host::net::SetMailFolder(folder);
-    dialogs.onMail = [](MailFields& f) { f.to = CHxText("bob@example.org", 4); };
+    dialogs.onMail = [](MailFields& f) { f.to = CHxText("bob@example.org", TextEncoding::Viewer8Bit); };
     ui::SetScript(ui::Script());
     EXPECT_EQ(Export(5, 1), 1u);
     EXPECT_TRUE(ui::Failures().empty());
@@ -295,7 +295,7 @@ TEST_F(DataExport, AWebReplyIsHandedToThePost) {
     }
     if (!gWebLinkHFT.hft) GTEST_SKIP() << "the host has no web link table";
     AddContact({a});
-    CHxText url("https://example.org/reply", 4);
+    CHxText url("https://example.org/reply", TextEncoding::Viewer8Bit);
     // Until a post is connected, the reply is not available.
     ui::SetScript(ui::Script().Alert("not supported").Button(1));
     dialogs.onOptions = nullptr;
@@ -312,7 +312,7 @@ TEST_F(DataExport, AWebReplyIsHandedToThePost) {
     // An address the post refuses leaves the data undelivered.
     gPosted = Posted{};
     gPosted.refuse = true;
-    EXPECT_EQ(Export(6, 1, 0, CHxText("file:///etc/passwd", 4).Text()), 0u);
+    EXPECT_EQ(Export(6, 1, 0, CHxText("file:///etc/passwd", TextEncoding::Viewer8Bit).Text()), 0u);
     EXPECT_EQ(gPosted.calls, 1);
     EXPECT_TRUE(ui::Failures().empty());
 }

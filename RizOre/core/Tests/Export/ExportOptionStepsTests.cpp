@@ -75,9 +75,9 @@ TEST_F(ExportOptionSteps, TheRequestDialogIsPresetAndStoresWhatWasConfirmed) {
     dialogs.onRequestInfo = [](RequestInfoFields& f) {
         f.includeCertificate = false;
         f.saveToFile = false;
-        f.name = CHxText("Ann", 4);
-        f.email = CHxText("ann@example.org", 4);
-        f.contactInfo = CHxText("Room 4", 4);
+        f.name = CHxText("Ann", TextEncoding::Viewer8Bit);
+        f.email = CHxText("ann@example.org", TextEncoding::Viewer8Bit);
+        f.contactInfo = CHxText("Room 4", TextEncoding::Viewer8Bit);
     };
     request->dataKind = 1;
     ASSERT_TRUE(RunRequestInfoStep(*request));
@@ -181,9 +181,9 @@ TEST_F(ExportOptionSteps, TheFdfIsBuiltSignedOrUnsignedWhenTheHandlerRefuses) {
     AddContact(handler->rootDer);
     request->dataKind = 2;
     request->requestKind = 1;
-    request->userName = CHxText("Ann", 4);
-    request->email = CHxText("ann@example.org", 4);
-    request->contactInfo = CHxText("Room 4", 4);
+    request->userName = CHxText("Ann", TextEncoding::Viewer8Bit);
+    request->email = CHxText("ann@example.org", TextEncoding::Viewer8Bit);
+    request->contactInfo = CHxText("Room 4", TextEncoding::Viewer8Bit);
     MakeCertExportID(*request);
     request->sign = 1;
     request->interactive = 0;

@@ -33,7 +33,7 @@ std::string Fixture(const char* name) {
 
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
-    const char* b = t.IsEmpty() ? nullptr : t.GetBytesRef(&n, 4);
+    const char* b = t.IsEmpty() ? nullptr : t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return b ? std::string(b, static_cast<size_t>(n)) : std::string();
 }
 
@@ -80,7 +80,7 @@ TEST_F(ExportSteps, IdentifierAndDataChecks) {
 }
 
 TEST_F(ExportSteps, FileNamesOfATwentyByteBase) {
-    const CHxText base("ExportedContactData_", 4); // 20 bytes
+    const CHxText base("ExportedContactData_", TextEncoding::Viewer8Bit); // 20 bytes
     struct Case {
         const char* name;
         const char* want;
@@ -91,7 +91,7 @@ TEST_F(ExportSteps, FileNamesOfATwentyByteBase) {
         {"", "ExportedContactData_"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(MakeExportFileName(base, CHxText(c.name, 4))), c.want) << c.name;
+        EXPECT_EQ(Utf8(MakeExportFileName(base, CHxText(c.name, TextEncoding::Viewer8Bit))), c.want) << c.name;
 }
 
 TEST_F(ExportSteps, ContactsCertificatesAndBundles) {
@@ -105,7 +105,7 @@ TEST_F(ExportSteps, ContactsCertificatesAndBundles) {
     CHxText name;
     GetExportContactName(Request(), 0, name);
     EXPECT_EQ(Utf8(name), "Script Signer");
-    CHxText untouched("kept", 4);
+    CHxText untouched("kept", TextEncoding::Viewer8Bit);
     GetExportContactName(Request(), 2, untouched);
     EXPECT_EQ(Utf8(untouched), "kept");
 

@@ -100,7 +100,7 @@ TEST_F(SigFieldStatus, AScriptsSignatureInformationReloadsTheFieldState) {
     auto setPrivate = HostEntry<TarvKs::SetPrivateProc>(gKsHFT, TarvKs::kSetPrivate);
     CHxCab info;
     info.PutInt("status", 4);
-    info.PutText("Name", CHxText("From Script", 4).Text());
+    info.PutText("Name", CHxText("From Script", TextEncoding::Viewer8Bit).Text());
     tarv::host::script::OwnedValue object = tarv::host::script::OwnedValue::Object();
     setPrivate(object.get(), "signatureInfo", info.Cab());
     CSign_SetSignatureInfo(doc.Doc(), sig1, sig1, 0, object.get());

@@ -56,7 +56,7 @@ protected:
     URLPostRequest To(const std::string& path) {
         URLPostRequest r;
         InitURLPostRequest(r);
-        r.url = CHxText((base_ + path).c_str(), 0);
+        r.url = CHxText((base_ + path).c_str(), TextEncoding::PDFText);
         r.warnPlainHTTP = 0;
         return r;
     }
@@ -170,7 +170,7 @@ TEST_F(URLPost, OnlyAFinalStatusOf200202Or204Succeeds) {
     const int closed = tarv::testing::FreePort();
     URLPostRequest r;
     InitURLPostRequest(r);
-    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(), 0);
+    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(), TextEncoding::PDFText);
     r.warnPlainHTTP = 0;
     EXPECT_EQ(Submit(r), kFailed);
 }
@@ -180,7 +180,7 @@ TEST_F(URLPost, RefusedAddressesAndTheOfflineHostSendNothing) {
         SCOPED_TRACE(url);
         URLPostRequest r;
         InitURLPostRequest(r);
-        r.url = CHxText(url, 0);
+        r.url = CHxText(url, TextEncoding::PDFText);
         EXPECT_EQ(Submit(r), kEvil);
         EXPECT_EQ(Submit(r, true), kEvil);
     }
@@ -201,7 +201,7 @@ TEST_F(URLPost, APlainHttpAddressIsAskedAboutOnce) {
         script.Alert("request", true).Button(1);
         ui::SetScript(script);
         const size_t before = ui::Alerts().size();
-        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), 0), "packet", form),
+        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), TextEncoding::PDFText), "packet", form),
                   answer == 1);
         ASSERT_EQ(ui::Alerts().size(), before + 2);
         EXPECT_NE(ui::Alerts()[before].message.find(kPlainHTTP), std::string::npos);
@@ -244,7 +244,7 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
     const std::string url = base_ + "/take?a=1&b=\"<x>";
     URLPostRequest r;
     InitURLPostRequest(r);
-    r.url = CHxText(url.c_str(), 0);
+    r.url = CHxText(url.c_str(), TextEncoding::PDFText);
     r.warnPlainHTTP = 0;
     r.packetID = "p";
     r.fields = {{"evil\"><b>", "\"><script>alert(1)</script>"}, {"blank", ""}};
@@ -272,7 +272,7 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
     for (const char* other : {"javascript:alert(1)", "file:///etc/passwd"}) {
         URLPostRequest o;
         InitURLPostRequest(o);
-        o.url = CHxText(other, 0);
+        o.url = CHxText(other, TextEncoding::PDFText);
         OpenAutoPostPage(o);
     }
     EXPECT_EQ(ui::BrowserOpened().size(), 1u);

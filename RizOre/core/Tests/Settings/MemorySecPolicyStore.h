@@ -50,7 +50,7 @@ public:
     void SecPolicy_CreatePolicy(const CHxCab& policy, std::string* id) override {
         CHxText name = policy.GetText("SP_Name");
         int32_t len = 0;
-        const char* bytes = name.Text() ? name.GetBytesRef(&len, 0) : nullptr;
+        const char* bytes = name.Text() ? name.GetBytesRef(&len, TextEncoding::PDFText) : nullptr;
         const bool refused = bytes && std::string(bytes, len) == "refused";
         name.Detach();
         if (refused) throw std::runtime_error("refused");

@@ -25,14 +25,14 @@ protected:
     }
     CHxCab Params() {
         CHxCab params;
-        params.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
-        params.PutText("reason", CHxText("Contacts", 4).Text());
+        params.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        params.PutText("reason", CHxText("Contacts", TextEncoding::Viewer8Bit).Text());
         return params;
     }
     // A signed FDF with a sender's name at path.
     void WriteSigned(const std::string& path) {
         CFDFEncoder fdf;
-        fdf.SetName(CHxText("Sender In The File", 4));
+        fdf.SetName(CHxText("Sender In The File", TextEncoding::Viewer8Bit));
         fdf.MakePacketID();
         ASSERT_TRUE(SignFDF(fdf, &handler->rec, nullptr, false, Params()));
         ASSERT_TRUE(fdf.IsSigned());
@@ -99,7 +99,7 @@ TEST_F(FDFSigning, TheByteRangeVerifiesWithOpensslAndValidatesThroughTheNamedHan
 TEST_F(FDFSigning, AFailingSignatureLeavesNoSigAndNoFile) {
     std::string path = Path("never.fdf");
     CFDFEncoder fdf;
-    fdf.SetName(CHxText("Bob", 4));
+    fdf.SetName(CHxText("Bob", TextEncoding::Viewer8Bit));
     ASSERT_TRUE(SignFDF(fdf, &handler->rec, nullptr, false, Params()));
     fdf.WriteSignedFDF();
     handler->opt.signResult = 0;
@@ -117,7 +117,7 @@ TEST_F(FDFSigning, AFailingSignatureLeavesNoSigAndNoFile) {
 
 TEST_F(FDFSigning, NoHandlerOrAHandlerThatCannotSignFDFsSignsNothing) {
     CFDFEncoder fdf;
-    fdf.SetName(CHxText("Bob", 4));
+    fdf.SetName(CHxText("Bob", TextEncoding::Viewer8Bit));
     EXPECT_FALSE(SignFDF(fdf, nullptr, nullptr, false, Params()));
     handler->opt.signFDF = false;
     EXPECT_FALSE(SignFDF(fdf, &handler->rec, nullptr, false, Params()));

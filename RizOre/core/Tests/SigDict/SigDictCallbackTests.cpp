@@ -39,7 +39,7 @@ protected:
 TEST_F(SigDictCallbacks, AnFdfSignedAndValidatedByTheHandlerTheDictionaryNames) {
     CQelDoc doc = OpenFdf(Copy("form.fdf", "data.fdf"));
     CHxCab params;
-    params.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    params.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
     TarvTelvorSigDictParams p = Block(doc, atom_);
     p.signValue = reinterpret_cast<uintptr_t>(params.Cab());
     ASSERT_EQ(CSign_SignSigDict(&p), 1);
@@ -66,7 +66,7 @@ TEST_F(SigDictCallbacks, AnFdfSignedAndValidatedByTheHandlerTheDictionaryNames) 
 TEST_F(SigDictCallbacks, TheStandInsCatalogueSigningRun) {
     CQelDoc doc = OpenFdf(Copy("form.fdf", "data.fdf"));
     CHxCab params;
-    params.PutText("subFilter", CHxText("orvq.pkcs7.detached", 4).Text());
+    params.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
     auto out = tarv::host::sig::SignSigDictWith(*handler->rec.telvor, nullptr, doc.Doc(),
                                                 params.Cab(), false);
     EXPECT_EQ(out.answer, 1);

@@ -371,7 +371,7 @@ TEST_F(SigDictLoad, CertificatesComeFromCertOrFromTheCmsValue) {
         CSigDict& cms = Dict({{"SubFilter", Name("orvq.pkcs7.detached")}});
         cms.Load();
         cms.value = HxUtil::CMemBlob(value.data(), static_cast<uint32_t>(value.size()));
-        cms.signerDN = CHxText("unchanged", 4);
+        cms.signerDN = CHxText("unchanged", TextEncoding::Viewer8Bit);
         cms.LoadCertificates();
         EXPECT_EQ(cms.certificates.HasKey("0"), certs);
         EXPECT_FALSE(cms.certificates.HasKey("1")); // the root is not in the set

@@ -196,7 +196,7 @@ TEST_F(SigInfoStates, StatusTextsComeFromTheTablesOrFromTheHandler) {
     EXPECT_EQ(Utf8(SigInfo_GetStatusText(valid, nullptr, 3, 0)),
               Res("IDS_SigValIconDSTooltipValid"));
     // An empty signer name reads as the text of IDS_UNKNOWN.
-    valid.SetSignerName(CHxText("", 4).Text());
+    valid.SetSignerName(CHxText("", TextEncoding::Viewer8Bit).Text());
     std::string withName = Utf8(SigInfo_GetStatusText(valid, nullptr, 6, 0));
     EXPECT_EQ(withName.find("%sNAME%"), std::string::npos);
 }
@@ -204,7 +204,7 @@ TEST_F(SigInfoStates, StatusTextsComeFromTheTablesOrFromTheHandler) {
 TEST_F(SigInfoStates, ValueTextsAreStoredWhenNotEmpty) {
     CSigBase base;
     SigInfo_SetJustSigned(base.sigInfo);
-    base.results.PutText("SigValTextTop", CHxText("stale", 4).Text());
+    base.results.PutText("SigValTextTop", CHxText("stale", TextEncoding::Viewer8Bit).Text());
     base.BuildValueTexts(nullptr);
     EXPECT_EQ(Utf8(CHxText(base.results.GetTextRef("SigValTextTop"))),
               Res("IDS_SigValIconDSAVTopValid"));
@@ -215,7 +215,7 @@ TEST_F(SigInfoStates, ValueTextsAreStoredWhenNotEmpty) {
 
     CHxCab out;
     out.EnsureCab();
-    base.results.PutText("M", CHxText("D:20240101", 4).Text());
+    base.results.PutText("M", CHxText("D:20240101", TextEncoding::Viewer8Bit).Text());
     base.BuildSigInfo(out, nullptr);
     EXPECT_EQ(out.GetInt("status", -1), 4);
     EXPECT_EQ(Utf8(CHxText(out.GetTextRef("docValidity"))), "kDSSigValJustSigned");

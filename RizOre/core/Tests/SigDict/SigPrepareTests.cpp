@@ -141,8 +141,8 @@ TEST_F(SigPrepare, FormatAndDigestFollowScriptPreferencesAndTheHandler) {
         prefs.atoms = c.prefs;
         SetSigLayerPrefs(c.prefs.empty() ? nullptr : &prefs);
         CHxCab options;
-        if (c.scriptSubFilter) options.PutText("subFilter", CHxText(c.scriptSubFilter, 4).Text());
-        if (c.scriptDigest) options.PutText("digestMethod", CHxText(c.scriptDigest, 4).Text());
+        if (c.scriptSubFilter) options.PutText("subFilter", CHxText(c.scriptSubFilter, TextEncoding::Viewer8Bit).Text());
+        if (c.scriptDigest) options.PutText("digestMethod", CHxText(c.scriptDigest, TextEncoding::Viewer8Bit).Text());
         CSigDict sd;
         SignTargetRecord target{sizeof(SignTargetRecord), 1, nullptr, nullptr, {}};
         try {
@@ -173,7 +173,7 @@ TEST_F(SigPrepare, TheSignersNameAndTheSigningTimeGoIntoTheProperties) {
     {
         CSigDict sd;
         CHxCab options;
-        options.PutText("reason", CHxText("Approved", 4).Text());
+        options.PutText("reason", CHxText("Approved", TextEncoding::Viewer8Bit).Text());
         ASSERT_TRUE(sd.BeginSign(&handler->rec, handler->rec.engine, 1, &target, 0, nullptr,
                                  options, nullptr));
         EXPECT_EQ(Utf8(CHxText(sd.properties.GetTextRef("Name"))), "Alice Signer");

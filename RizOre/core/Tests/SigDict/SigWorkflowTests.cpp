@@ -231,12 +231,12 @@ TEST_F(SigWorkflow, SharedDataAnnouncesToEveryHolderAndCountsUses) {
     a.Attach(1);
     b.Attach(2);
     EXPECT_EQ(a.UseCount(), 0);
-    a.Announce(CHxText("changed", 4), true);
+    a.Announce(CHxText("changed", TextEncoding::Viewer8Bit), true);
     EXPECT_EQ(dropsA, 1);
     EXPECT_EQ(dropsB, 1);
     CAPIconDataSync icons;
     icons.Attach(3);
-    a.Announce(CHxText("", 4), false);
+    a.Announce(CHxText("", TextEncoding::Viewer8Bit), false);
     EXPECT_FALSE(icons.stale); // another name
     ASSERT_TRUE(a.Acquire());
     ASSERT_TRUE(b.Acquire());
@@ -259,7 +259,7 @@ extern "C" int32_t ListDirectories(void*, TarvCab out) {
         CHxCab d;
         d.PutAtom("dirStdEntryID", HostAtom(id));
         d.PutAtom("dirStdEntryDirType", HostAtom("LDAP"));
-        if (name) d.PutText("dirStdEntryName", CHxText(name, 4).Text());
+        if (name) d.PutText("dirStdEntryName", CHxText(name, TextEncoding::Viewer8Bit).Text());
         list.PutCab(key, d.Cab());
         d.Detach();
     };

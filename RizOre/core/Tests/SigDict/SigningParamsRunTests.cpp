@@ -32,7 +32,7 @@ struct Dialog : IGetSigningParamsDlg {
     uint32_t RecordedError() override { return error; }
     bool AppearanceFilter(CHxText& out) override {
         if (!hasFilter) return false;
-        out = CHxText(filter.data(), static_cast<int32_t>(filter.size()), 5, 2);
+        out = CHxText(filter.data(), static_cast<int32_t>(filter.size()), TextEncoding::Utf8);
         return true;
     }
 };

@@ -22,7 +22,7 @@ public:
     void OnChanged(const CHxText& text, bool flag) override {
         heard.push_back(Utf8(text) + (flag ? " true" : " false"));
     }
-    CHxText MakeName() override { return CHxText("AddressBook", 4); }
+    CHxText MakeName() override { return CHxText("AddressBook", TextEncoding::Viewer8Bit); }
     std::vector<std::string> heard;
 };
 
@@ -32,16 +32,16 @@ TEST_F(DataSyncLink, ABroadcastReachesTheOtherHolderWithItsTextAndFlag) {
     Holder a, b;
     a.Register(0);
     b.Register(0);
-    a.Announce(CHxText("changed", 4), true);
+    a.Announce(CHxText("changed", TextEncoding::Viewer8Bit), true);
     EXPECT_EQ(b.heard, (std::vector<std::string>{"changed true"}));
-    b.Announce(CHxText("again", 4), false);
+    b.Announce(CHxText("again", TextEncoding::Viewer8Bit), false);
     ASSERT_FALSE(a.heard.empty());
     EXPECT_EQ(a.heard.back(), "again false");
 
     // The address book's own sync drops its holder's copy on any announcement.
     int dropped = 0;
     std::unique_ptr<CABDataSync> book = CABDataSync::Create([&] { ++dropped; });
-    a.Announce(CHxText("", 4), true);
+    a.Announce(CHxText("", TextEncoding::Viewer8Bit), true);
     EXPECT_EQ(dropped, 1);
 }
 

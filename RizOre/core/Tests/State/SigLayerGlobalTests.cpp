@@ -200,7 +200,7 @@ TEST_F(SigLayerGlobal, ABookNamedByThePreferencesMustExistInTheDataFolder) {
     fs::create_directories(Data());
     // The host places the book itself whenever the data folder exists; the preference is used
     // only without a data folder, which then fails for the path.
-    GetRizOreGlobal()->PutText("RizOre:AddressBook", CHxText("other.tarvdata", 4).Text());
+    GetRizOreGlobal()->PutText("RizOre:AddressBook", CHxText("other.tarvdata", TextEncoding::Viewer8Bit).Text());
     EXPECT_NE(GetRizOreGlobal()->GetAddressBook(), nullptr);
     EXPECT_EQ(files.opened, "addressbook.tarvdata");
     GetRizOreGlobal()->ReleaseAddressBook();
@@ -415,7 +415,7 @@ TEST_F(SigLayerGlobal, ReasonsComeFromSeedValuesOrThePreferences) {
     CPrefsCab lock("FeatureLockdown");
     lock.PutBool("Security:RizOre:Reasons", false);
     CHxCab dot;
-    dot.PutText(0, CHxText(".", 4).Text());
+    dot.PutText(0, CHxText(".", TextEncoding::Viewer8Bit).Text());
     g->PutCab("RizOre:Reasons", dot.Cab());
     dot.Detach();
     EXPECT_EQ(GetReasons(*g, false, CQelObj(), &editable, &fromSeed), nullptr);
@@ -517,13 +517,13 @@ TEST_F(SigLayerGlobal, RecordsFollowTheDocumentsSavesAndClose) {
     ASSERT_NE(tracker->FindDocRecord(doc.Doc(), true), nullptr);
     EXPECT_EQ(tracker->FindDocRecord(doc.Doc(), true), tracker->FindDocRecord(doc.Doc(), false));
     // A one-revision document without a handler of the layer loses its record when saved.
-    doc.SetInfo("Title", CHxText("t", 4).Text());
+    doc.SetInfo("Title", CHxText("t", TextEncoding::Viewer8Bit).Text());
     doc.Save(CHxPathName(path.c_str(), false), 0x01);
     EXPECT_EQ(tracker->FindDocRecord(doc.Doc(), false), nullptr);
     // With two revisions the record stays.
     SignDocumentField(doc, path, *handler, SignOptions{});
     ASSERT_NE(tracker->FindDocRecord(doc.Doc(), true), nullptr);
-    doc.SetInfo("Title", CHxText("u", 4).Text());
+    doc.SetInfo("Title", CHxText("u", TextEncoding::Viewer8Bit).Text());
     doc.Save(CHxPathName(path.c_str(), false), 0);
     EXPECT_NE(tracker->FindDocRecord(doc.Doc(), false), nullptr);
     // Closing takes it.

@@ -90,7 +90,7 @@ CHxText Book::ABE::GetText(const char* key, bool required) const {
         if (required) Internal(__LINE__);
         return CHxText(static_cast<TarvText>(nullptr));
     }
-    return CHxText(v.Value(), false, 0);
+    return CHxText(v.Value(), TextEncoding::PDFText);
 }
 
 void Book::ABE::GetIDs(const char* key, IDList& out) const {
@@ -171,7 +171,7 @@ void Book::Certificate::GetPolicyOIDs(std::vector<CHxText>& out) const {
     for (int32_t i = 0, n = list.ArrayLength(); i < n; ++i) {
         CQelObj v = list.ArrayGet(i);
         if (v.GetType() != kString) continue;
-        CHxText t(v.Value(), false, 0);
+        CHxText t(v.Value(), TextEncoding::PDFText);
         if (!t.IsEmpty()) out.push_back(t);
     }
 }

@@ -4,6 +4,8 @@
 #include "RizOre/AddressBook/CQvkAddressBook.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "GlobalFiles.h"
 
 #include "ErrorsFile.h"
@@ -121,6 +123,7 @@ void CQvkAddressBook::CABUserFile::BeforeWrite() {
         TellKeptAside(kept);
     } catch (...) {
         // The file is kept whether or not the user could be told.
+        LogCaughtFailure(kSource, __LINE__, "telling that the address book was kept aside");
     }
 }
 

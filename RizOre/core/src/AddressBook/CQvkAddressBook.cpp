@@ -3,6 +3,7 @@
 // of old books and the copy of one book into another.
 #include "RizOre/AddressBook/CQvkAddressBook.h"
 #include "AddressBookState.h"
+#include "CaughtFailure.h"
 #include "GlobalFiles.h"
 
 #include "RizOre/SigDict/SigErrors.h"
@@ -44,7 +45,7 @@ std::string PlainPath(const CHxPathName& path) {
     try {
         CHxText text = CHxText::Attach(path.GetText(3));
         int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, 4);
+        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         if (!bytes || n <= 0) return std::string();
         return std::string(bytes, static_cast<size_t>(n));
     } catch (...) {
@@ -53,7 +54,7 @@ std::string PlainPath(const CHxPathName& path) {
 }
 
 [[noreturn]] void Refuse(const std::string& why, int32_t line) {
-    throw general_error(CHxText(why.c_str(), 4), kSource, line);
+    throw general_error(CHxText(why.c_str(), TextEncoding::Viewer8Bit), kSource, line);
 }
 
 // What a reader of the file at path saw of it: which file it was, or why it is none.
@@ -121,7 +122,8 @@ std::unique_ptr<Book> Book::Open(const CHxPathName& path, bool writable) {
         try {
             book->file_->Open();
             break;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // Looked at again below: a file replaced meanwhile is opened once more.
         }
         const Seen after = Look(plain);
         if (after.err == ENOENT) {
@@ -178,7 +180,8 @@ bool Book::JoinBookMadeMeanwhile() {
     bool there = false;
     try {
         there = path.IsFile();
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // A path that cannot be asked holds no book to join.
     }
     if (!there || file_->KeepsUnreadable()) return false;
     std::unique_ptr<Book> joined(new Book());
@@ -426,6 +429,7 @@ int32_t Book::AddContact(const CHxText& name, const IDList& certificates) {
             try {
                 Certificate(*GetEntry(cert)).RemoveContact();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "removing a half-made contact's link");
             }
         }
         RemoveEntry(id);

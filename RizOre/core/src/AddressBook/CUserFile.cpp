@@ -1,6 +1,7 @@
 #include "RizOre/AddressBook/CUserFile.h"
 
 #include "CHxFile.h"
+#include "CaughtFailure.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "HostFrame.h"
@@ -50,7 +51,7 @@ void LogUnwritten(const CHxPathName& path, const HxUtil::CErr* e) noexcept {
                                    "the user data file %s was not written (%s line %d)",
                                    name.c_str(), e && e->File() ? e->File() : "",
                                    e ? static_cast<int>(e->Line()) : 0);
-    } catch (...) {
+    } catch (const std::exception&) {
         // The log itself failed: nothing more to tell.
     }
 }
@@ -82,6 +83,7 @@ void CUserFile::CloseLogged() noexcept {
     try {
         Drop();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "dropping the unwritten user data file");
     }
 }
 
@@ -166,7 +168,7 @@ void CUserFile::Write() {
     }
     try {
         CHxPathName(path_).SetTypeAndCreator(kFileType, kCreator);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
         // The file type is a hint for other file systems; the file is written.
     }
     Drop();

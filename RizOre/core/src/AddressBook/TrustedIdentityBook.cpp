@@ -38,7 +38,7 @@ std::vector<CHxText> TextsOf(const CHxCab& cab) {
         if (cab.GetType(key) == kText)
             out.emplace_back(cab.GetTextRef(key));
         else if (cab.GetType(key) == kString)
-            out.emplace_back(cab.GetString(key), 4);
+            out.emplace_back(cab.GetString(key), TextEncoding::Viewer8Bit);
     }
     return out;
 }
@@ -46,7 +46,7 @@ std::vector<CHxText> TextsOf(const CHxCab& cab) {
 CHxText TextAt(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty()) return CHxText();
     if (cab.GetType(key) == kText) return CHxText(cab.GetTextRef(key));
-    if (cab.GetType(key) == kString) return CHxText(cab.GetString(key), 4);
+    if (cab.GetType(key) == kString) return CHxText(cab.GetString(key), TextEncoding::Viewer8Bit);
     return CHxText();
 }
 

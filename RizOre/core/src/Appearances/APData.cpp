@@ -31,7 +31,7 @@ constexpr char16_t kLRE = 0x202A, kRLE = 0x202B, kPDF = 0x202C, kLRO = 0x202D;
 std::u16string Units(const CHxText& t) {
     if (!t.Text() || t.IsEmpty()) return {};
     int32_t n = 0;
-    const char* b = t.GetBytesRef(&n, 5, 1);
+    const char* b = t.GetBytesRef(&n, TextEncoding::Utf16);
     if (!b || n <= 0) return {};
     return std::u16string(reinterpret_cast<const char16_t*>(b), static_cast<size_t>(n) / 2);
 }
@@ -148,7 +148,7 @@ void CAPData::SetDate(TarvDate date) {
         kSource, HostEntry<TarvHxDate::FormatProc>(gHxExtraHFT, TarvHxDate::kFormat)(date, 2));
     std::string bytes = text ? text : "";
     HxUtil::HostFree(text);
-    items.value[kAPDate] = CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 2);
+    items.value[kAPDate] = CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8);
 }
 
 void CAPData::ApplyFieldConstraints(const APConstraints& c) {

@@ -3,6 +3,9 @@
 // change announced, and the damaged-file dialog.
 #include "RizOre/Appearances/APIconFile.h"
 #include "RizOre/Appearances/APPageGraphic.h"
+#include "RizOre/Appearances/APIconFile.h"
+#include "CaughtFailure.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
 #include "RizOre/SigDict/SigErrors.h"
 
@@ -35,13 +38,13 @@ CQelObj Get(const CQelObj& d, const char* key) {
 }
 
 CHxText Utf8(const std::string& s) {
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 std::string Utf8Of(const CHxText& t) {
     if (!t.Text() || t.IsEmpty()) return {};
     int32_t n = 0;
-    char* b = t.GetBytes(&n, 5, 2);
+    char* b = t.GetBytes(&n, TextEncoding::Utf8);
     std::string out = b && n > 0 ? std::string(b, static_cast<size_t>(n)) : std::string();
     HxUtil::HostFree(b);
     return out;
@@ -120,6 +123,7 @@ CDocPermBracket::~CDocPermBracket() {
             HX_HOST_CALL(kSource, HostEntry<GrantProc>(gCoreToolHFT, kReturnSecond)(doc_, object_,
                                                                                     operation_));
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "returning the document permissions");
     }
 }
 
@@ -134,6 +138,7 @@ CAPIconFile::~CAPIconFile() {
         if (IsOpen()) Close(true);
         if (locked_ && sync_) sync_->Release();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance file");
     }
 }
 
@@ -233,6 +238,7 @@ void CAPIconFile::Release() {
     try {
         CloseDocument();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance document");
     }
     EndTracking();
 }
@@ -302,7 +308,7 @@ CHxText CAPIconFile::GetName(int32_t index) {
     if (index < 0 || index >= Count())
         throw file_error(path_, Id("IDS_ErrSizeLimit"), kSource, __LINE__);
     CQelObj key = NamesArray(false).ArrayGet(2 * index);
-    std::string text = Utf8Of(CHxText(key.Value(), false, 0));
+    std::string text = Utf8Of(CHxText(key.Value(), TextEncoding::PDFText));
     size_t eq = text.find('=');
     if (eq == std::string::npos) return CHxText(static_cast<TarvText>(nullptr));
     return Utf8(text.substr(eq + 1));
@@ -314,7 +320,7 @@ CHxText CAPIconFile::GetDisplayTitle(int32_t index) {
     if (settings.GetType() == 6) {
         CQelObj t = Get(settings, "DisplayTitle");
         if (t.GetType() == 5) {
-            CHxText title(t.Value(), false, 0);
+            CHxText title(t.Value(), TextEncoding::PDFText);
             if (title.Text() && !title.IsEmpty()) return title;
         }
     }
@@ -348,7 +354,7 @@ bool CAPIconFile::Load(CAPIconData& data, int32_t index) {
         CQelObj icon = Get(s, "Icon");
         data.kind = icon.GetType() == 4 ? icon.GetName() : HostAtom("Icon");
         CQelObj title = Get(s, "DisplayTitle");
-        if (title.GetType() == 5) data.displayTitle = CHxText(title.Value(), false, 0);
+        if (title.GetType() == 5) data.displayTitle = CHxText(title.Value(), TextEncoding::PDFText);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "RizOre/Appearances/APPreview.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDPage.h"
 #include "CQelDoc.h"
@@ -58,6 +60,7 @@ CAPPreviewSig::~CAPPreviewSig() {
     try {
         if (!doc.IsEmpty() && doc.IsValid()) doc.Close();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the preview document");
     }
 }
 

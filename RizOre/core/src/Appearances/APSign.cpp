@@ -40,7 +40,7 @@ CQelObj DrawSignatureAppearance(CAPIconFile& file, int32_t index, TarvPDDoc doc,
     } held{index >= 0 ? &file : nullptr};
     for (int i = 0; i < kAPItems; ++i) {
         const std::string& v = items.values[i];
-        data.items.value[i] = CHxText(v.data(), static_cast<int32_t>(v.size()), 5, 2);
+        data.items.value[i] = CHxText(v.data(), static_cast<int32_t>(v.size()), TextEncoding::Utf8);
     }
     data.logoStream = GetBuiltInLogoStream();
     data.logoBBox = GetBuiltInLogoBBox();

@@ -2,6 +2,9 @@
 
 #include "RizOre/Appearances/APData.h"
 #include "RizOre/Appearances/APPageGraphic.h"
+#include "CaughtFailure.h"
+#include "RizOre/Appearances/APData.h"
+#include "RizOre/Appearances/APPageGraphic.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -199,6 +202,7 @@ void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t i
             try {
                 HX_HOST_CALL(kSource, SuiteEntry<D::DisposeProc>(suite, D::kDispose)(drawer));
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "disposing of the measuring drawer");
             }
         }
     } disposal{suite, drawer};

@@ -7,6 +7,12 @@
 #include "RizOre/DSS/DSSigFieldStates.h"
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/CSigData.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/DSS/DSSigFieldStates.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 #include "SigUtil.h"
 
@@ -63,6 +69,7 @@ void RefreshAfterSign(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget, int32_
         if (ISigFieldStates* t = SigFieldStates())
             t->RefreshAfterSign(doc, CQelObj(field), CQelObj(widget), mode);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "refreshing the field after signing");
     }
 }
 
@@ -71,6 +78,7 @@ void Report(TarvPDDoc doc, int32_t line) {
     try {
         CQvkError::Report(line, kTag, doc);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reporting an error");
     }
 }
 
@@ -203,6 +211,7 @@ extern "C" void CSign_FreeSigData(void* sigData) {
     try {
         delete static_cast<CBaseSigData*>(sigData);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "freeing the signature data");
     }
 }
 

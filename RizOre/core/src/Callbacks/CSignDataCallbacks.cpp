@@ -154,10 +154,10 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
         TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
         SigHandler sh(h);
         r.PutText("verifyHandlerName",
-                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), 4).Text());
+                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
         r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
         if (p->handlerAtom != kTarvNullAtom) {
-            r.PutText("handlerName", CHxText(AtomString(p->handlerAtom).c_str(), 4).Text());
+            r.PutText("handlerName", CHxText(AtomString(p->handlerAtom).c_str(), TextEncoding::Viewer8Bit).Text());
             r.PutText("handlerUIName", sh.Text("uiName").Text());
         }
         HxUtil::CMemBlob value(HxUtil::CConstMem(p->value, p->valueLength));
@@ -230,7 +230,7 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
                             kTag, __LINE__);
         SigHandler sh(h);
         r.PutText("verifyHandlerName",
-                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), 4).Text());
+                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
         r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
         sig.Load();
         sig.BindHandler(h, h->engine, r);

@@ -3,6 +3,9 @@
 // information.
 #include "RizOre/Callbacks/CSignCallbacks.h"
 #include "RizOre/Fields/SigFieldState.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "CaughtFailure.h"
+#include "RizOre/Fields/SigFieldState.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -22,5 +25,6 @@ extern "C" void CSign_SetSignatureInfo(TarvPDDoc doc, TarvQelObj field, TarvQelO
         state->signInfoCab = info; // a copy
         state->validated = true;
     } catch (...) {
+        LogCaughtFailure("CSignScriptInfo", __LINE__, "keeping the script's signature information");
     }
 }

@@ -1,6 +1,8 @@
 #include "CSignShared.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 
 #include "ErrorReport.h"
@@ -44,8 +46,8 @@ general_error Wrap(const char* id, TarvPDDoc doc, int32_t line) {
     try {
         RethrowAsPlugInError(line, kTag);
     } catch (const HxUtil::ChainedException& inner) {
+        // Everything it rethrows is a member of the family.
         outer.SetCause(inner);
-    } catch (...) {
     }
     return outer;
 }
@@ -54,6 +56,7 @@ void Alert(const general_error& e, TarvPDDoc doc) {
     try {
         ShowExceptionForPDDoc(e, doc);
     } catch (...) {
+        LogCaughtFailure("CSign", __LINE__, "showing an error");
     }
 }
 

@@ -1,5 +1,8 @@
 #include "RizOre/Callbacks/ExportedTables.h"
 #include "RizOre/Export/CDataExport.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "CaughtFailure.h"
+#include "RizOre/Export/CDataExport.h"
 
 #include "RizOre/Appearances/APData.h"
 #include "RizOre/Appearances/APIconFile.h"
@@ -77,6 +80,7 @@ void RizOreHFT_CountTrackedSignatures(TarvPDDoc doc, uint32_t* first, uint32_t* 
     try {
         if (ISigDocTracker* t = Tracker()) t->CountSignatures(doc, first, second);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "counting the tracked signatures");
     }
 }
 
@@ -116,6 +120,7 @@ void ReportFailure(int32_t line) {
     try {
         CQvkError::Report(line, kSource);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reporting an error");
     }
 }
 
@@ -135,6 +140,7 @@ void RizOreHFT_CloseAppearanceFile() {
         if (f->Users() == 1) f->Save(); // the last use writes what is pending
         f->Release();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance file");
     }
 }
 
@@ -142,6 +148,7 @@ void RizOreHFT_SaveAppearanceFile() {
     try {
         if (CAPIconFile* f = AppearanceFile()) f->Save();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "saving the appearance file");
     }
 }
 
@@ -242,6 +249,7 @@ TarvBool32 RizOreHFT_StoreGraphicAppearance(uintptr_t* request, int32_t index) {
             try {
                 f->Release();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "releasing the appearance file");
             }
         }
         ReportFailure(__LINE__);
@@ -281,6 +289,7 @@ template <class R, class F> R Reported(int32_t line, F&& body) {
         try {
             CQvkError::Report(line, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return R{};
     }
@@ -329,6 +338,7 @@ TarvBool32 RizOreHFT_ExportCertificate(uintptr_t* request) {
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return 0;
     }
@@ -346,6 +356,7 @@ TarvBool32 RizOreHFT_OpenFDF(uintptr_t* request) {
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return 0;
     }
@@ -364,6 +375,7 @@ TarvBool32 RizOreHFT_CabHasRootCertificate(TarvCab cab) {
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return 0;
     }
@@ -436,6 +448,7 @@ void PrivRizOreHFT_RemoveValidationData(TarvPDDoc owner, TarvQelObj field, TarvQ
         LoadField(sd, owner, f);
         sd.RemoveValidationData(alsoVRI != 0, alsoDSS != 0);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "removing the validation data");
     }
 }
 

@@ -29,7 +29,7 @@ CHxText SigHandler::Text(const char* key, int32_t code) const {
     if (!block_ || !block_->getTextProperty) return CHxText();
     auto get = TarvCallbackProc<TarvHandlerTextPropertyProc>(block_->getTextProperty);
     const char* s = HX_HOST_CALL(kSource, get(block_->engine, key, code));
-    return s ? CHxText(s, 0) : CHxText();
+    return s ? CHxText(s, TextEncoding::PDFText) : CHxText();
 }
 
 CHxText SigHandler::Name() const {
@@ -38,5 +38,5 @@ CHxText SigHandler::Name() const {
     if (name == kTarvNullAtom) return CHxText();
     const char* s = HX_HOST_CALL(
         kSource, HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(name));
-    return CHxText(s ? s : "", 4);
+    return CHxText(s ? s : "", TextEncoding::Viewer8Bit);
 }

@@ -5,6 +5,12 @@
 #include "RizOre/DSS/DSSig.h"
 #include "RizOre/Callbacks/ExportedTables.h"
 #include "RizOre/Callbacks/Handler.h"
+#include "CaughtFailure.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/Callbacks/ExportedTables.h"
+#include "RizOre/Callbacks/Handler.h"
 #include "RizOre/Settings/InstallRecord.h"
 #include "RizOre/Settings/SettingsStore.h"
 #include "RizOre/Fields/SigFieldState.h"
@@ -59,6 +65,7 @@ extern "C" void SigLayer_WillSave(void* document, void*) {
         CDSS* dss = record->GetDSS();
         if (dss && dss->IsModified()) dss->Save();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "saving the security store before the document");
     }
 }
 
@@ -76,6 +83,7 @@ extern "C" void SigLayer_DidSave(void* document, void*) {
             record->ClearSignatureEntries();
         }
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "forgetting the saved document's signatures");
     }
 }
 
@@ -130,6 +138,7 @@ bool SigLayerUnload() {
         RemoveSecuritySettingsStore();
         CRizOreGlobal::Destroy();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "unloading the signature layer");
     }
     return true;
 }

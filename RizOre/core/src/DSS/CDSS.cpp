@@ -3,6 +3,10 @@
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
 #include "RizOre/DSS/ValidationDataHelpers.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
+#include "RizOre/DSS/ValidationDataHelpers.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -177,6 +181,7 @@ void CDSS::Load() {
         try {
             LoadRecord(key, entry);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reading a validation record");
         }
     }
 }
@@ -191,6 +196,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         try {
             recorded = RecordSignature(CRLKeyBytes(info->getCRL(i)->Bytes()), false) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "recording a revocation list");
         }
     }
     for (int32_t i = 0, n = static_cast<int32_t>(info->ocspCount()); i < n; ++i) {
@@ -198,6 +204,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
             recorded =
                 RecordSignature(OCSPKeyBytes(info->getOCSPResponse(i)->Bytes()), false) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "recording an OCSP response");
         }
     }
     if (topLevel && !info->hasTimeStamp() && SigValidationTime().AtTimeStampTime()) {
@@ -206,6 +213,7 @@ bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
         try {
             recorded = StampRecord(value, *info) || recorded;
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "time-stamping the validation record");
         }
     }
     if (info->hasTimeStamp()) {

@@ -3,6 +3,8 @@
 #include "RizOre/DSS/DSSig.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDDoc.h"
 #include "CWyDoc.h"
@@ -69,6 +71,7 @@ public:
         try {
             if (end) end(data_, op_);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "ending the handler's operation");
         }
     }
     OperationGuard(const OperationGuard&) = delete;
@@ -89,6 +92,7 @@ public:
         try {
             Switch(0);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "restoring the cursor");
         }
     }
     BusyCursor(const BusyCursor&) = delete;

@@ -5,6 +5,12 @@
 #include "RizOre/Fields/CSigField.h"
 #include "RizOre/Callbacks/CSignCallbacks.h"
 #include "RizOre/DSS/DSSig.h"
+#include "CaughtFailure.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/Appearances/APStatusForms.h"
+#include "RizOre/Fields/CSigField.h"
+#include "RizOre/Callbacks/CSignCallbacks.h"
+#include "RizOre/DSS/DSSig.h"
 
 #include "CPDDoc.h"
 
@@ -28,6 +34,7 @@ public:
             TakeOverCab(field.sigInfo.cab, s_.sigInfo.cab);
             TakeOverCab(field.results, s_.results);
         } catch (...) {
+            LogCaughtFailure("DSSigFieldStates", __LINE__, "handing the field's cabinets back");
         }
     }
     StateField(const StateField&) = delete;
@@ -151,6 +158,7 @@ CDSSig& DrawnSigFieldState::Controller() {
         try {
             sig = RefreshSigAppearanceForStatus(document, field, widget, handler, engine, true);
         } catch (...) {
+            LogCaughtFailure("DSSigFieldStates", __LINE__, "refreshing the signature appearance");
         }
         if (sig) return *sig;
     }
@@ -218,6 +226,7 @@ void DrawnSigFieldStates::RefreshAfterSign(TarvPDDoc document, const CQelObj& fi
     try {
         RefreshSigAppearanceAfterSign(document, field, widget, static_cast<uint16_t>(mode));
     } catch (...) {
+        LogCaughtFailure("DSSigFieldStates", __LINE__, "refreshing the appearance after signing");
     }
     if (SigFieldState* s = Get(document, field, widget, nullptr, nullptr, false))
         static_cast<DrawnSigFieldState*>(s)->RefreshStatus();

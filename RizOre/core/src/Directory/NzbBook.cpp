@@ -17,7 +17,7 @@ CNzbBorrowedBook::~CNzbBorrowedBook() {
 std::string NzbUtf8(const CHxText& text) {
     if (text.IsEmpty()) return {};
     int32_t n = 0;
-    char* bytes = text.GetBytes(&n, 5, 2);
+    char* bytes = text.GetBytes(&n, TextEncoding::Utf8);
     std::string out(bytes ? bytes : "", bytes && n > 0 ? static_cast<size_t>(n) : 0);
     HxUtil::HostFree(bytes);
     return out;
@@ -28,7 +28,7 @@ std::string NzbUtf8(const HxUtil::IConstText& text) {
 }
 
 CHxText NzbText(const std::string& utf8) {
-    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
 }
 
 std::string NzbCertDisplayName(const HxCrypt::CCert& cert) {

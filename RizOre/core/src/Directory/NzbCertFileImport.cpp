@@ -117,7 +117,7 @@ void LoadByExtension(const CHxPathName& path, std::string extension, CHxCab& res
             if (results.NumKeys() > 0) break;
             try {
                 load(path, results);
-            } catch (...) {
+            } catch (const HxUtil::CErr&) {
                 // the next loader is tried
             }
         }

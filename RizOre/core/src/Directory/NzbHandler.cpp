@@ -29,7 +29,7 @@ bool Is(const char* name, const char* wanted) {
 std::string HostBytes(const CHxText& text) {
     if (text.IsEmpty()) return {};
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 

@@ -38,10 +38,10 @@ bool Empty(const CHxText& t) {
 
 // The base of the default file name: the string's text without an extension it may carry.
 CHxText BaseName(const char* id) {
-    std::string base = exportcab::Utf8(CHxText(Id(id)));
+    std::string base = ToUtf8(CHxText(Id(id)));
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".fdf") == 0)
         base.resize(base.size() - 4);
-    return CHxText(base.c_str(), 4);
+    return CHxText(base.c_str(), TextEncoding::Viewer8Bit);
 }
 
 void WriteWhole(const CHxPathName& path, const HxUtil::CMemBlob& bytes) {
@@ -242,6 +242,6 @@ void CDataExport::ShowDone() const {
     CHxText message(Id("IDS_ExportToFileDone"));
     message.ReplaceToken("%sDATATYPE%", CHxText(Id(type)));
     std::string name = path_.GetName();
-    message.ReplaceToken("%sFILENAME%", CHxText(name.c_str(), 4));
+    message.ReplaceToken("%sFILENAME%", CHxText(name.c_str(), TextEncoding::Viewer8Bit));
     ShowOK(message);
 }

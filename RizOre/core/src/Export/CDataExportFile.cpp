@@ -39,7 +39,6 @@ bool AskYesNo(const CHxText& message) {
 using namespace dataexport;
 using exportcab::Borrowed;
 using exportcab::Sub;
-using exportcab::Utf8;
 
 namespace {
 
@@ -100,7 +99,7 @@ int32_t CDataExport::ChooseFile(CHxPathName& path, const CHxText& defaultName) {
     if (changed && path.IsFile()) {
         CHxText question(Id("IDS_FILE_EXISTS_CONFIRM"));
         std::string name = base + "." + want;
-        question.ReplaceToken("%sFILENAME%", CHxText(name.c_str(), 4));
+        question.ReplaceToken("%sFILENAME%", CHxText(name.c_str(), TextEncoding::Viewer8Bit));
         if (!AskYesNo(question)) return kCancelled;
     }
     if (r_.prefs) {
@@ -188,7 +187,7 @@ void CDataExport::SendMail() {
     // The attachment is made where nobody else can have put a file or a link first: a new
     // folder of its own under the host's temporary folder, and a file created there exclusively.
     TempAttachment made;
-    const std::string name = MakeSafeFileName(Utf8(defaultName_)) + ".fdf";
+    const std::string name = MakeSafeFileName(ToUtf8(defaultName_)) + ".fdf";
     if (!made.Make("qvkline-export-", name)) {
         CHxPathName temp;
         temp.SetToTempPath();

@@ -25,11 +25,4 @@ template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
     return t;
 }
 
-// The text as UTF-8 ("" for none).
-inline std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
-    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
-}
-
 } // namespace exportcab

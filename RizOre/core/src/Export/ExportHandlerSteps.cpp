@@ -103,7 +103,7 @@ void EncodeExportFDF(CertExportRequest& r, CFDFEncoder& fdf, const CHxPathName& 
     if (r.identifier.empty())
         fdf.MakePacketID();
     else
-        fdf.SetPacketID(CHxText(r.identifier.c_str(), 4));
+        fdf.SetPacketID(CHxText(r.identifier.c_str(), TextEncoding::Viewer8Bit));
     Borrowed data(r.data);
     if (r.dataKind == 1 || r.dataKind == 2) {
         if (data.cab.IsEmpty() || data.cab.GetType("Contacts") != kTarvCabCab)

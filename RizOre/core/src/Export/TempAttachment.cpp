@@ -1,6 +1,8 @@
 #include "RizOre/Export/TempAttachment.h"
 
 #include "RizOre/State/CRizOreGlobal.h"
+#include "CaughtFailure.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "ExportCabinets.h"
 
@@ -16,7 +18,7 @@ bool TempAttachment::Make(const std::string& prefix, const std::string& name) {
     if (!temp.SetToTempPath()) return false;
     CHxPathName tempFolder = temp.GetParent();
     temp.Remove();
-    folder_ = osutil::MakePrivateFolder(exportcab::Utf8(CHxText::Attach(tempFolder.GetText(3))), prefix);
+    folder_ = osutil::MakePrivateFolder(tempFolder.PlatformPath(), prefix);
     if (folder_.empty()) return false;
     if (osutil::CreateExclusive(folder_ + "/" + name) != 0) {
         Remove();
@@ -42,6 +44,7 @@ void TempAttachment::Remove() {
         try {
             CHxPathName(path->c_str(), false).Remove();
         } catch (...) {
+            LogCaughtFailure("TempAttachment", __LINE__, "removing the temporary attachment");
         }
         path->clear();
     }

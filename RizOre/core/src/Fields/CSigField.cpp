@@ -7,6 +7,12 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/Fields/SigSeedValues.h"
+#include "CaughtFailure.h"
+#include "RizOre/Appearances/APSign.h"
+#include "RizOre/SigDict/SigningWorkflow.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/Fields/SigSeedValues.h"
 #include "SigText.h"
 #include "SigUtil.h"
 
@@ -35,10 +41,10 @@ constexpr int32_t kFfDigestMethod = 0x40;
     CHxText text(static_cast<uint16_t>(SigIds("IDS_ErrFeatureNotSupported")));
     text.EnsureText();
     text.Append("(");
-    text.Append(CHxText(AtomString(h.Atom("RizOreHandlerName")).c_str(), 4).Text());
+    text.Append(CHxText(AtomString(h.Atom("RizOreHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
     text.Append(" : ");
     for (const std::string& n : names) {
-        text.Append(CHxText(n.c_str(), 4).Text());
+        text.Append(CHxText(n.c_str(), TextEncoding::Viewer8Bit).Text());
         text.Append(" ");
     }
     text.Append(")");
@@ -87,6 +93,7 @@ CSigField::~CSigField() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the field");
     }
 }
 
@@ -279,7 +286,7 @@ void CSigField::CheckSeedValueChoices() {
             if (!IsType(e, kString)) continue;
             int32_t len = 0;
             const char* bytes = e.GetStringRef(&len);
-            found = Utf8Of(CHxText(bytes ? bytes : "", bytes ? len : 0, 0)) == chosen;
+            found = Utf8Of(CHxText(bytes ? bytes : "", bytes ? len : 0, TextEncoding::PDFText)) == chosen;
         }
         if (n == 0) found = chosen.empty();
         if (!found) SeedMismatch(Doc(), "IDS_ErrReasonInParens");

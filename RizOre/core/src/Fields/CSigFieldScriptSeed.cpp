@@ -6,6 +6,7 @@
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
+#include "ErrorReport.h"
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/Certificates/Cert.h>
@@ -176,10 +177,9 @@ HxUtil::CMemBlob CSigField::CertificateToDER(const IScriptValue& certificate) co
     } catch (...) {
         general_error e(Doc(), SigIds("IDS_ErrCtx_CertParsing"), kSource, __LINE__);
         try {
-            throw;
+            RethrowAsPlugInError(__LINE__, kSource);
         } catch (const HxUtil::ChainedException& cause) {
             e.SetCause(cause);
-        } catch (...) {
         }
         throw e;
     }

@@ -30,7 +30,7 @@ CHxCab StringList(const CQelObj& array, bool binary) {
             out.PutBinary(key.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
         else
             out.PutText(key.c_str(),
-                        CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 0).Text());
+                        CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::PDFText).Text());
     }
     return out;
 }
@@ -67,10 +67,10 @@ void CSigField::GetSeedValueCab(CHxCab& out) const {
             }
         }
         CQelObj url = cert.DictGet(A("URL"));
-        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), true, 0).Text());
+        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
         CQelObj urlType = cert.DictGet(A("URLType"));
         if (IsType(urlType, kName))
-            spec.PutText("urlType", CHxText(AtomString(urlType.GetName()).c_str(), 4).Text());
+            spec.PutText("urlType", CHxText(AtomString(urlType.GetName()).c_str(), TextEncoding::Viewer8Bit).Text());
         const char* texts[][2] = {{"OID", "oid"}, {"KeyUsage", "keyUsage"}};
         for (auto& [key, name] : texts) {
             CQelObj a = cert.DictGet(A(key));
@@ -101,7 +101,7 @@ void CSigField::GetSeedValueCab(CHxCab& out) const {
         CHxCab spec;
         spec.EnsureCab();
         CQelObj url = ts.DictGet(A("URL"));
-        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), true, 0).Text());
+        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
         CQelObj ff = ts.DictGet(A("Ff"));
         if (IsType(ff, kInt)) spec.PutInt("flags", ff.GetInt());
         PutOwned(out, "timeStampspec", spec);

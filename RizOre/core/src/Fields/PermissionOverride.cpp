@@ -1,5 +1,6 @@
 #include "RizOre/Fields/PermissionOverride.h"
 
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -33,6 +34,7 @@ PermissionOverrideScope::~PermissionOverrideScope() {
     try {
         Release();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "returning the permission");
     }
 }
 

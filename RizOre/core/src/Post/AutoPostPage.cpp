@@ -64,7 +64,7 @@ void OpenAutoPostPage(const URLPostRequest& request) {
     if (!reserved.SetToTempPath()) throw file_error(reserved, kErrTempFileOpen, nullptr, 0);
     CHxText platform = CHxText::Attach(reserved.GetText(3));
     int32_t n = 0;
-    const char* base = platform.GetBytesRef(&n, 0);
+    const char* base = platform.GetBytesRef(&n, TextEncoding::PDFText);
     CHxPathName file;
     file.SetFromString(
         (std::string(base ? base : "", base ? static_cast<size_t>(n) : 0) + ".html").c_str(),

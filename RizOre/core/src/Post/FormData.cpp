@@ -27,7 +27,7 @@ bool Unreserved(unsigned char c) {
 std::string Utf8(const CHxText& text) {
     if (!text.Text() || text.IsEmpty()) return {};
     int32_t n = 0;
-    char* bytes = text.GetBytes(&n, 5, 2);
+    char* bytes = text.GetBytes(&n, TextEncoding::Utf8);
     std::string s(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0);
     if (bytes) Jq_MemFree(bytes);
     return s;

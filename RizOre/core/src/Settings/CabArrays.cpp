@@ -76,7 +76,7 @@ void SavePolicy(ISecPolicyStore& store, const PolicyElement& p) {
     auto* name = dynamic_cast<TextSetting*>(p.container.getMember("Name"));
     std::string id;
     const bool exists = store.SecPolicy_NameExists(handler ? handler->getValue() : kTarvNullAtom,
-                                                   name ? name->getValue() : CHxText("", 0), &id);
+                                                   name ? name->getValue() : CHxText("", TextEncoding::PDFText), &id);
     if (exists) {
         if (st != kReplace && st != kDelete) return;
         store.SecPolicy_Delete(id);
@@ -87,7 +87,7 @@ void SavePolicy(ISecPolicyStore& store, const PolicyElement& p) {
     CHxDate now;
     now.SetToCurrent();
     char* date = now.Format(2);
-    CHxText when(date ? date : "", 0);
+    CHxText when(date ? date : "", TextEncoding::PDFText);
     Jq_MemFree(date);
     p.data.PutText("SP_ModifiedDate", when.Text());
     id.clear();

@@ -68,7 +68,7 @@ void CabTextSetting::write(CHxCab& cab) {
     if (value.Text())
         cab.PutText(key.c_str(), value.Text());
     else
-        cab.PutText(key.c_str(), CHxText("", 0).Text());
+        cab.PutText(key.c_str(), CHxText("", TextEncoding::PDFText).Text());
 }
 void CabTextSetting::read(const CHxCab& cab) {
     CHxText borrowed = cab.GetText(key.c_str());

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/ExportProtection.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/Settings/CabSettings.h"
 #include "RizOre/Settings/SecPolicyStore.h"
 #include "RizOre/Settings/SettingsText.h"
@@ -118,12 +119,14 @@ int32_t EncryptExportedSecuritySettings(TarvPDDoc doc) {
                 CQvkError::Report(__LINE__, "SecSettingsUI", doc);
             } catch (...) {
                 // An error the report cannot show is still a failed protection.
+                LogCaughtFailure("SecSettingsUI", __LINE__, "reporting the failed protection");
             }
         }
         try {
             store->SecPolicy_Delete(id);
         } catch (...) {
             // The temporary policy could not be removed: nothing more to do.
+            LogCaughtFailure("SecSettingsUI", __LINE__, "removing the temporary policy");
         }
         if (!applied) return 0;
     }

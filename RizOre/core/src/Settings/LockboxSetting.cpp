@@ -228,7 +228,7 @@ std::string ReplaceLockboxEntry(const std::string& old, const CHxText& user,
                 Wiped a{stored.getData()}, b{secret.getData()};
                 if (std::memcmp(a.blob.Data(), b.blob.Data(), a.blob.Size()) == 0) return old;
             }
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
             // Not readable: a new entry replaces it.
         }
     }
@@ -359,7 +359,7 @@ void CabLockboxIDSetting::load(CHxCab& parent) {
             --n;
         settings::SetPlainPassword(*this, HxCrypt::CSecData(plain.blob.Data(), n));
         if (!name.IsEmpty()) getUser()->setValue(name);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
         // The members keep what was set before the failure.
     }
 }

@@ -1,5 +1,6 @@
 #include "RizOre/Settings/SettingsListPanel.h"
 
+#include "CaughtFailure.h"
 #include "RizOre/Settings/SettingsHandlers.h"
 #include "RizOre/Settings/SettingsText.h"
 
@@ -30,6 +31,7 @@ template <class Body> void Reported(int32_t line, Body&& body) noexcept {
         try {
             CQvkError::Report(line, kModule);
         } catch (...) {
+            LogCaughtFailure(kModule, __LINE__, "reporting an error");
         }
     }
 }
@@ -207,6 +209,7 @@ SecuritySettingsListHandler::~SecuritySettingsListHandler() {
         list.listProc8(nullptr, nullptr);
         list.listProc9(nullptr, nullptr);
     } catch (...) {
+        LogCaughtFailure(kModule, __LINE__, "detaching the list views");
     }
 }
 

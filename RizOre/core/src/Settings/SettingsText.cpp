@@ -46,22 +46,22 @@ bool IsUTF8(std::string_view s) {
 CHxText HostStringText(const std::string& bytes) {
     const auto len = static_cast<int32_t>(bytes.size());
     if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
-        return CHxText(bytes.data(), len, 0);
-    if (IsUTF8(bytes)) return CHxText(bytes.data(), len, 5, 2);
-    return CHxText(bytes.data(), len, 0);
+        return CHxText(bytes.data(), len, TextEncoding::PDFText);
+    if (IsUTF8(bytes)) return CHxText(bytes.data(), len, TextEncoding::Utf8);
+    return CHxText(bytes.data(), len, TextEncoding::PDFText);
 }
 
 std::string TextUTF8(const CHxText& text) {
     if (!text.Text()) return {};
     int32_t len = 0;
-    char* bytes = text.GetBytes(&len, 5, 2);
+    char* bytes = text.GetBytes(&len, TextEncoding::Utf8);
     std::string out(bytes ? bytes : "", bytes ? static_cast<size_t>(len) : 0);
     HxUtil::HostFree(bytes);
     return out;
 }
 
 CHxText UTF8Text(std::string_view utf8) {
-    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), 5, 2);
+    return CHxText(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
 }
 
 std::string Base64Text(const HxUtil::CMemBlob& bytes) {

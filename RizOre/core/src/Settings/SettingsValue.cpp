@@ -48,11 +48,11 @@ void SecretStringSetting::setSecret(std::string_view bytes) {
 }
 
 CHxText HxAtomSetting::toText() const {
-    if (value == 0xFFFF) return CHxText("", 0);
+    if (value == 0xFFFF) return CHxText("", TextEncoding::PDFText);
     const char* name = HX_HOST_CALL(
         "HxAtomSetting",
         HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(value));
-    return CHxText(name ? name : "", 0);
+    return CHxText(name ? name : "", TextEncoding::PDFText);
 }
 
 CHxText BinarySetting::toText() const {

@@ -22,7 +22,7 @@ std::optional<size_t> NumberOf(const std::string& key) {
 std::string IdentityOf(const CHxText& text) {
     if (!text.Text()) return {};
     int32_t len = 0;
-    char* bytes = text.GetBytes(&len, 5, 0); // UTF-16BE: the units themselves
+    char* bytes = text.GetBytes(&len, TextEncoding::Utf16BE); // UTF-16BE: the units themselves
     std::string out(bytes ? bytes : "", bytes ? static_cast<size_t>(len) : 0);
     HxUtil::HostFree(bytes);
     return out;

@@ -117,7 +117,7 @@ void XMLBinarySetting::parseValue(const std::string& text) {
         HxUtil::CMemBlob bytes = HxUtil::DecodeBase64(
             HxUtil::CConstMem(text.data(), static_cast<uint32_t>(text.size())));
         if (bytes.Size() > 0) setValue(bytes);
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
         // Text that does not decode is no value.
     }
 }

@@ -71,7 +71,8 @@ uint16_t GetBuiltInRootUsage(const CHxCab& certificates) {
             if (eku->contains(HxCrypt::COID(HxCrypt::OIDRow::kPrivateArc_1_1_7))) usage |= 8;
             if (eku->contains(HxCrypt::COID(HxCrypt::OIDRow::kPrivateArc_1_1_5))) usage |= 2;
             return usage;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A certificate that does not decode grants no usage.
         }
     }
     return 0xFFFF;

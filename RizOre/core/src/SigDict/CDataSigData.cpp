@@ -2,6 +2,9 @@
 
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include <HxCrypt/BER/Decoder.h>
@@ -46,6 +49,7 @@ CDataSigData::~CDataSigData() {
     try {
         Reset();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
     EndHandlerOperation(operation);
 }

@@ -1,5 +1,8 @@
 #include "RizOre/SigDict/CQelSigData.h"
 #include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/CQelSigData.h"
+#include "CaughtFailure.h"
+#include "RizOre/DSS/DSSig.h"
 
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
@@ -28,6 +31,7 @@ CQelSigData::~CQelSigData() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
 }
 

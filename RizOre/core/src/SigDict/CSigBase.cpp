@@ -22,7 +22,7 @@ CHxText NowAsPDFDate() {
     TarvDateRec now{};
     DateFromSeconds(&now, 0);
     char* text = FormatPDFDate(&now, 3, false);
-    CHxText out(text ? text : "", 4);
+    CHxText out(text ? text : "", TextEncoding::Viewer8Bit);
     if (text) Jq_MemFree(text);
     return out;
 }
@@ -33,7 +33,7 @@ void CopyText(CHxCab& out, const char* outKey, const CHxCab& from, const char* k
         out.PutText(outKey, from.GetTextRef(key));
     } else if (type == kTarvCabString) {
         const char* s = from.GetString(key);
-        out.PutText(outKey, CHxText(s ? s : "", 0).Text());
+        out.PutText(outKey, CHxText(s ? s : "", TextEncoding::PDFText).Text());
     }
 }
 
@@ -182,8 +182,8 @@ void CSigBase::BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler) 
     if (out.IsEmpty()) return;
     CopyCab(out, "certificates", certificates);
     out.PutInt("status", sigInfo.Ds());
-    out.PutText("docValidity", CHxText(SigValidityName(sigInfo.Int("doc", 0)), 4).Text());
-    out.PutText("objValidity", CHxText(SigValidityName(sigInfo.Int("obj", 0)), 4).Text());
+    out.PutText("docValidity", CHxText(SigValidityName(sigInfo.Int("doc", 0)), TextEncoding::Viewer8Bit).Text());
+    out.PutText("objValidity", CHxText(SigValidityName(sigInfo.Int("obj", 0)), TextEncoding::Viewer8Bit).Text());
     out.PutInt("idValidity", sigInfo.Id());
     sigInfo.cab.EnsureCab();
     if (TarvText t = sigInfo.cab.GetTextRef("idPrivText")) out.PutText("idPrivValidity", t);

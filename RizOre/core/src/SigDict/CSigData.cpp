@@ -2,6 +2,9 @@
 
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 #include "SigUtil.h"
 
@@ -54,6 +57,7 @@ CBaseSigData::~CBaseSigData() {
     try {
         CBaseSigData::Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
     EndHandlerOperation(operation);
 }
@@ -87,6 +91,7 @@ CSigData::~CSigData() {
     try {
         CSigData::Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature data");
     }
 }
 
@@ -150,6 +155,7 @@ void CSigData::Reset(bool full) {
     try {
         Rollback();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "rolling back the signature");
     }
     if (full) {
         TarvPDDoc doc = fieldWrapper.document;

@@ -2,6 +2,8 @@
 #include "RizOre/SigDict/CSigDict.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
@@ -88,7 +90,8 @@ int32_t DigestMethodOfAlgorithm(const HxUtil::IConstMem& der) {
                                  R::kSha384, R::kSha512, R::kRipemd160};
         for (int32_t i = 0; i < 6; ++i)
             if (digest.is(rows[i])) return i + 1;
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // An algorithm that cannot be read is no known digest.
     }
     return 0;
 }
@@ -101,6 +104,7 @@ CSigDict::~CSigDict() {
     try {
         Reset(true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "resetting the signature dictionary");
     }
 }
 
@@ -132,7 +136,7 @@ void CSigDict::LoadProperties() {
         if (!IsSigDictPropertyKey(k.c_str())) return true;
         switch (v.GetType()) {
         case kString: {
-            CHxText text(v.Value(), false, 0);
+            CHxText text(v.Value(), TextEncoding::PDFText);
             properties.PutText(k.c_str(), text.Text());
             break;
         }

@@ -4,6 +4,11 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "CaughtFailure.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 
@@ -60,6 +65,7 @@ void CSigDict::WriteBuildProperties(const TarvSecurityHandlerRec* handler, void*
     try {
         product = CUtil::GetProductName();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "reading the product name");
     }
     app.DictPut(A("Name"), qelDoc.NewName(A(product && *product ? product : "Tarvix"), false));
     int32_t trusted = gCoreToolHFT.hft
@@ -151,6 +157,6 @@ void CSigDict::RequireSupportedBuild(const TarvSecurityHandlerRec* handler, void
     }
     if (verdict == 2)
         throw revision_error(
-            doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText("BuildVersion", 4),
+            doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText("BuildVersion", TextEncoding::Viewer8Bit),
             SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, kSource, __LINE__);
 }

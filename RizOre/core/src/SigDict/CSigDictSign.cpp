@@ -30,7 +30,7 @@ constexpr uint32_t kCancelChain = 0x30000004;
     text.Append(h.Name().Text());
     if (what) {
         text.Append(", ");
-        text.Append(CHxText(what, 4).Text());
+        text.Append(CHxText(what, TextEncoding::Viewer8Bit).Text());
     }
     text.Append(")");
     ThrowSigText(doc, text, kSource, __LINE__);
@@ -75,7 +75,7 @@ int32_t CSigDict::ApplyScriptOptions(const CHxCab& options) {
         // A copy of the cabinet's text: a raise while reading it leaves the cabinet's own.
         const CHxText t(options.GetTextRef("subFilter"));
         int32_t n = 0;
-        const char* s = t.GetBytesRef(&n, 4);
+        const char* s = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         std::string name(s ? s : "", static_cast<size_t>(n));
         subFilterKind = name.empty() ? 0 : SubFilterKindFromAtom(A(name.c_str()));
     }
@@ -83,7 +83,7 @@ int32_t CSigDict::ApplyScriptOptions(const CHxCab& options) {
         // A copy of the cabinet's text: a raise while reading it leaves the cabinet's own.
         const CHxText t(options.GetTextRef("digestMethod"));
         int32_t n = 0;
-        const char* s = t.GetBytesRef(&n, 4);
+        const char* s = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         std::string name(s ? s : "", static_cast<size_t>(n));
         if (!name.empty()) digestMethod = DigestMethodFromAtom(A(name.c_str()));
     }
@@ -334,7 +334,7 @@ void CSigDict::Sign(const TarvSecurityHandlerRec* handler, void* context, ByteRa
         if (value.Size() > capacity) {
             std::string text = "SigValue is " + std::to_string(value.Size() - capacity) +
                                " bytes larger then expected. ";
-            ThrowSigText(doc, CHxText(text.c_str(), 4), kSource, __LINE__);
+            ThrowSigText(doc, CHxText(text.c_str(), TextEncoding::Viewer8Bit), kSource, __LINE__);
         }
         HxUtil::CMemBlob padded(value);
         padded.ResizeFill(capacity, 0);

@@ -6,6 +6,14 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
+#include "RizOre/SigDict/ByteRange.h"
+#include "CaughtFailure.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/SigDict/CSigDict.h"
+#include "RizOre/Callbacks/SigDocRecords.h"
+#include "RizOre/Callbacks/Handler.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 
@@ -59,7 +67,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     if (version > 1) {
         char text[32];
         std::snprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
-        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText(text, 4),
+        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText(text, TextEncoding::Viewer8Bit),
                              A("RizOre"), 0xFFFFFFFFu, kSource, __LINE__);
     }
     LoadContents();
@@ -96,7 +104,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                                         __LINE__);
                     if (answer.kind == 2)
                         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
-                                             CHxText("SigRefDict:", 4), A("Telvor"), 0xFFFFFFFFu,
+                                             CHxText("SigRefDict:", TextEncoding::Viewer8Bit), A("Telvor"), 0xFFFFFFFFu,
                                              kSource, __LINE__);
                     if (answer.kind == 1)
                         ThrowSigGeneral(doc, "IDS_ErrSignVerifyMissingPlugin", text, kSource,
@@ -188,6 +196,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         if (CRizOreGlobal* g = document ? GetRizOreGlobal() : nullptr)
             g->GetAppearances()->FindDocRecord(document, true);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "making the document's record");
     }
     auto validate = TarvCallbackProc<TarvHandlerValidateProc>(handler->validateSignature);
     int32_t result = HX_HOST_CALL(kSource, validate(context, &request));
@@ -208,7 +217,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         int32_t n = 0;
         std::string text;
         if (results.GetType("M") == kTarvCabText) {
-            s = m.GetBytesRef(&n, 4);
+            s = m.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             text.assign(s ? s : "", static_cast<size_t>(n));
         } else if (const char* str = results.GetString("M")) {
             text = str;

@@ -14,7 +14,7 @@ void ThrowSigInvalid(const ErrorDocument& doc, const char* text) {
 void ThrowSigGeneral(const ErrorDocument& doc, const char* id, const char* text, const char* file,
                      int32_t line) {
     if (!text) throw general_error(doc, SigIds(id), file, line);
-    ThrowSigGeneral(doc, id, CHxText(text, 4), file, line);
+    ThrowSigGeneral(doc, id, CHxText(text, TextEncoding::Viewer8Bit), file, line);
 }
 
 void ThrowSigGeneral(const ErrorDocument& doc, const char* id, const CHxText& text,

@@ -2,6 +2,9 @@
 
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
+#include "CaughtFailure.h"
+#include "RizOre/SigDict/SigErrors.h"
+#include "RizOre/State/SigLayerState.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -195,7 +198,7 @@ void SigInfo_SetInvalidTrouble(SigInfo& info, uint32_t textId, const char* text)
         reason.ReplaceToken("%sT%", CHxText(static_cast<uint16_t>(textId)));
     } else if (text && *text) {
         reason = ResourceText("IDS_SigValInvalidTroubleNonLocalizedBracket");
-        reason.ReplaceToken("%sT%", CHxText(text, 4));
+        reason.ReplaceToken("%sT%", CHxText(text, TextEncoding::Viewer8Bit));
     } else {
         info.cab.RemoveKey("ORVQ:invalidTroubleReason");
         return;
@@ -247,13 +250,13 @@ void SigInfo_SetVerifyHandler(SigInfo& info, const TarvSecurityHandlerRec* handl
                         ? nullptr
                         : HX_HOST_CALL("SigInfo", HostEntry<TarvCore::AtomGetStringProc>(
                                                       gCoreHFT, TarvCore::kAtomGetString)(name));
-    info.cab.PutText("ORVQ:verifyHandlerName", CHxText(s ? s : "", 4).Text());
+    info.cab.PutText("ORVQ:verifyHandlerName", CHxText(s ? s : "", TextEncoding::Viewer8Bit).Text());
     const char* ui = nullptr;
     if (handler->getTextProperty) {
         auto textOf = TarvCallbackProc<TarvHandlerTextPropertyProc>(handler->getTextProperty);
         ui = HX_HOST_CALL("SigInfo", textOf(handler->engine, "uiName", 0));
     }
-    info.cab.PutText("ORVQ:verifyHandlerUIName", CHxText(ui ? ui : "", 0).Text());
+    info.cab.PutText("ORVQ:verifyHandlerUIName", CHxText(ui ? ui : "", TextEncoding::PDFText).Text());
 }
 
 bool SigInfo_IsUnvalidated(SigInfo& info) {
@@ -442,6 +445,7 @@ void SigInfo_BuildStatusText(SigInfo& info) {
         prop.ReplaceToken("%sSIGTYPE%", ResourceText(auth ? "IDS_Certification" : "IDS_Signature"));
         info.cab.PutText("ORVQ:modPropTextState", prop.Text());
     } catch (...) {
+        LogCaughtFailure("SigInfo", __LINE__, "writing the modification text");
     }
 }
 

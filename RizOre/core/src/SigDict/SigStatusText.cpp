@@ -123,7 +123,7 @@ bool Empty(const CHxText& t) {
 // the bullet (bullet), then the piece.
 bool EndsWithBlank(const CHxText& t) {
     int32_t n = 0;
-    const char* bytes = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
+    const char* bytes = t.Text() ? t.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     return bytes && n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\r' || bytes[n - 1] == '\n');
 }
 

@@ -38,7 +38,8 @@ TarvBool32 FindHiddenSignatureField(TarvQelObj field, void* data) {
             walk->hidden = true;
             return 0;
         }
-    } catch (...) {
+    } catch (const HxUtil::CErr&) {
+        // A widget that cannot be read is walked like a visible one.
     }
     return 1;
 }

@@ -157,7 +157,7 @@ void SigningWorkflow::getDigitalIDs(const DigitalIDSink& sink, bool refresh) con
     if (!id.name.Text() || id.name.IsEmpty()) {
         const HxUtil::STLBasicString cn =
             HxUtil::ToString(HxCrypt::getPartyCommonName(id.certificate, true));
-        id.name = CHxText(cn.data(), static_cast<int32_t>(cn.size()), 5, 2);
+        id.name = CHxText(cn.data(), static_cast<int32_t>(cn.size()), TextEncoding::Utf8);
     }
     sink(id);
 }

@@ -1,8 +1,8 @@
 #include "RizOre/DSS/ValidationDataHelpers.h"
 
 #include <HxPKI/ServerNotice.h>
-
 #include <TarvLimits.h>
+#include "CaughtFailure.h"
 #include <TarvQelHFT.h>
 
 #include <string>
@@ -72,6 +72,7 @@ void IPutInVRI::PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
             // Read from the document: never written again.
             streams.emplace(PutInStore(store, der), stream);
         } catch (...) {
+            LogCaughtFailure("ValidationData", __LINE__, "reading a validation data stream");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "RizOre/State/CDataSync.h"
 
+#include "CaughtFailure.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -10,7 +11,7 @@ const char* const kSource = "CDataSync";
 std::string NameText(CDataSync& owner) {
     CHxText name = owner.MakeName();
     int32_t n = 0;
-    const char* s = name.GetBytesRef(&n, 4);
+    const char* s = name.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return std::string(s ? s : "", static_cast<size_t>(n));
 }
 
@@ -45,6 +46,7 @@ void CDataSyncChannel::Notified(TarvText text, uint16_t flag, void* client) {
     try {
         channel->owner_.OnChanged(CHxText(text), flag != 0);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "passing on a change notice");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "RizOre/State/CGetMDPSettingDlg.h"
 
 #include "CResContext.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -34,6 +35,7 @@ bool CGetMDPSettingDlg::DoModal(CGetMDPSettingDlg& dialog, TarvPDDoc document) {
         try {
             CQvkError::Report(66, "CGetMDPSetting");
         } catch (...) {
+            LogCaughtFailure("CGetMDPSetting", __LINE__, "reporting an error");
         }
         result = 0;
     }

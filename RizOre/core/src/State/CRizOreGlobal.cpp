@@ -1,6 +1,10 @@
 #include "RizOre/State/CRizOreGlobal.h"
 #include "RizOre/AddressBook/CQvkAddressBook.h"
 #include "RizOre/Callbacks/ChooseSecurityHandler.h"
+#include "RizOre/State/CRizOreGlobal.h"
+#include "CaughtFailure.h"
+#include "RizOre/AddressBook/CQvkAddressBook.h"
+#include "RizOre/Callbacks/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
 
 #include "RizOre/Appearances/APIconFile.h"
@@ -81,7 +85,7 @@ bool Exists(const CHxPathName& path) {
 std::string SystemPath(const CHxPathName& path) {
     CHxText text = CHxText::Attach(path.GetText(3));
     int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, 4);
+    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
@@ -121,6 +125,7 @@ void RemoveQuietly(CHxPathName path) {
     try {
         if (Exists(path) || (!path.IsEmpty() && path.IsFolder())) path.Remove();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "removing a temporary file");
     }
 }
 
@@ -157,7 +162,8 @@ CHxPathName FindPreviousAddressBook(const CHxPathName& dataFolder) {
             if (!Exists(book)) continue;
             if (IsUntouchedBook(release ? release : "Security", book)) continue;
             return book;
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A release folder that cannot be read holds no earlier book.
         }
     }
     return CHxPathName();
@@ -180,6 +186,7 @@ void MergePreviousAddressBook(const CHxPathName& dataFolder, const CHxPathName& 
         RemoveQuietly(copy);
     } catch (...) {
         // The merge is an offer: what fails leaves the book as it is.
+        LogCaughtFailure(kSource, __LINE__, "merging an earlier release's address book");
     }
 }
 
@@ -228,6 +235,7 @@ CRizOreGlobal::~CRizOreGlobal() {
     try {
         Shutdown();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "shutting down");
     }
 }
 
@@ -243,12 +251,14 @@ bool CRizOreGlobal::Create() {
         gPrivRizOreHFT.hft = HostGetTable(HostAtom("PrivRizOreHFT"), 0x10000);
         gPrivRizOreHFT.version = 0x10000;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "getting the private table");
     }
     gGlobal->started_ = true;
     try {
         AddRandomSeedToCrypto();
     } catch (...) {
         // The crypto library seeds itself; the layer's bytes only add to it.
+        LogCaughtFailure(kSource, __LINE__, "seeding the crypto library");
     }
     return true;
 }
@@ -262,6 +272,7 @@ void CRizOreGlobal::Destroy() {
         gGlobal = nullptr;
     } catch (...) {
         // The object stays; nothing is reported.
+        LogCaughtFailure(kSource, __LINE__, "destroying the signature layer");
     }
 }
 
@@ -295,6 +306,7 @@ void CRizOreGlobal::UnloadXMLFramework() {
         ReleaseDwxExpat();
         ReleaseFybBroker();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "releasing the XML framework");
     }
 }
 
@@ -325,11 +337,13 @@ void CRizOreGlobal::Shutdown() {
     try {
         if (tracker_) tracker_->DeleteAll(); // unsaved validation data is dropped
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "dropping the tracked signatures");
     }
     try {
         if (preferencesTouched_) Commit(true);
         preferencesTouched_ = false;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "committing the preferences");
     }
     for (CHxPathName& p : tempFiles_)
         RemoveQuietly(p);
@@ -337,6 +351,7 @@ void CRizOreGlobal::Shutdown() {
     try {
         appearanceFile_.reset(); // an open file is closed with its changes saved
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the appearance file");
     }
     ForgetKeptAddressBook();
     UnloadXMLFramework();
@@ -404,7 +419,7 @@ void CRizOreGlobal::ReleaseAddressBook() {
     }
     book_.reset();
     bookLock_.reset();
-    bookSync_->Announce(CHxText("", 4), true);
+    bookSync_->Announce(CHxText("", TextEncoding::Viewer8Bit), true);
 }
 
 void CRizOreGlobal::DropAddressBook() {
@@ -436,7 +451,7 @@ void CRizOreGlobal::LoadAddressBook() {
     int32_t rc = HX_HOST_CALL(
         kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(gTarvViewUserInterfaceHFT,
                                                                TarvUserFile::kFileInUserFolder)(
-                     TarvStandardFolder::kSecurity, CHxText(name, 4).Text(), &fs, &found));
+                     TarvStandardFolder::kSecurity, CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
     if (rc == 0 && found) {
         book.Attach(found, fs);
     } else {
@@ -448,7 +463,7 @@ void CRizOreGlobal::LoadAddressBook() {
         if (TarvText t = GetText("RizOre:AddressBook")) {
             CHxText owned = CHxText::Attach(t);
             int32_t n = 0;
-            const char* s = owned.GetBytesRef(&n, 4);
+            const char* s = owned.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             stored.assign(s ? s : "", static_cast<size_t>(n));
         }
         book = Child(folder, stored.empty() ? name : stored.c_str());
@@ -468,7 +483,7 @@ void CRizOreGlobal::LoadAddressBook() {
     } ending;
     if (!lock->Held()) {
         const std::string why = "The trusted identities cannot be used: " + lock->Message();
-        throw general_error(CHxText(why.c_str(), 4), kSource, __LINE__);
+        throw general_error(CHxText(why.c_str(), TextEncoding::Viewer8Bit), kSource, __LINE__);
     }
     if (Exists(book)) gBookFiles->UpgradeDataVersion(book);
     CHxPathName fresh = Child(folder, "newaddressbook.tarvdata");

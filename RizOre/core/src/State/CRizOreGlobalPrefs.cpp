@@ -2,6 +2,8 @@
 // certificate and issuer.
 #include "GlobalFiles.h"
 #include "RizOre/State/CRizOreGlobal.h"
+#include "CaughtFailure.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "RizOre/Appearances/APIconFile.h"
 
@@ -107,7 +109,7 @@ TarvCab GetReasonsPref(CPrefsCab& prefs) {
     for (const uint16_t* id = kReasons; *id && next < 100; ++id) {
         CHxText text(*id);
         int32_t n = 0;
-        if (!text.Text() || !text.GetBytesRef(&n, 4) || n == 0) continue;
+        if (!text.Text() || !text.GetBytesRef(&n, TextEncoding::Viewer8Bit) || n == 0) continue;
         list.PutText(next++, text.Text());
     }
     CHxCab copy(list);
@@ -124,7 +126,7 @@ bool OnlyDot(const CHxCab& list) {
     if (list.NumKeys() != 1) return false;
     CHxText t = list.GetText(0);
     int32_t n = 0;
-    const char* s = t.Text() ? t.GetBytesRef(&n, 4) : nullptr;
+    const char* s = t.Text() ? t.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     bool dot = s && n == 1 && s[0] == '.';
     t.Detach();
     return dot;
@@ -207,6 +209,7 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
                 }
             }
         } catch (...) {
+            LogCaughtFailure("CRizOreGlobalPrefs", __LINE__, "reading an ID card entry");
         }
     }
     return g->GetCab(IssuerKey(issuerName).c_str());

@@ -3,6 +3,7 @@
 
 #include "CHxText.h"
 #include "CResContext.h"
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -204,6 +205,7 @@ void CRtkEditSigAP::Notify(TarvRtkNotifier notifier) {
                 UpdatePreview();
             }
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "updating the preview");
         }
     }
     CTarvRtkDialogMem::Notify(notifier);
@@ -219,6 +221,7 @@ void CRtkEditSigAP::CreatePreviewField() {
                                            CPDDoc(fieldContext_));
         previewState_ = 1;
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "making the preview document");
     }
 }
 
@@ -261,6 +264,7 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
             try {
                 UpdatePreview();
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "updating the preview");
             }
         }
         const int32_t r[4] = {inset.left, inset.top, inset.right, inset.bottom};
@@ -284,6 +288,7 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
                                                            TarvUiUserInterface::kEndDrawing)(context);
         }
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "drawing the preview");
     }
     if (drawer)
         SwallowHostErrors([&] {
@@ -296,7 +301,7 @@ void CRtkEditSigAP::ImportGraphic() {
     try {
         CHxText title(static_cast<uint16_t>(StringTableNumber("IDS_SELECT_PICTURE_TITLE")));
         int32_t length = 0;
-        char* bytes = title.GetBytes(&length, 5, 2);
+        char* bytes = title.GetBytes(&length, TextEncoding::Utf8);
         std::string titleBytes(bytes ? bytes : "", bytes ? static_cast<size_t>(std::max(0, length)) : 0);
         HxUtil::HostFree(bytes);
         if (titleBytes.size() > 256) titleBytes.resize(256);
@@ -347,7 +352,7 @@ void CRtkEditSigAP::Commit() {
                                                gHxExtraHFT, TarvHxDate::kFormat)(now.Handle(), 2));
         std::string bytes = text ? text : "";
         HxUtil::HostFree(text);
-        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 2));
+        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8));
     }
     appearance_.name = name;
     appearance_.displayTitle = name;

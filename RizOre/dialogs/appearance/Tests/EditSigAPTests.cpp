@@ -32,7 +32,7 @@ constexpr const char* kDialog = "rtkEditSigAP";
 
 std::string Utf8(const CHxText& t) {
     int32_t n = 0;
-    char* b = t.Text() ? t.GetBytes(&n, 5, 2) : nullptr;
+    char* b = t.Text() ? t.GetBytes(&n, TextEncoding::Utf8) : nullptr;
     std::string s = b ? std::string(b, static_cast<size_t>(n)) : std::string();
     HxUtil::HostFree(b);
     return s;
@@ -222,7 +222,7 @@ TEST_F(EditSigAP, AOnePagePdfImportsAsTheGraphicAndAFileWithoutAStreamChangesNot
 
 TEST_F(EditSigAP, AnEmptyNameBecomesTheCreatedTextWithTheDate) {
     CAPIconData data = Appearance(true);
-    data.name = CHxText("Old", 4);
+    data.name = CHxText("Old", TextEncoding::Viewer8Bit);
     CRtkEditSigAP dialog(data);
     ui::SetScript(ui::Script().Dialog(kDialog).Type(ItemRef::Code("apnm"), "").Press(ItemRef::Id(1)));
     EXPECT_EQ(EditAppearance(dialog, data, 0, 0, nullptr, nullptr), 1);

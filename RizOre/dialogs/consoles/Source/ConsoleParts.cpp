@@ -24,11 +24,11 @@ void AddCloseRow(TarvView table) {
     CWyPlatformPushButtonView close(CreatePushButtonView(row.getHandle(), kClose));
     const CHxText title = StringNamed("IDS_BUTTON_Close");
     int32_t n = 0;
-    const char* bytes = title.Text() ? title.GetBytesRef(&n, 4) : nullptr;
+    const char* bytes = title.Text() ? title.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     std::string text;
     for (int32_t i = 0; bytes && i < n; ++i)
         if (bytes[i] != '&') text.push_back(bytes[i]);
-    const CHxText shown(text.c_str(), 4);
+    const CHxText shown(text.c_str(), TextEncoding::Viewer8Bit);
     close.buttonProc0(shown.Text());
 }
 

@@ -75,16 +75,11 @@ DigitalIDInstallServices& Services() {
     return services;
 }
 
-std::string Utf8(const CHxText& text) {
-    int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-}
-std::string Utf8(const ISettingsValue* v) {
-    return v && v->isSet() ? Utf8(v->toText()) : std::string();
+std::string SettingUtf8(const ISettingsValue* v) {
+    return v && v->isSet() ? ToUtf8(v->toText()) : std::string();
 }
 std::string Named(const char* name) {
-    return Utf8(StringNamed(name));
+    return ToUtf8(StringNamed(name));
 }
 
 template <class T> std::vector<T*> Entries(IArraySetting* list) {
@@ -105,7 +100,7 @@ void CopyList(IArraySetting* from, IArraySetting* to, bool move) {
 }
 
 void SetText(TarvRtkItem item, const std::string& text) {
-    const CHxText t(text.c_str(), 4);
+    const CHxText t = FromUtf8(text);
     SetRtkItemText(item, t.Text());
 }
 
@@ -124,9 +119,9 @@ DigitalIDInstallServices GetDigitalIDInstallServices() {
 bool AskRenameDigitalIDFile(const std::string& stored, const std::string& written) {
     if (stored == written) return true;
     CHxText title = StringNamed("IDS_RenameFileTitle");
-    title.ReplaceToken("%sFilename%", CHxText(stored.c_str(), 4));
+    title.ReplaceToken("%sFilename%", FromUtf8(stored));
     CHxText message = StringNamed("IDS_RenameFileText");
-    message.ReplaceToken("%sNewFilename%", CHxText(written.c_str(), 4));
+    message.ReplaceToken("%sNewFilename%", FromUtf8(written));
     CAlertRecord alert;
     AlertInit(alert);
     int32_t pressed = 0;
@@ -248,14 +243,14 @@ void CRtkDigitalIDImport::showList() {
         list_->setCellText(description, id, text.c_str());
     };
     for (IDigitalIDFile* f : Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()))
-        row(Named("IDS_CredMCLV_Storage_File"), Utf8(f->getName()));
+        row(Named("IDS_CredMCLV_Storage_File"), SettingUtf8(f->getName()));
     for (IRoamingIDAccount* a : Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts()))
         row(Named("IDS_RoamingIdentitiesAccount"),
-            Utf8(a->getAccountName()) + " <" + Utf8(a->getURL()) + ">");
+            SettingUtf8(a->getAccountName()) + " <" + SettingUtf8(a->getURL()) + ">");
     for (IArcotID* id : Entries<IArcotID>(ids_->getArcotIDs())) {
-        const std::string issuer = Utf8(id->getWalletInfo());
+        const std::string issuer = ToUtf8(id->getWalletInfo());
         row(Named("IDS_CDW_RCArcotID_Principal"),
-            Utf8(id->getWalletName()) + (issuer.empty() ? "" : " <" + issuer + ">"));
+            ToUtf8(id->getWalletName()) + (issuer.empty() ? "" : " <" + issuer + ">"));
     }
     SetRtkItemText(ItemByID(1), StringNamed("IDS_Install").Text());
     SetRtkItemText(ItemByID(2), StringNamed("IDS_BUTTON_Cancel").Text());
@@ -280,17 +275,17 @@ void CRtkDigitalIDImport::showSingle() {
     };
     bool remember = false;
     if (auto ids = Entries<IArcotID>(ids_->getArcotIDs()); !ids.empty()) {
-        rows("IDS_SaveArcotIDText", "IDS_DigitalIDImportArcotID", Utf8(ids[0]->getWalletName()),
-             "IDS_DigitalIDImportIssuer", Utf8(ids[0]->getWalletInfo()));
+        rows("IDS_SaveArcotIDText", "IDS_DigitalIDImportArcotID", ToUtf8(ids[0]->getWalletName()),
+             "IDS_DigitalIDImportIssuer", ToUtf8(ids[0]->getWalletInfo()));
         BoolSetting* flag = ids[0]->getRememberID();
         remember = !(flag && flag->isSet() && flag->getValue());
     } else if (auto files = Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()); !files.empty()) {
         rows("IDS_InstallDigitalIDFileText", "IDS_DigitalIDImportFilename",
-             settings::DigitalIDFileName(Utf8(files[0]->getName())), nullptr, "");
+             settings::DigitalIDFileName(SettingUtf8(files[0]->getName())), nullptr, "");
     } else if (auto accounts = Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts());
                !accounts.empty()) {
-        const std::string url = Utf8(accounts[0]->getURL()),
-                          name = Utf8(accounts[0]->getAccountName());
+        const std::string url = SettingUtf8(accounts[0]->getURL()),
+                          name = SettingUtf8(accounts[0]->getAccountName());
         rows("IDS_SetUpRoamingIDText", "IDS_CDW_RCGetURL_URL", url,
              "IDS_CDW_RCGetURL_FriendlyName", name == url ? "" : name);
     }
@@ -326,7 +321,7 @@ int32_t CRtkDigitalIDImport::install() {
     for (IDigitalIDFile* f : Entries<IDigitalIDFile>(ids_->getDigitalIDFiles())) {
         std::string path;
         if (!WriteDigitalIDFile(*f, path)) continue;
-        const std::string stored = settings::DigitalIDFileName(Utf8(f->getName()));
+        const std::string stored = settings::DigitalIDFileName(SettingUtf8(f->getName()));
         const std::string written = settings::DigitalIDFileName(path);
         if (!AskRenameDigitalIDFile(stored, written) || !s.addFile || !s.addFile(path)) {
             ::unlink(path.c_str());
@@ -335,7 +330,7 @@ int32_t CRtkDigitalIDImport::install() {
         ++count;
     }
     for (IRoamingIDAccount* a : Entries<IRoamingIDAccount>(ids_->getRoamingIDsAccounts())) {
-        const std::string url = Utf8(a->getURL()), name = Utf8(a->getAccountName());
+        const std::string url = SettingUtf8(a->getURL()), name = SettingUtf8(a->getAccountName());
         if (s.setUpRoamingAccount && s.setUpRoamingAccount(name == url ? "" : name, url)) ++count;
     }
     for (IArcotID* id : Entries<IArcotID>(ids_->getArcotIDs()))

@@ -1,5 +1,6 @@
 #include "Consoles/SecurityConsole.h"
 
+#include "CaughtFailure.h"
 #include "SecurityConsoleView.h"
 
 #include <RizOre/State/CRizOreGlobal.h>
@@ -17,6 +18,7 @@ void RunSecurityConsole() {
             try {
                 console->destroyWindow();
             } catch (...) {
+                LogCaughtFailure("SecurityConsole", __LINE__, "closing the console window");
             }
             SetOpenSecurityConsole(nullptr);
             console.reset();

@@ -1,5 +1,6 @@
 #include "SecurityConsoleView.h"
 
+#include "CaughtFailure.h"
 #include "Consoles/SecurityConsole.h"
 #include "ConsoleParts.h"
 
@@ -53,6 +54,7 @@ SecurityConsole::~SecurityConsole() {
     try {
         destroyWindow();
     } catch (...) {
+        LogCaughtFailure("SecurityConsole", __LINE__, "closing the console window");
     }
 }
 

@@ -90,11 +90,11 @@ void SecuritySettingsImportConsole::updateHeader() {
     icon_.iconProc0(HostIconByName(iconName));
     CHxText line = StringNamed("IDS_IMPORT_SETTINGS_DMB_DESCRIPTION");
     int32_t n = 0, m = 0;
-    const char* a = line.Text() ? line.GetBytesRef(&n, 4) : nullptr;
+    const char* a = line.Text() ? line.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     std::string joined = a ? std::string(a, static_cast<size_t>(n)) : std::string();
-    const char* b = status.GetBytesRef(&m, 4);
+    const char* b = status.GetBytesRef(&m, TextEncoding::Viewer8Bit);
     joined += "\r" + (b ? std::string(b, static_cast<size_t>(m)) : std::string());
-    const CHxText shown(joined.c_str(), 4);
+    const CHxText shown(joined.c_str(), TextEncoding::Viewer8Bit);
     text_.textProc0(shown.Text());
 }
 

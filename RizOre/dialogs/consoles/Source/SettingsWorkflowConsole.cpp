@@ -1,5 +1,6 @@
 #include "Consoles/SettingsWorkflowConsole.h"
 
+#include "CaughtFailure.h"
 #include "ConsoleParts.h"
 
 #include <CUtil.h>
@@ -34,6 +35,7 @@ SecuritySettingsWorkflowConsole::~SecuritySettingsWorkflowConsole() {
     try {
         destroyWindow();
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "closing the console window");
     }
 }
 

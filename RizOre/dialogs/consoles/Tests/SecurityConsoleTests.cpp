@@ -30,7 +30,7 @@ public:
     TestCategory(std::string title, std::string key) : title_(std::move(title)), key_(std::move(key)) {}
     CHxText GetTitle() override {
         if (titleThrows) throw std::runtime_error("no title");
-        return CHxText(title_.c_str(), 4);
+        return CHxText(title_.c_str(), TextEncoding::Viewer8Bit);
     }
     HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override {
         return children.empty() ? HxUtil::CIterator<SCCategoryHandler>() : Position(children.begin());

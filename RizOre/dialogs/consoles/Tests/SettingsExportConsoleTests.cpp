@@ -189,7 +189,7 @@ TEST_F(SettingsExportConsoleTest, PasswordAndCertificateProtectionGoThroughTempo
         ASSERT_EQ(store.applied.size(), 1u);
         CHxText name = store.applied[0].GetText("SP_Name");
         int32_t n = 0;
-        const char* bytes = name.GetBytesRef(&n, 4);
+        const char* bytes = name.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         EXPECT_EQ(std::string(bytes, static_cast<size_t>(n)), k.name);
         name.Detach();
         EXPECT_TRUE(store.applied[0].GetBool("SP_IsTemporary", false));

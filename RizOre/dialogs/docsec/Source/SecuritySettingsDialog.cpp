@@ -57,9 +57,9 @@ public:
             CHxText line = Str("IDS_KEYALG_GEN");
             line.ReplaceToken("%dNUM%", CHxText(keyLength_ * 8));
             if (cipher_ == 0)
-                line.ReplaceToken("%dALG%", CHxText("RC4", 0));
+                line.ReplaceToken("%dALG%", CHxText("RC4", TextEncoding::PDFText));
             else if (cipher_ == 1 || cipher_ == 2)
-                line.ReplaceToken("%dALG%", CHxText("AES", 0));
+                line.ReplaceToken("%dALG%", CHxText("AES", TextEncoding::PDFText));
             else
                 line.ReplaceToken("%dALG%", Str("IDS_UNKNOWN"));
             SetRtkItemText(ItemByID(kAlgorithm), line.Text());

@@ -115,7 +115,8 @@ HxUtil::CMemBlob PreferredContactCertificate(CQvkAddressBook* book,
                 best = der;
                 bestEnd = end;
             }
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A certificate that does not decode is not the latest.
         }
     }
     return best;
@@ -248,7 +249,7 @@ void ExportCertificate(int32_t id, CHxCab& data, CQvkAddressBook* book, Exported
 
 CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
                                                    const std::vector<int32_t>& entryIDs)
-    : book_(book), summary_("", 0) {
+    : book_(book), summary_("", TextEncoding::PDFText) {
     data_.EnsureCab();
     std::vector<int32_t> groups, contacts, certificates;
     for (int32_t id : entryIDs) {
@@ -294,7 +295,8 @@ CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
             try {
                 basic = IsBasicProfileCertificate(
                     HxCrypt::CCert(CQvkAddressBook::Certificate(*entry).GetCert()));
-            } catch (...) {
+            } catch (const HxUtil::CErr&) {
+                // A certificate that does not decode needs the newer format.
             }
             if (!basic) requiredVersion_ = 6;
         }

@@ -86,12 +86,6 @@ std::vector<int32_t> FrameItems() {
 
 } // namespace
 
-std::string Utf8(const CHxText& t) {
-    int32_t n = 0;
-    const char* b = (!t.Text() || t.IsEmpty()) ? nullptr : t.GetBytesRef(&n, 4);
-    return b ? std::string(b, static_cast<size_t>(n)) : std::string();
-}
-
 CHxText Str(const char* name) {
     const int32_t n = StringTableNumber(name);
     return CHxText(static_cast<uint16_t>(n < 0 ? 0 : n));
@@ -152,7 +146,7 @@ const char* ExtensionOf(int32_t mode) {
 }
 
 std::string ProposedName(Wizard& w) {
-    return MakeSafeFileName(Utf8(w.client->GetFileBaseName()) + Utf8(Identity(1))) + "." +
+    return MakeSafeFileName(ToUtf8(w.client->GetFileBaseName()) + ToUtf8(Identity(1))) + "." +
            ExtensionOf(w.exportMode);
 }
 
@@ -271,7 +265,7 @@ void OptionsPanel::UpdateVersionNote() {
     if (m == kFDFExportFile || m == kFDFExportMail)
         Fit(C("vers"), VersionNote(W().client->GetRequiredVersion()));
     else
-        SetText(C("vers"), CHxText("", 0));
+        SetText(C("vers"), CHxText("", TextEncoding::PDFText));
 }
 
 void OptionsPanel::OnSave() {
@@ -427,7 +421,7 @@ void SignPanel::destroyItems(CTarvRtkDialog& dialog) {
 bool SignPanel::ChooseHandler() {
     if (handler_) return true;
     handler_ = ChooseSecurityHandler("signFDF", "Handlers:PrivKey",
-                                     Utf8(Str("IDS_ExportData_HdlrReasonExportAndSign")), true,
+                                     ToUtf8(Str("IDS_ExportData_HdlrReasonExportAndSign")), true,
                                      nullptr, kTarvNullAtom, nullptr);
     return handler_ != nullptr;
 }
@@ -466,7 +460,7 @@ void EmailPanel::Enter() {
         TarvRtkItem item = Item(Code(l.id));
         if (item) RtkItemCall81(&item, l.length);
     }
-    SetText(C("eTo_"), Empty(W().mailTo) ? CHxText("", 0) : W().mailTo);
+    SetText(C("eTo_"), Empty(W().mailTo) ? CHxText("", TextEncoding::PDFText) : W().mailTo);
     SetText(C("eSub"), Empty(W().mailSubject) ? DefaultSubject() : W().mailSubject);
     SetText(C("eBod"), Empty(W().mailMessage) ? DefaultMessage(W()) : W().mailMessage);
 }
@@ -498,7 +492,7 @@ namespace {
 
 std::string PathText(const CHxPathName& path) {
     if (path.IsEmpty()) return {};
-    return Utf8(CHxText::Attach(path.GetText(3)));
+    return path.PlatformPath();
 }
 
 // The path with the extension the mode writes, so the question about an existing file is asked
@@ -523,7 +517,7 @@ void SavePanel::Enter() {
     if (W().exportPath.IsEmpty()) {
         path_ = CHxPathName();
         shown_.clear();
-        SetText(C("path"), CHxText("", 0));
+        SetText(C("path"), CHxText("", TextEncoding::PDFText));
         OnBrowse();
     } else {
         Show(W().exportPath);
@@ -538,11 +532,11 @@ void SavePanel::destroyItems(CTarvRtkDialog& dialog) {
 void SavePanel::Show(const CHxPathName& path) {
     path_ = path;
     shown_ = PathText(path);
-    SetText(C("path"), CHxText(shown_.c_str(), 4));
+    SetText(C("path"), FromUtf8(shown_));
 }
 
 CHxPathName SavePanel::Current() const {
-    const std::string typed = Utf8(GetText(C("path")));
+    const std::string typed = ToUtf8(GetText(C("path")));
     if (typed == shown_) return path_;
     if (typed.empty()) return CHxPathName();
     return CHxPathName(typed.c_str(), false);
@@ -569,7 +563,7 @@ void SavePanel::OnBrowse() {
                              : mode == kFDFExportCertificate ? "IDS_FileType_Certificate"
                                                              : "IDS_FileType_FDFCertExchange";
         dialog.AddFilter(static_cast<uint16_t>(StringTableNumber(filter)), extension, 0, 0);
-        CHxText proposed(name.c_str(), 4);
+        CHxText proposed = FromUtf8(name);
         dialog.SetStartingPath(folder, proposed.Text());
         if (!dialog.Run() || dialog.PathCount() == 0) return;
         Show(dialog.GetPath(0));
@@ -591,7 +585,7 @@ bool SavePanel::validate(CTarvRtkDialog&) {
         }
         if (path.IsFile() || path.IsFolder()) {
             CHxText question = Str("IDS_FILE_EXISTS_CONFIRM");
-            question.ReplaceToken("%sFILENAME%", CHxText(path.GetName().c_str(), 4));
+            question.ReplaceToken("%sFILENAME%", FromUtf8(path.GetName()));
             if (!Ask(question)) return false;
         }
         return true;
@@ -620,7 +614,7 @@ void FinishPanel::Enter() {
     Fit(C("type"), W().client->GetContentsText());
     const int32_t m = W().exportMode;
     const bool fdf = m == kFDFExportFile || m == kFDFExportMail;
-    CHxText details("", 0);
+    CHxText details("", TextEncoding::PDFText);
     auto block = [&](const CHxText& text) {
         details.Append(text.Text());
         details.Append("\r\r");
@@ -636,7 +630,7 @@ void FinishPanel::Enter() {
     if (m == kFDFExportMail) block(Str("IDS_FDFEXPORT_FINISH_EMAIL"));
     if (m == kFDFExportFile) {
         CHxText save = Str("IDS_FDFEXPORT_FINISH_SAVE");
-        save.Append(CHxText(PathText(W().exportPath).c_str(), 4).Text());
+        save.Append(FromUtf8(PathText(W().exportPath)).Text());
         block(save);
     }
     if (W().fdfSigned) block(Str("IDS_SIGNING_DONE"));

@@ -42,7 +42,7 @@ uint32_t FileError() {
 }
 
 std::string PlatformPath(const CHxPathName& path) {
-    return Utf8(CHxText::Attach(path.GetText(3)));
+    return path.PlatformPath();
 }
 
 // Writes the file through a temporary one beside it: a new private folder in the target's
@@ -159,7 +159,7 @@ void Wizard::ExportFDF() {
         // temporary folder, named without anything a path would read.
         TempAttachment made;
         if (!made.Make("qvkline-export-",
-                       MakeSafeFileName(Utf8(client->GetFileBaseName()) + Utf8(name)) + ".fdf"))
+                       MakeSafeFileName(ToUtf8(client->GetFileBaseName()) + ToUtf8(name)) + ".fdf"))
             throw HxUtil::CErr(kSource, __LINE__);
         const CHxPathName file(made.File().c_str(), false);
         fdfData->WriteFDFFile(file);
@@ -200,7 +200,7 @@ void SendMail(FDFExport::Wizard& w) {
     mail.PutText("message", w.mailMessage.Text());
     mail.PutBool("silent", true);
     mail.PutString("attachment",
-                   FDFExport::Utf8(CHxText::Attach(w.exportPath.GetText(3))).c_str());
+                   w.exportPath.PlatformPath().c_str());
     if (!gSendMailHFT.hft) throw general_error(ErrorDocument::FromPDDoc(nullptr),
                                                static_cast<uint32_t>(StringTableNumber("IDS_ErrNoSendMail")),
                                                FDFExport::kSource, __LINE__);

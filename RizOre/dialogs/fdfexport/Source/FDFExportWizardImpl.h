@@ -23,9 +23,6 @@ class Wizard;
 bool NeedsIdentity();
 // The string of the plug-in's table by its name.
 CHxText Str(const char* name);
-// The text as UTF-8 ("" for none).
-std::string Utf8(const CHxText& text);
-
 // What every page shares: its wizard, the frame while shown, its title and item helpers.
 class Panel : public IRtkPluginPanel {
 public:

@@ -85,8 +85,8 @@ protected:
         DirectoryTest::TearDown();
     }
     static void SetIdentity(const char* name, const char* mail) {
-        CUtil::SetIdentity(1, CHxText(name, 4), false);
-        CUtil::SetIdentity(3, CHxText(mail, 4), false);
+        CUtil::SetIdentity(1, CHxText(name, TextEncoding::Viewer8Bit), false);
+        CUtil::SetIdentity(3, CHxText(mail, TextEncoding::Viewer8Bit), false);
     }
     void Run(const std::vector<int32_t>& ids, const std::string& script) {
         failures.clear();
@@ -336,16 +336,16 @@ class FixedClient : public IFDFExportWizardClient {
 public:
     bool sign = true;
     bool bundles = true;
-    CHxText GetWizardTitle() override { return CHxText("Fixed", 4); }
+    CHxText GetWizardTitle() override { return CHxText("Fixed", TextEncoding::Viewer8Bit); }
     bool CanSign() override { return sign; }
     bool HasRequest() override { return false; }
     void RequestOperation() override {}
     CHxCab GetRequestData() override { return CHxCab(); }
-    CHxText GetDataTypeNote() override { return CHxText("note", 4); }
-    CHxText GetContentsText() override { return CHxText("contents", 4); }
-    CHxText GetFileBaseName() override { return CHxText("Base", 4); }
-    CHxText GetSignReason() override { return CHxText("reason", 4); }
-    CHxText GetMessageParagraph() override { return CHxText("paragraph", 4); }
+    CHxText GetDataTypeNote() override { return CHxText("note", TextEncoding::Viewer8Bit); }
+    CHxText GetContentsText() override { return CHxText("contents", TextEncoding::Viewer8Bit); }
+    CHxText GetFileBaseName() override { return CHxText("Base", TextEncoding::Viewer8Bit); }
+    CHxText GetSignReason() override { return CHxText("reason", TextEncoding::Viewer8Bit); }
+    CHxText GetMessageParagraph() override { return CHxText("paragraph", TextEncoding::Viewer8Bit); }
     uint32_t GetRequiredVersion() override { return 7; }
     CHxText GetPacketID() override { return CHxText(); }
     bool SupportsMode(int32_t mode) override { return bundles || mode >= kFDFExportFile; }
@@ -374,8 +374,8 @@ TEST_F(FDFExportTest, ThePageSequenceByDestinationIdentityAndSigning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.mail + "|" + c.pages);
-        CUtil::SetIdentity(1, CHxText(c.name, 4), false);
-        CUtil::SetIdentity(3, CHxText(c.mail, 4), false);
+        CUtil::SetIdentity(1, CHxText(c.name, TextEncoding::Viewer8Bit), false);
+        CUtil::SetIdentity(3, CHxText(c.mail, TextEncoding::Viewer8Bit), false);
         FixedClient client;
         client.sign = c.canSign;
         FDFExport::Wizard w(client);

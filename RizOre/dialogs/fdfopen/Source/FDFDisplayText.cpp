@@ -59,5 +59,5 @@ void NormalizeFDFDisplayText(CHxText& text) {
         bytes += static_cast<char>(c >> 8);
         bytes += static_cast<char>(c & 0xFF);
     }
-    text.SetBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 0);
+    text.SetBytes(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf16BE);
 }

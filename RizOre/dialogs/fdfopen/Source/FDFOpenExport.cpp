@@ -36,7 +36,7 @@ struct AlertScope {
 std::string Bytes(const CHxText& t) {
     if (Blank(t)) return {};
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 4);
+    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return std::string(bytes ? bytes : "", bytes ? n : 0);
 }
 

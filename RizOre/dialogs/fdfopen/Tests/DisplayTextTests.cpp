@@ -16,7 +16,7 @@ CHxText FromUnits(const std::u16string& units) {
         bytes += static_cast<char>(c >> 8);
         bytes += static_cast<char>(c & 0xFF);
     }
-    return CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), 5, 0);
+    return CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf16BE);
 }
 
 TEST_F(DisplayText, OneLineOfSingleSpacesWithoutAFinalPeriod) {

@@ -98,9 +98,9 @@ TEST_F(RequestDialog, OKPassesWithAnEMailAndANameOrTheCertificate) {
 
 TEST_F(RequestDialog, CancelAfterARefusedOKLeavesTheMembers) {
     CRtkRequestInfo dialog;
-    dialog.name = CHxText("Caller Name", 4);
-    dialog.email = CHxText("caller@example.org", 4);
-    dialog.contactInfo = CHxText("Room 7", 4);
+    dialog.name = CHxText("Caller Name", TextEncoding::Viewer8Bit);
+    dialog.email = CHxText("caller@example.org", TextEncoding::Viewer8Bit);
+    dialog.contactInfo = CHxText("Room 7", TextEncoding::Viewer8Bit);
     dialog.includeCertificate = 1;
     dialog.saveFlag = 0;
     ui::SetScript(ui::Script()
@@ -135,7 +135,7 @@ TEST_F(RequestDialog, FieldsAreCutAtTheirLengths) {
     EXPECT_EQ(Utf8(info.name), std::string(256, 'n'));
 
     CRtkDataRequest mail;
-    mail.recipient = CHxText("to@example.org", 4);
+    mail.recipient = CHxText("to@example.org", TextEncoding::Viewer8Bit);
     ui::SetScript(ui::Script()
                       .Dialog("rtkDataRequest")
                       .Type(ItemRef::Code("subj"), name)
@@ -162,8 +162,8 @@ TEST_F(RequestDialog, WithoutTheMailTableTheRequestIsSaved) {
         HostTable mail = gSendMailHFT;
         if (!c.mail) gSendMailHFT.hft = nullptr;
         CRtkRequestInfo dialog;
-        dialog.email = CHxText("ann@example.org", 4);
-        dialog.name = CHxText("Ann", 4);
+        dialog.email = CHxText("ann@example.org", TextEncoding::Viewer8Bit);
+        dialog.name = CHxText("Ann", TextEncoding::Viewer8Bit);
         dialog.saveFlag = 0;
         const std::string shown = Path("rad1.txt");
         ui::SetScript(ui::Script()
@@ -207,7 +207,7 @@ TEST_F(ExportOptions, WithoutTheMailTableTheDataIsSaved) {
         HostTable mail = gSendMailHFT;
         if (!c.mail) gSendMailHFT.hft = nullptr;
         CRtkFDFExportOptions dialog;
-        dialog.typeText = CHxText("My contact", 4);
+        dialog.typeText = CHxText("My contact", TextEncoding::Viewer8Bit);
         dialog.saveFlag = 0;
         dialog.signFlag = 0;
         dialog.signOptionShown = c.signShown ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "RizOreDialogs/SearchForRecipients.h"
+#include "CaughtFailure.h"
 #include "SearchConnections.h"
 #include "SearchResultsList.h"
 
@@ -122,6 +123,7 @@ private:
         try {
             CQvkError::Report(line, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
     }
     static void Alert(const CHxText& text) {
@@ -387,16 +389,16 @@ private:
         if (c.Record()->setOutputFields) {
             CHxCab fields(outputFields_);
             fields.EnsureCab();
-            fields.PutText(fields.NumKeys(), CHxText("fullName", 4).Text());
-            fields.PutText(fields.NumKeys(), CHxText("email", 4).Text());
+            fields.PutText(fields.NumKeys(), CHxText("fullName", TextEncoding::Viewer8Bit).Text());
+            fields.PutText(fields.NumKeys(), CHxText("email", TextEncoding::Viewer8Bit).Text());
             if (!SetFields(c.Record()->setOutputFields, c, fields, dir, error)) return false;
         }
         CHxCab criteria;
         criteria.EnsureCab();
         const bool hasName = name.Text() && !name.IsEmpty();
         const bool hasEMail = email.Text() && !email.IsEmpty();
-        if (hasName) criteria.PutText("fullName", CHxText(name, CHxText("*", 4).Text()).Text());
-        if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", 4).Text()).Text());
+        if (hasName) criteria.PutText("fullName", CHxText(name, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
+        if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
         if (!hasName && !hasEMail) return true;
         CopyExtraCriteria(criteria);
         if (TarvCallbackProc<DirConnSearchProc>(c.Record()->search)(
@@ -523,6 +525,7 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         try {
             CQvkError::Report(__LINE__, kSource);
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "reporting an error");
         }
         return false;
     }
@@ -536,8 +539,8 @@ bool SearchContactDirectories(const std::vector<CDirectoryManager::Entry>& direc
     using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                     std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, query, requirements;
-    fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4), CHxText("email", 4)});
-    query.PutText("certificates", CHxText("*", 4).Text());
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit)});
+    query.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.EnsureCab();
     return RunSearchForRecipientsDialog(nullptr, It(records.begin()), It(records.end()), fields,
                                         nullptr, true, query, requirements, results);

@@ -1,6 +1,7 @@
 #include "SearchResultsList.h"
 
 #include "CHxText.h"
+#include "CaughtFailure.h"
 #include "CertPredicates.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -23,7 +24,7 @@ std::string Utf8(TarvText text) {
     if (!text) return {};
     CHxText t(text);
     int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, 4);
+    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
@@ -42,6 +43,7 @@ CSearchResultsMCLV::~CSearchResultsMCLV() {
     try {
         Clear();
     } catch (...) {
+        LogCaughtFailure("SearchResults", __LINE__, "emptying the results list");
     }
 }
 
@@ -98,7 +100,8 @@ bool HasEncryptionCertificate(const CHxCab& entry) {
             const HxCrypt::CCert cert(certs.GetBinary(i));
             CHxText reason;
             fit = EncryptionCertPredicate().test(cert, reason);
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
+            // A certificate that does not decode does not fit.
         }
     }
     certs.Detach();

@@ -76,7 +76,7 @@ TEST_F(AddressBookSearch, TheDefaultAddressBookLeadsAndASearchFindsItsContactBes
         const int32_t cert = book->AddCertificate(
             HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size())), 0x20, 1);
         ASSERT_GT(cert, 0);
-        ASSERT_GT(book->AddContact(CHxText("Smith Book", 4), {cert}), 0);
+        ASSERT_GT(book->AddContact(CHxText("Smith Book", TextEncoding::Viewer8Bit), {cert}), 0);
         GetRizOreGlobal()->ReleaseAddressBook();
     }
     TestDirectory dir;
@@ -107,8 +107,8 @@ TEST_F(AddressBookSearch, TheDefaultAddressBookLeadsAndASearchFindsItsContactBes
     using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                     std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, extra, requirements, chosen;
-    fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4), CHxText("email", 4)});
-    extra.PutText("certificates", CHxText("*", 4).Text());
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit)});
+    extra.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.PutBool("encryption", true);
     RunSearchForRecipientsDialog(nullptr, It(found.begin()), It(found.end()), fields, nullptr,
                                  true, extra, requirements, chosen);

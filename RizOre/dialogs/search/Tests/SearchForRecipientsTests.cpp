@@ -106,14 +106,14 @@ protected:
         using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                         std::vector<const DirectoryRecord*>::iterator>;
         CHxCab fields, extra, requirements;
-        fields.PutTextList({CHxText("fullName", 4), CHxText("certificates", 4),
-                            CHxText("email", 4)});
-        extra.PutText("certificates", CHxText("*", 4).Text());
-        extra.PutText("fullName", CHxText("Fixed*", 4).Text());
+        fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit),
+                            CHxText("email", TextEncoding::Viewer8Bit)});
+        extra.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
+        extra.PutText("fullName", CHxText("Fixed*", TextEncoding::Viewer8Bit).Text());
         requirements.PutBool("encryption", true);
         chosenCab = std::make_unique<CHxCab>();
         CHxCab& chosen = *chosenCab;
-        chosen.PutText("kept", CHxText("as it was", 4).Text());
+        chosen.PutText("kept", CHxText("as it was", TextEncoding::Viewer8Bit).Text());
         bool ok = false;
         RaisedBy([&] {
             ok = RunSearchForRecipientsDialog(nullptr, It(dirs.begin()), It(dirs.end()), fields,
@@ -132,7 +132,7 @@ protected:
         if (!t) return "";
         CHxText text(t);
         int32_t n = 0;
-        const char* b = text.GetBytesRef(&n, 4);
+        const char* b = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         return b ? std::string(b, static_cast<size_t>(n)) : "";
     }
     std::string Dumped(const std::string& name) { return Shell("cat " + dumps + "/" + name); }

@@ -1,6 +1,8 @@
 // The appearance preview of the signing dialog.
 #include "AppearancePreview.h"
 
+#include "CaughtFailure.h"
+
 #include <RizOreDialogs/ScratchFieldScript.h>
 
 #include "CQelDoc.h"
@@ -44,6 +46,7 @@ public:
         try {
             if (opened_) file_.Release();
         } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "releasing the appearance file");
         }
     }
     // The saved appearance into data; one that cannot be loaded raises "IDS_ErrParameter".
@@ -61,7 +64,7 @@ private:
 CHxText PartyText(const HxCrypt::CCert& cert, bool dn) {
     const HxUtil::STLBasicString s =
         HxUtil::ToString(dn ? HxCrypt::getPartyDN(cert, true) : HxCrypt::getPartyCN(cert, true));
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 } // namespace
@@ -113,6 +116,7 @@ CApPreviewDrawer::~CApPreviewDrawer() {
         if (drawRegistration_) removeDrawHandler(drawRegistration_);
         if (goneRegistration_) removeHandler(goneRegistration_);
     } catch (...) {
+        LogCaughtFailure(kSource, __LINE__, "removing the draw handlers");
     }
 }
 

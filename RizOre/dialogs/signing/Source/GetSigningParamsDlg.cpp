@@ -41,7 +41,7 @@ CAlertOwner OwnerOf(TarvUiWindow window) {
 // The subject's or issuer's common name as a host text.
 CHxText PartyName(const HxCrypt::CCert& cert, bool subject) {
     const HxUtil::STLBasicString s = HxUtil::ToString(HxCrypt::getPartyCommonName(cert, subject));
-    return CHxText(s.data(), static_cast<int32_t>(s.size()), 5, 2);
+    return CHxText(s.data(), static_cast<int32_t>(s.size()), TextEncoding::Utf8);
 }
 
 } // namespace
@@ -163,7 +163,7 @@ void CGetSigningParamsDlg::ShowIDCard(const IdCard* card, bool redraw) {
         ShowNoteAlert(OwnerOf(HostWindow()), "IDS_SC_SelectDifferentID");
         ShowFitted("idp_", false, passwordRow_);
         CHxText line(StringID("IDS_GSP_CertIssuer"));
-        line.ReplaceToken("%s", CHxText("", 0));
+        line.ReplaceToken("%s", CHxText("", TextEncoding::PDFText));
         SetRtkItemText(issuer, line.Text());
         ShowFitted("id_C", true, issuerLine_);
         redraw = true;

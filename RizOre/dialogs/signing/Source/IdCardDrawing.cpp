@@ -2,6 +2,7 @@
 // one recorded for the certificate or its issuers, else "DefaultID.pdf"), else the text card.
 #include "GetSigningParamsDlg.h"
 
+#include "CaughtFailure.h"
 #include "ErrorReport.h"
 #include "HostFrame.h"
 #include "ToolkitSuites.h"
@@ -27,7 +28,7 @@ constexpr const char* kSource = "CGetSigningParams";
 
 std::string Utf8Of(const CHxText& text) {
     int32_t n = 0;
-    char* bytes = text.Text() ? text.GetBytes(&n, 5, 2) : nullptr;
+    char* bytes = text.Text() ? text.GetBytes(&n, TextEncoding::Utf8) : nullptr;
     std::string out = bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
     if (bytes) HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return out;
@@ -70,7 +71,7 @@ public:
                 certs_.push_back(built.GetBinary(std::to_string(i).c_str()));
                 chain.push_back(KeysAt(certs_.size() - 1));
             }
-        } catch (...) {
+        } catch (const HxUtil::CErr&) {
             // No chain: the lookup goes on with the templates folder.
         }
         return chain;
@@ -144,6 +145,7 @@ public:
               try {
                   if (d->IsValid()) d->Close();
               } catch (...) {
+                  LogCaughtFailure(kSource, __LINE__, "closing the ID card document");
               }
               delete d;
           }) {

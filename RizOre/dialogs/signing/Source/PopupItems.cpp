@@ -73,7 +73,7 @@ CHxText ItemTextOf(TarvRtkItem item) {
 CHxText TrimmedTextOf(TarvRtkItem item) {
     CHxText text = ItemTextOf(item);
     text.Trim(false);
-    if (!text.Text()) text = CHxText("", 0);
+    if (!text.Text()) text = CHxText("", TextEncoding::PDFText);
     return text;
 }
 

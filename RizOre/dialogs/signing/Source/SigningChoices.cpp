@@ -4,6 +4,7 @@
 #include "CCabQel.h"
 #include "CQelDoc.h"
 #include "CPDDoc.h"
+#include "CaughtFailure.h"
 #include "HostFrame.h"
 #include "RizOre/State/CRizOreGlobal.h"
 
@@ -37,7 +38,7 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
     if (!password || !r.handler || !r.handler->loginWithPassword) return 1;
     CHxCab parameters;
     {
-        CHxText secret(password->data(), static_cast<int32_t>(password->size()), 5, 2);
+        CHxText secret(password->data(), static_cast<int32_t>(password->size()), TextEncoding::Utf8);
         parameters.PutTextAdopt("password", secret.Text());
         secret.Detach();
     }
@@ -53,6 +54,7 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
                 }
             } catch (...) {
                 // The cabinet goes below all the same, and the host wipes its texts.
+                LogCaughtFailure(kSource, __LINE__, "wiping the password");
             }
         }
     } wipe{parameters};
@@ -66,7 +68,7 @@ void SigningChoices::PutOutput(const char* key, const CHxText& text) {
     SigningRequest* request = workflow_.Request().request;
     if (!request || !request->properties) return;
     CHxCab output = CHxCab::Attach(request->properties);
-    output.PutText(key, text.Text() ? text.Text() : CHxText("", 0).Text());
+    output.PutText(key, text.Text() ? text.Text() : CHxText("", TextEncoding::PDFText).Text());
     output.Detach();
 }
 
@@ -84,7 +86,7 @@ void SigningChoices::setAppearanceIndex(int32_t index) {
 
 void SigningChoices::setReason(const CHxText& reason) {
     const bool blank = IsBlank(reason);
-    PutOutput("Reason", blank ? CHxText("", 0) : reason);
+    PutOutput("Reason", blank ? CHxText("", TextEncoding::PDFText) : reason);
     if (blank || !workflow_.hasUserReasons()) return;
     for (const CHxText& offered : workflow_.getReasons())
         if (offered.Compare(reason) == 0) return;
@@ -102,7 +104,7 @@ void SigningChoices::setReason(const CHxText& reason) {
 
 void SigningChoices::setLocation(const CHxText& location) {
     if (CRizOreGlobal* g = GetRizOreGlobal()) {
-        g->PutText("RizOre:Location", location.Text() ? location.Text() : CHxText("", 0).Text());
+        g->PutText("RizOre:Location", location.Text() ? location.Text() : CHxText("", TextEncoding::PDFText).Text());
         g->Commit(true);
     }
     PutOutput("Location", location);
@@ -111,7 +113,7 @@ void SigningChoices::setLocation(const CHxText& location) {
 void SigningChoices::setContactInfo(const CHxText& contactInfo) {
     if (CRizOreGlobal* g = GetRizOreGlobal()) {
         g->PutText("RizOre:ContactInfo",
-                   contactInfo.Text() ? contactInfo.Text() : CHxText("", 0).Text());
+                   contactInfo.Text() ? contactInfo.Text() : CHxText("", TextEncoding::PDFText).Text());
         g->Commit(true);
     }
     PutOutput("ContactInfo", contactInfo);

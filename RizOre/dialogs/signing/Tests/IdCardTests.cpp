@@ -78,7 +78,7 @@ namespace {
 std::string FieldValue(CPDDoc doc, const char* name) {
     CQelObj field = FindField(doc, name);
     if (field.IsNull() || !field.DictKnown(QelAtom("V"))) return {};
-    return Utf8(CHxText(field.DictGet(QelAtom("V")).Value(), false, 0));
+    return Utf8(CHxText(field.DictGet(QelAtom("V")).Value(), TextEncoding::PDFText));
 }
 
 // What openssl prints of a certificate of the test data.

@@ -12,7 +12,7 @@ using namespace signtest;
 namespace {
 
 CHxText T(const char* utf8) {
-    return CHxText(utf8, static_cast<int32_t>(std::strlen(utf8)), 5, 2);
+    return CHxText(utf8, static_cast<int32_t>(std::strlen(utf8)), TextEncoding::Utf8);
 }
 
 std::vector<std::string> StoredReasons() {

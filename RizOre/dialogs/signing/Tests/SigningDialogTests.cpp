@@ -76,7 +76,7 @@ protected:
         if (!file.IsOpen() && !file.Acquire(true, true)) return false;
         CAPIconData data;
         data.kind = HostAtom("Name");
-        data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), 5, 2);
+        data.name = CHxText(name, static_cast<int32_t>(std::strlen(name)), TextEncoding::Utf8);
         file.Store(file.Count(), &data);
         file.Save();
         file.Release();
@@ -240,7 +240,7 @@ TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportio
 // The handler's label texts: "Signed by:" and "Date:".
 extern "C" TarvText LabelText(TarvCab, int32_t kind, int32_t variant) {
     if (kind != 7) return nullptr;
-    CHxText t(variant == 0 ? "Signed by:" : "Date:", 4);
+    CHxText t(variant == 0 ? "Signed by:" : "Date:", TextEncoding::Viewer8Bit);
     TarvText out = t.Text();
     t.Detach();
     return out;

@@ -17,7 +17,7 @@ CHxText ExceptionText(const TarvSecurityHandlerRec* h, void* engine, int32_t res
     if (h->getTextProperty)
         if (const char* text = TarvCallbackProc<TarvHandlerTextPropertyProc>(h->getTextProperty)(
                 engine, "exception", result))
-            return CHxText(text, 0);
+            return CHxText(text, TextEncoding::PDFText);
     return SigDialogString("IDS_ErrFeatureNotSupported");
 }
 

@@ -1,5 +1,6 @@
 #include "RizOreDialogs/SigPropSinglePage.h"
 
+#include "CaughtFailure.h"
 #include "RizOreDialogs/HandlerSessionScope.h"
 #include "RizOreDialogs/SigLayerDialogs.h"
 #include "RizOreDialogs/SigStatusIcons.h"
@@ -183,7 +184,7 @@ private:
         CHxText date = Str("IDS_NOT_AVAILABLE");
         if (!mText.empty() && ParsePDFDate(mText.c_str(), &rec)) {
             if (char* shown = FormatPDFDate(&rec, 2, false)) {
-                date = CHxText(shown, 0);
+                date = CHxText(shown, TextEncoding::PDFText);
                 HostFree(shown);
             }
         }
@@ -249,14 +250,14 @@ private:
         if (h && h->getTextProperty)
             if (const char* name = TarvCallbackProc<TarvHandlerTextPropertyProc>(
                     h->getTextProperty)(source_.Engine(), "uiName", 0))
-                ui = CHxText(name, 0);
+                ui = CHxText(name, TextEncoding::PDFText);
         if (h && h->getAtomProperty) {
             TarvAtom a = TarvCallbackProc<TarvHandlerAtomPropertyProc>(h->getAtomProperty)(
                 source_.Engine(), "TelvorHandlerName");
             const char* name = a == kTarvNullAtom ? nullptr
                                : HX_HOST_CALL(kSource, HostEntry<TarvCore::AtomGetStringProc>(
                                                            gCoreHFT, TarvCore::kAtomGetString)(a));
-            if (name && *name) atom = CHxText(name, 0);
+            if (name && *name) atom = CHxText(name, TextEncoding::PDFText);
         }
         t.ReplaceToken("%sUINAME%", OrElse(ui.Text() ? ui : CHxText(), "IDS_NONE"));
         t.ReplaceToken("%sATOM%", OrElse(atom.Text() ? atom : CHxText(), "IDS_NONE"));
@@ -276,6 +277,7 @@ private:
                 ReportException(static_cast<uint32_t>(StringTableNumber("IDS_ErrContextSigValidate")),
                                 __LINE__, kSource);
             } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "reporting an error");
             }
         }
         try {

@@ -14,6 +14,6 @@ CHxText SigDialogString(const char* name) {
 
 std::string SigDialogUtf8(const CHxText& text) {
     int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
+    const char* bytes = text.Text() ? text.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
 }

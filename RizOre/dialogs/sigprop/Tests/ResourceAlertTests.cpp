@@ -48,7 +48,7 @@ TEST_F(ResourceAlert, TheMessageIsTheStringWithItsInsertionAndTheButtonIsMapped)
         SCOPED_TRACE(c.what);
         ui::SetScript(ui::Script().Alert(plain).Button(c.press));
         const size_t shown = ui::Alerts().size();
-        CHxText insertion(c.insertion ? c.insertion : "", 4);
+        CHxText insertion(c.insertion ? c.insertion : "", TextEncoding::Viewer8Bit);
         EXPECT_EQ(ShowWyAlertExResource(1, c.buttonSet, StringTableNumber(c.name),
                                         c.insertion ? insertion.Text() : nullptr, 0, nullptr),
                   c.answer);
@@ -67,7 +67,7 @@ TEST_F(ResourceAlert, AnInsertionTakesThePlaceOfTheToken) {
     std::string want = plain;
     want.replace(want.find("%s"), 2, "Server Nine");
     ui::SetScript(ui::Script().Alert("Server Nine").Button(1));
-    CHxText insertion("Server Nine", 4);
+    CHxText insertion("Server Nine", TextEncoding::Viewer8Bit);
     EXPECT_EQ(ShowWyAlertExResource(1, 1, id, insertion.Text(), 0, nullptr), 1);
     EXPECT_EQ(ui::Alerts().back().message, want);
 }

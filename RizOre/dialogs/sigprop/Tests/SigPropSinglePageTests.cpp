@@ -58,24 +58,24 @@ public:
     }
     CHxCab Properties() override {
         CHxCab p;
-        CHxText reason("Approved", 4);
+        CHxText reason("Approved", TextEncoding::Viewer8Bit);
         p.PutText("Reason", reason.Text());
         return p;
     }
     CHxCab Names() override {
         CHxCab n;
-        CHxText name("Fake Signer", 4), m("D:20250101120000Z", 0);
+        CHxText name("Fake Signer", TextEncoding::Viewer8Bit), m("D:20250101120000Z", TextEncoding::PDFText);
         n.PutText("Name", name.Text());
         n.PutText("M", m.Text());
         return n;
     }
     CQelObj SigDict() override { return CQelObj(); }
-    CHxText StatusText() override { return CHxText("The fake signature is valid.", 4); }
+    CHxText StatusText() override { return CHxText("The fake signature is valid.", TextEncoding::Viewer8Bit); }
     int32_t SignedRevision() override { return revision; }
     int32_t RevisionCount() override { return revisions; }
     void ValidateAgain() override { ++validations; }
     CHxText TakeErrorText() override {
-        CHxText text = errorText.empty() ? CHxText() : CHxText(errorText.c_str(), 4);
+        CHxText text = errorText.empty() ? CHxText() : CHxText(errorText.c_str(), TextEncoding::Viewer8Bit);
         errorText.clear();
         return text;
     }

@@ -112,13 +112,13 @@ public:
                                                            : 0;
         if (image) setCellImage(name_, row, image);
         if (type == Book::kContact) {
-            setCellText(name_, row, trusted::Utf8(Book::Contact(*entry).GetName()).c_str());
+            setCellText(name_, row, ToUtf8(Book::Contact(*entry).GetName()).c_str());
         } else if (type == Book::kGroup) {
-            setCellText(name_, row, trusted::Utf8(Book::Group(*entry).GetName()).c_str());
+            setCellText(name_, row, ToUtf8(Book::Group(*entry).GetName()).c_str());
         } else if (type == Book::kCertificate) {
             const HxCrypt::CCert cert = trusted::CertificateOf(*entry);
-            setCellText(name_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
-            setCellText(issuer_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
+            setCellText(name_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
+            setCellText(issuer_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
             setCellText(expiry_, row, trusted::ExpiryText(cert, 2).c_str());
         }
         return static_cast<int32_t>(row);
@@ -337,7 +337,7 @@ private:
         } else if (type == Book::kCertificate) {
             message.ReplaceToken("%ITEM%", trusted::Named("IDS_DeleteCertificate"));
             message.ReplaceToken(
-                "%NAME%", trusted::Text(trusted::Utf8(
+                "%NAME%", trusted::Text(ToUtf8(
                               HxCrypt::getPartyDN(trusted::CertificateOf(entry), true))));
             message.Append(static_cast<uint16_t>(trusted::StringNumber("IDS_DeleteCertWarning")));
         } else {

@@ -69,10 +69,10 @@ public:
             uint32_t row = 0;
             if (addRow(&row) != 0) continue;
             rows_[row] = i;
-            std::string name = trusted::Utf8(*c.GetName());
-            if (name.empty()) name = trusted::Utf8(trusted::Named("IDS_UNKNOWN"));
+            std::string name = ToUtf8(*c.GetName());
+            if (name.empty()) name = ToUtf8(trusted::Named("IDS_UNKNOWN"));
             setCellText(name_, row, name.c_str());
-            setCellText(email_, row, trusted::Utf8(*c.GetEmail()).c_str());
+            setCellText(email_, row, ToUtf8(*c.GetEmail()).c_str());
             if (c.GetCertificateCount() > 0) setCellImage(name_, row, kCertImage);
         }
     }
@@ -114,8 +114,8 @@ public:
             uint32_t row = 0;
             if (addRow(&row) != 0) continue;
             rows_[row] = i;
-            setCellText(subject_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
-            setCellText(issuer_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
+            setCellText(subject_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
+            setCellText(issuer_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
             setCellText(expiry_, row, trusted::ExpiryText(cert, 2).c_str());
         }
     }

@@ -68,8 +68,8 @@ public:
         uint32_t row = 0;
         if (addRow(&row) != 0) return -1;
         rows_[row] = id;
-        setCellText(name_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
-        setCellText(issuer_, row, trusted::Utf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
+        setCellText(name_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
+        setCellText(issuer_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
         setCellText(expiry_, row, trusted::ExpiryText(cert, 2).c_str());
         if (id == encryptID) setCellImage(name_, row, kEncryptImage);
         return static_cast<int32_t>(row);
@@ -147,7 +147,7 @@ public:
     }
 
     bool Validate() override {
-        if (trusted::Utf8(trusted::ItemText(ItemByID(kName))).empty()) {
+        if (ToUtf8(trusted::ItemText(ItemByID(kName))).empty()) {
             CHxText message = trusted::Named("IDS_ErrCreateAddressBookEntry");
             message.ReplaceToken("%TYPE%", trusted::Named("IDS_ErrCreateContactEntry"));
             return Refuse(message, kName);
@@ -182,8 +182,8 @@ public:
             Book::Certificate(*book_.GetEntry(id)).SetContact(id_);
         const CHxText mail = trusted::ItemText(ItemByID(kMail)),
                       info = trusted::ItemText(ItemByID(kInfo));
-        if (!trusted::Utf8(mail).empty()) contact_->SetEMail(mail);
-        if (!trusted::Utf8(info).empty()) contact_->SetContactInfo(info);
+        if (!ToUtf8(mail).empty()) contact_->SetEMail(mail);
+        if (!ToUtf8(info).empty()) contact_->SetContactInfo(info);
         const bool listed = std::find(ids.begin(), ids.end(), encryptID_) != ids.end();
         if (encryptID_ != 0 && listed)
             contact_->SetEncrypt(encryptID_);

@@ -67,7 +67,7 @@ public:
     bool Validate() override {
         const CHxText name = trusted::ItemText(ItemByID(kName));
         const char* fault = nullptr;
-        if (trusted::Utf8(name).empty())
+        if (ToUtf8(name).empty())
             fault = "IDS_ErrCreateAddressBookEntry";
         else if (!group_ && book_.FindGroupByName(name))
             fault = "IDS_ErrDuplicateAddressBookEntry";

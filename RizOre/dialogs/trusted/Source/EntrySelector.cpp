@@ -43,9 +43,9 @@ public:
             std::unique_ptr<Book::ABE> entry = book_.GetEntry(id);
             std::string text;
             if (entry && entry->GetType() == Book::kCertificate)
-                text = trusted::Utf8(HxCrypt::getPartyDN(trusted::CertificateOf(*entry), true));
+                text = ToUtf8(HxCrypt::getPartyDN(trusted::CertificateOf(*entry), true));
             else if (entry && entry->GetType() == Book::kContact)
-                text = trusted::Utf8(Book::Contact(*entry).GetName());
+                text = ToUtf8(Book::Contact(*entry).GetName());
             CRtkEntryRef added(
                 AppendRtkListEntry(list, trusted::Text(text).Text(), false, id));
             added.SetUserData(reinterpret_cast<void*>(static_cast<intptr_t>(id)));

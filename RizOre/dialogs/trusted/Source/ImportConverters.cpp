@@ -13,7 +13,7 @@ std::shared_ptr<CImportContact> ContactFromAddressBookCert(const Book::Certifica
     cert.GetPolicyOIDs(stored);
     std::vector<HxUtil::CText> policies;
     for (const CHxText& oid : stored)
-        policies.emplace_back(trusted::Utf8(oid).c_str());
+        policies.emplace_back(ToUtf8(oid).c_str());
     auto contact = std::make_shared<CImportContactImpl>();
     contact->AddCertificateWithName(cert.GetCert(), cert.GetTrust(), policies,
                                     cert.GetPolicyUFName());

@@ -70,10 +70,10 @@ public:
         item_.GetPolicies(0, list);
         std::string joined;
         for (const HxUtil::CText& oid : oids)
-            joined += (joined.empty() ? "" : ", ") + trusted::Utf8(oid);
+            joined += (joined.empty() ? "" : ", ") + ToUtf8(oid);
         if (!joined.empty()) trusted::SetItemText(ItemIn(*this, "Plcy"), joined);
         const CHxText name = item_.GetPolicyName(0);
-        if (!trusted::Utf8(name).empty()) trusted::SetItemText(ItemIn(*this, "ufnm"), name);
+        if (!ToUtf8(name).empty()) trusted::SetItemText(ItemIn(*this, "ufnm"), name);
         Enable((static_cast<uint32_t>(item_.GetTrust(0)) & kRoot) != 0);
     }
     void Enable(bool on) {
@@ -85,8 +85,8 @@ public:
         std::vector<HxUtil::CText> oids;
         int32_t at = 0;
         CHxText piece;
-        while (!trusted::Utf8(text).empty() && text.NextToken(at, piece)) {
-            const std::string oid = trusted::Utf8(piece);
+        while (!ToUtf8(text).empty() && text.NextToken(at, piece)) {
+            const std::string oid = ToUtf8(piece);
             if (oid.empty()) break;
             oids.emplace_back(oid.c_str());
         }
@@ -209,9 +209,9 @@ public:
             trusted::SetItemText(ItemByID(1), trusted::Named("IDS_BUTTON_OK"));
             EnableRtkItem(ItemByID(1), true);
             trusted::SetItemText(ItemByID(TarvFourCC("Csub")),
-                                 trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)));
+                                 ToUtf8(HxCrypt::getPartyCommonName(cert, true)));
             trusted::SetItemText(ItemByID(TarvFourCC("Ciss")),
-                                 trusted::Utf8(HxCrypt::getPartyCommonName(cert, false)));
+                                 ToUtf8(HxCrypt::getPartyCommonName(cert, false)));
             trusted::SetItemText(ItemByID(TarvFourCC("Cexp")), trusted::ExpiryText(cert, 2));
             CHxText usage;
             BuildKeyUsageText(cert, usage);

@@ -1,6 +1,7 @@
 #include "TrustedCommon.h"
 
 #include "AlertRecord.h"
+#include "CaughtFailure.h"
 #include "Errors.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -14,19 +15,8 @@
 
 namespace trusted {
 
-std::string Utf8(const CHxText& text) {
-    int32_t n = 0;
-    const char* bytes = text.Text() ? text.GetBytesRef(&n, 4) : nullptr;
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-}
-
-std::string Utf8(const HxUtil::IConstText& text) {
-    HxUtil::STLBasicString s = HxUtil::ToString(text);
-    return std::string(s.data(), s.size());
-}
-
 CHxText Text(const std::string& utf8) {
-    return CHxText(utf8.c_str(), 4);
+    return FromUtf8(utf8);
 }
 
 int32_t StringNumber(const char* name) {
@@ -106,6 +96,7 @@ BookHold::~BookHold() {
     try {
         if (CRizOreGlobal* global = RizOreGlobalIfMade()) global->ReleaseAddressBook();
     } catch (...) {
+        LogCaughtFailure("Trusted", __LINE__, "releasing the address book");
     }
 }
 

@@ -18,8 +18,6 @@ namespace trusted {
 
 using Book = CQvkAddressBook;
 
-std::string Utf8(const CHxText& text);
-std::string Utf8(const HxUtil::IConstText& text);
 CHxText Text(const std::string& utf8);
 int32_t StringNumber(const char* name);
 CHxText Named(const char* name);

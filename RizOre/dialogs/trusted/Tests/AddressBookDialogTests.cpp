@@ -195,7 +195,7 @@ TEST_F(AddressBookDialog, TheViewerShowsTheCertificateOfARowAndADoubleClickOpens
     std::vector<std::string> shown;
     SetDialogCertViewer([&](const CUIContext&, const HxCrypt::CCert& cert, TarvCab,
                             const CertViewerOptions&) {
-        shown.push_back(trusted::Utf8(HxCrypt::getPartyCommonName(cert, true)));
+        shown.push_back(ToUtf8(HxCrypt::getPartyCommonName(cert, true)));
     });
     Run("    select 'view' \"Certificates only\"\n    select 'list' \"Directory Root\"\n"
         "    press 'shwc'\n    double-click 'list' \"Directory Root\"\n"

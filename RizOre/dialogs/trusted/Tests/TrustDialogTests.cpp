@@ -106,9 +106,9 @@ TEST_F(TrustDialog, ThePolicyTabOfARootTakesCommaSeparatedIdentifiers) {
     PolicyList list(oids);
     contact->GetPolicies(0, list);
     ASSERT_EQ(oids.size(), 2u);
-    EXPECT_EQ(trusted::Utf8(oids[0]), "1.2.3");
-    EXPECT_EQ(trusted::Utf8(oids[1]), "1.2.4");
-    EXPECT_EQ(trusted::Utf8(contact->GetPolicyName(0)), "Two");
+    EXPECT_EQ(ToUtf8(oids[0]), "1.2.3");
+    EXPECT_EQ(ToUtf8(oids[1]), "1.2.4");
+    EXPECT_EQ(ToUtf8(contact->GetPolicyName(0)), "Two");
     EXPECT_EQ(Hex(contact->GetTrust(0)), "0x60");
 }
 
@@ -224,7 +224,7 @@ TEST_F(ChooseContactsDialog, RowsCertificatesAndRemovalAndCancelLeavesTheList) {
         ++images;
     EXPECT_EQ(images, 2u) << "Ann and the unnamed contact, not the one without certificates";
     EXPECT_EQ(list.size(), 3u) << "cancelled";
-    EXPECT_EQ(trusted::Utf8(*list[0]->GetName()), "Ann");
+    EXPECT_EQ(ToUtf8(*list[0]->GetName()), "Ann");
 }
 
 TEST_F(ChooseContactsDialog, OKHandsBackWhatIsLeftWithTheTrustGiven) {
@@ -235,9 +235,9 @@ TEST_F(ChooseContactsDialog, OKHandsBackWhatIsLeftWithTheTrustGiven) {
     EXPECT_TRUE(ChooseContacts(list, trusted::Text("T"), trusted::Text("N"), false));
     EXPECT_EQ(failures, "");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(trusted::Utf8(*list[0]->GetName()), "Ann");
+    EXPECT_EQ(ToUtf8(*list[0]->GetName()), "Ann");
     EXPECT_EQ(list[0]->GetTrust(0), 0x22);
-    EXPECT_TRUE(trusted::Utf8(*list[1]->GetName()).empty());
+    EXPECT_TRUE(ToUtf8(*list[1]->GetName()).empty());
 }
 
 } // namespace

@@ -72,7 +72,7 @@ std::string TrustedTest::Describe(int32_t id) {
         c.GetPolicyOIDs(oids);
         std::string p;
         for (const CHxText& o : oids)
-            p += (p.empty() ? "" : ",") + trusted::Utf8(o);
+            p += (p.empty() ? "" : ",") + ToUtf8(o);
         char trust[16];
         std::snprintf(trust, sizeof trust, "0x%x", static_cast<unsigned>(c.GetTrust()));
         return std::string("cert trust ") + trust + " contact " + std::to_string(c.GetContact()) +
@@ -81,14 +81,14 @@ std::string TrustedTest::Describe(int32_t id) {
     case Book::kContact: {
         Book::Contact c(*e);
         c.GetCerts(ids);
-        return "contact " + trusted::Utf8(c.GetName()) + " mail " + trusted::Utf8(c.GetEMail()) +
-               " info " + trusted::Utf8(c.GetContactInfo()) + " certs " + Ids(ids) +
+        return "contact " + ToUtf8(c.GetName()) + " mail " + ToUtf8(c.GetEMail()) +
+               " info " + ToUtf8(c.GetContactInfo()) + " certs " + Ids(ids) +
                " encrypt " + std::to_string(c.GetEncrypt());
     }
     case Book::kGroup: {
         Book::Group g(*e);
         g.GetMembers(ids);
-        return "group " + trusted::Utf8(g.GetName()) + " members " + Ids(ids);
+        return "group " + ToUtf8(g.GetName()) + " members " + Ids(ids);
     }
     }
     return "other";

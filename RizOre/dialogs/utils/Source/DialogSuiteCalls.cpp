@@ -26,7 +26,6 @@ template <class F> F ListViewEntry(unsigned n) {
     return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
 }
 
-constexpr int32_t kUnicode = 5; // CHxText's Unicode encoding
 
 } // namespace
 
@@ -106,7 +105,7 @@ void NukMultiColumnListViewCall5(const CNukMultiColumnListView& list, int32_t po
                                  uint32_t* column) {
     CHxText copy(title);
     int32_t bytes = 0;
-    const char* units = copy.IsEmpty() ? nullptr : copy.GetBytesRef(&bytes, kUnicode, 1);
+    const char* units = copy.IsEmpty() ? nullptr : copy.GetBytesRef(&bytes, TextEncoding::Utf16);
     std::u16string text;
     if (units) text.assign(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(bytes) / 2);
     ListViewEntry<L::AddColumnProc>(L::kAddColumn)(

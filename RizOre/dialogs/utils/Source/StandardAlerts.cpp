@@ -22,8 +22,6 @@ constexpr const char* kSource = "DialogUtils";
 constexpr int32_t kNoteIcon = 1;
 constexpr int32_t kWarningIcon = 2;
 constexpr uint16_t kOKCancel = 2;
-constexpr int32_t kUnicode = 5; // CHxText's Unicode encoding
-constexpr int32_t kUtf8 = 2;    // with it: UTF-8 bytes
 
 // An alert record released on every way out.
 using AlertHolder = std::unique_ptr<CAlertRecord, void (*)(CAlertRecord*)>;
@@ -70,7 +68,7 @@ void ShowNoteAlertText(const CAlertOwner& owner, TarvText message) {
 }
 
 void ShowNoteAlertString(const CAlertOwner& owner, const char* message) {
-    CHxText text(message, 0);
+    CHxText text(message, TextEncoding::PDFText);
     ShowNoteAlertWithText(owner, text.Text());
 }
 
@@ -110,7 +108,7 @@ bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     if (url.empty()) url = Utf8OfText(StringText("IDS_URL_MARKETING_CertEnroll").Text());
     if (gWebLinkHFT.hft && !url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text())) {
         const TarvWebLinkOptions options{sizeof(TarvWebLinkOptions), "_blank"};
-        CHxText empty("", 0);
+        CHxText empty("", TextEncoding::PDFText);
         if (HX_HOST_CALL(kSource, HostEntry<TarvWebLink::OpenURLProc>(gWebLinkHFT,
                                                                       TarvWebLink::kOpenURL)(
                                       owner.document, url.c_str(), empty.Text(), &options)) != 0)
@@ -118,7 +116,7 @@ bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     }
     CHxText explained = StringText("IDS_CAEnrollmentErr");
     explained.Append("\r");
-    CHxText address(url.data(), static_cast<int32_t>(url.size()), kUnicode, kUtf8);
+    CHxText address = FromUtf8(url);
     explained.Append(address.Text());
     ShowNoteAlertText(owner, explained.Text());
     return false;

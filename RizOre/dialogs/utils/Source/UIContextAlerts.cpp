@@ -40,7 +40,7 @@ void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
 
 void ShowNoteAlertText(const CUIContext& context, const std::string& message) {
     ShowNote(context, [&](CAlertRecord& alert) {
-        CHxText text(message.c_str(), 0);
+        CHxText text(message.c_str(), TextEncoding::PDFText);
         AlertSetMessage(alert, text.Text(), true);
         text.Detach();
     });

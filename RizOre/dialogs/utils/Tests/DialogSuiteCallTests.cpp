@@ -120,7 +120,7 @@ TEST_F(SuiteCalls, HierarchyListInsertsRemovesAndCounts) {
     EXPECT_NE(RtkHierarchyListCall38(&tree, -1), nullptr);
     EXPECT_NE(RtkHierarchyListCall38(&tree, -1), nullptr);
     TarvRtkListEntry first = RtkHierarchyListCall38(&tree, 0);
-    CHxText top("first", 0);
+    CHxText top("first", TextEncoding::PDFText);
     SetRtkListEntryText(first, top.Text());
     EXPECT_EQ(Model("tree").hier->entries.front()->text, u"first");
     EXPECT_EQ(RtkHierarchyListCall50(&tree), 3);
@@ -132,12 +132,12 @@ TEST_F(SuiteCalls, HierarchyListInsertsRemovesAndCounts) {
 TEST_F(SuiteCalls, ListViewColumnsAndCellsTakeHostTexts) {
     CNukMultiColumnListView list(Item("mclv"));
     uint32_t column = 0, row = 0;
-    CHxText title("Name", 0);
+    CHxText title("Name", TextEncoding::PDFText);
     NukMultiColumnListViewCall5(list, 0, title.Text(), 0, 100, 400, 30, 1, &column);
     ASSERT_NE(column, 0u);
     ASSERT_EQ(list.addRow(&row), 0);
     const char accented[] = "Ren\xc3\xa9";
-    CHxText utf8(accented, 5, 5, 2); // UTF-8 bytes
+    CHxText utf8(accented, 5, TextEncoding::Utf8); // UTF-8 bytes
     EXPECT_EQ(NukMultiColumnListViewCall12(list, column, row, utf8.Text()), 0);
     ui::ListViewData& data = *Model("mclv").rows;
     ASSERT_EQ(data.columns.size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(SuiteCalls, ListViewColumnsAndCellsTakeHostTexts) {
 TEST_F(SuiteCalls, ACellTextThatCannotBeCopiedSetsNothing) {
     CNukMultiColumnListView list(Item("mclv"));
     uint32_t column = 0, row = 0;
-    CHxText title("Name", 0);
+    CHxText title("Name", TextEncoding::PDFText);
     NukMultiColumnListViewCall5(list, 0, title.Text(), 0, 100, 400, 30, 1, &column);
     ASSERT_EQ(list.addRow(&row), 0);
     const uint64_t before = Host::Get().CallCount("Nuk Multi Column List View Suite", 12);

@@ -101,7 +101,7 @@ std::string ExpectedUsageText(const std::string& name) {
 
 TEST_F(Utilities, KeyUsageTextFollowsTheBitOrderWithTheSeparator) {
     for (const char* name : {"usage-sign-certsign.pem", "no-usage-2048.pem", "dns-1024.pem"}) {
-        CHxText text("stale", 0);
+        CHxText text("stale", TextEncoding::PDFText);
         BuildKeyUsageText(Load(name), text);
         EXPECT_EQ(Utf8(text), ExpectedUsageText(name)) << name;
     }
@@ -155,7 +155,7 @@ TEST_F(Utilities, EnrollmentPageOpensWebAddressesOnlyAndExplainsTheRest) {
 TEST_F(Utilities, ASuppressedWarningIsNotShownAgain) {
     Script(ui::Script().Alert("Careful").Button(2).TickBox().Alert("Careful").Button(1).TickBox());
     CAlertOwner owner;
-    CHxText message("Careful now", 0);
+    CHxText message("Careful now", TextEncoding::PDFText);
     ShowWarningAlert(owner, message.Text(), "CarefulWarning");
     ASSERT_EQ(ui::Alerts().size(), 1u);
     EXPECT_TRUE(ui::Alerts()[0].hasCheckBox);
@@ -170,7 +170,7 @@ TEST_F(Utilities, ASuppressedWarningIsNotShownAgain) {
 
 TEST_F(Utilities, ConfirmAnswersTheFirstButton) {
     Script(ui::Script().Alert("Proceed?").Button(1).Alert("Proceed?").Button(2));
-    CHxText message("Proceed?", 0);
+    CHxText message("Proceed?", TextEncoding::PDFText);
     EXPECT_TRUE(ConfirmAlert(message.Text()));
     EXPECT_FALSE(ConfirmAlert(message.Text()));
     EXPECT_EQ(ui::Alerts().back().icon, 2);

@@ -44,6 +44,8 @@ public:
     // Text kinds: 0 display, 1 and 2 device independent, 3 platform, 4 name, 5 name without
     // extension, 6 extension.  A new text the caller owns, or null.
     TarvText GetText(int32_t kind) const;
+    // The platform's own bytes of the path, as the file system takes them ("" for none).
+    std::string PlatformPath() const;
     std::string GetName() const;
     // Base and extension in host memory, owned by the caller (TarvSupport entry 3).
     bool SplitName(char** base, char** extension) const;

@@ -4,41 +4,33 @@
 // delimited parts.  Every host call runs in a host exception frame; a host error becomes
 // asraise_error with the source "CHxText".
 //
-// Encodings (with the parameter of each):
-//   0  PDF text string: PDFDocEncoding, or UTF-16BE beginning FE FF (parameter unused)
-//   1  8-bit through the host's conversion number given as parameter (default 0)
-//   2  8-bit in the host encoding given as parameter (default: the viewer's encoding)
-//   3  8-bit in the host's platform encoding
-//   4  8-bit in the viewer's encoding
-//   5  Unicode in the format given as parameter: 0 UTF-16BE, 1 UTF-16 in the machine's byte
-//      order (default), 2 UTF-8
-//   6  UTF-16BE with FE FF in front (read only)
-// Lengths are byte counts without terminators.
+// Encodings are named by TextEncoding (TextConversion.h); the host encoding beside Host is a
+// TarvHostEncoding value.  Lengths are byte counts without terminators.
 #pragma once
 #include <TarvBase.h>
 #include <TarvQelHFT.h>
 #include <TarvTextHFT.h>
+#include "TextConversion.h"
 
 #include <cstdint>
 
 class CHxText {
 public:
-    static constexpr int32_t kDefault = INT32_MIN; // the encoding's default parameter
+    static constexpr int32_t kDefault = INT32_MIN; // Host: the viewer's encoding
 
     CHxText();                                    // a new empty text
     explicit CHxText(TarvText text);              // a copy of text; null: no text
     CHxText(const CHxText& other);                // a copy of the other's text, or none
     CHxText(const CHxText& a, TarvText b);        // a copy of a with b appended
-    CHxText(const char* bytes, int32_t encoding); // zero-terminated bytes
-    CHxText(const void* bytes, int32_t length, int32_t encoding, int32_t parameter = kDefault);
+    CHxText(const char* bytes, TextEncoding encoding); // zero-terminated bytes
+    CHxText(const void* bytes, int32_t length, TextEncoding encoding, int32_t host = kDefault);
     explicit CHxText(uint16_t resource); // a string of the plug-in's string table
     explicit CHxText(int32_t number);    // its decimal text
     explicit CHxText(uint32_t number);   // its decimal text
     CHxText(const uint16_t* units, int32_t byteLength, int16_t format);
-    // An object-layer value as text: a string or a stream's content (as a PDF text string, or
-    // with convert as 8-bit text in encoding: -1 the platform's, otherwise a conversion
-    // number), a name, or an empty text for any other value.
-    CHxText(TarvQelObj value, bool convert, int32_t encoding);
+    // An object-layer value as text: a string or a stream's content, or a name, read in
+    // encoding (PDFText, Latin1, Ascii or Platform); an empty text for any other value.
+    CHxText(TarvQelObj value, TextEncoding encoding);
     ~CHxText();
 
     // A wrapper of a text that belongs to someone else; detach it before it is destroyed.
@@ -58,9 +50,9 @@ public:
     TarvText Text() const { return text_; }
 
     // Writing.
-    void SetString(const char* bytes, int32_t encoding, int32_t parameter = kDefault);
-    void SetBytes(const void* bytes, int32_t length, int32_t encoding,
-                  int32_t parameter = kDefault);
+    void SetString(const char* bytes, TextEncoding encoding, int32_t host = kDefault);
+    void SetBytes(const void* bytes, int32_t length, TextEncoding encoding,
+                  int32_t host = kDefault);
     void SetUnicode(const uint16_t* units, int32_t byteLength, int16_t format);
     void SetUnsigned(uint32_t number);
     void LoadString(uint16_t resource);
@@ -76,10 +68,12 @@ public:
     void Trim(bool all);
 
     // Reading.  GetBytes gives a new copy the caller frees (TarvSupport entry 3); GetBytesRef
-    // gives bytes that belong to the text (or to this wrapper, in encoding 0).
-    char* GetBytes(int32_t* length, int32_t encoding, int32_t parameter = kDefault) const;
-    const char* GetBytesRef(int32_t* length, int32_t encoding, int32_t parameter = kDefault) const;
-    int32_t ByteLength(int32_t encoding, int32_t parameter = kDefault) const;
+    // gives bytes that belong to the text (or to this wrapper, in PDFText, Utf8 and Utf16BE,
+    // until the next call); Utf16BEMarked is
+    // GetBytes only.
+    char* GetBytes(int32_t* length, TextEncoding encoding, int32_t host = kDefault) const;
+    const char* GetBytesRef(int32_t* length, TextEncoding encoding, int32_t host = kDefault) const;
+    int32_t ByteLength(TextEncoding encoding, int32_t host = kDefault) const;
     int32_t Compare(const CHxText& other) const;
     int32_t CompareExact(const CHxText& other) const;
     int32_t ToInt() const;
@@ -98,7 +92,7 @@ private:
     const uint16_t* Units(int32_t* byteLength) const;
 
     TarvText text_ = nullptr;
-    mutable void* cache_ = nullptr; // the bytes of GetBytesRef in encoding 0
+    mutable void* cache_ = nullptr; // the bytes of GetBytesRef in PDFText, Utf8 and Utf16BE
 };
 
 // Writes number in decimal ("%ld") into buffer, at most 34 bytes with the terminator.

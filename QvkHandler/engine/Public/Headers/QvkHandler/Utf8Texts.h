@@ -11,8 +11,6 @@
 
 namespace QvkHandler {
 
-std::string Utf8(const CHxText& text);
-std::string Utf8(const HxUtil::IConstText& text);
 // Made through a wiped buffer.
 HxUtil::CText SecretText(const osutil::SecretBytes& secret);
 

@@ -67,7 +67,7 @@ public:
     void OnChanged(const CHxText&, bool) override {
         if (drop_) drop_();
     }
-    CHxText MakeName() override { return CHxText("AddressBook", 4); }
+    CHxText MakeName() override { return CHxText("AddressBook", TextEncoding::Viewer8Bit); }
 
 private:
     std::function<void()> drop_;
@@ -77,7 +77,7 @@ private:
 class CAPIconDataSync : public CDataSync {
 public:
     void OnChanged(const CHxText&, bool) override { stale = true; }
-    CHxText MakeName() override { return CHxText("APIconFile", 4); }
+    CHxText MakeName() override { return CHxText("APIconFile", TextEncoding::Viewer8Bit); }
     bool stale = false;
 };
 
@@ -85,5 +85,5 @@ public:
 class CPrefsCabSync : public CDataSync {
 public:
     void OnChanged(const CHxText&, bool) override {}
-    CHxText MakeName() override { return CHxText("TelvorCPrefsCab", 4); }
+    CHxText MakeName() override { return CHxText("TelvorCPrefsCab", TextEncoding::Viewer8Bit); }
 };
