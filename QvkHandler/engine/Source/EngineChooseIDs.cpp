@@ -78,7 +78,7 @@ CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
 bool CQvkHandlerEngineImpl::OpenedSeedValuePage(TarvPDDoc document) {
     if (!constraints_ || !constraints_->hasSeedValues()) return false;
     const auto [address, kind] = constraints_->getSeedValueURL();
-    const std::string url = Utf8(address), type = Utf8(kind);
+    const std::string url = ToUtf8(address), type = ToUtf8(kind);
     if (url.empty() || !(type.empty() || type == "Browser")) return false;
     return QvkHandlerUtils_OpenSeedValuePage(
         document, QvkHandlerWorkflows_UIContextForDocument(document), url);
@@ -96,7 +96,7 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::AddQualifyingIDs() {
         ids = QualifyingIDs(DigitalIDs());
         if (!ids.empty()) return ids;
         // The added ID cannot sign here: the user may run the wizard again.
-        if (AskInAlert(CHxText(ResourceText("IDS_LOGIN_NO_ID_FOR_SIGN_WARNING").c_str(), 0),
+        if (AskInAlert(CHxText(ResourceText("IDS_LOGIN_NO_ID_FOR_SIGN_WARNING").c_str(), TextEncoding::PDFText),
                        "IDS_CDW_WIZARD_TITLE", nullptr, 1) != 1)
             return ids;
     }

@@ -94,8 +94,7 @@ public:
                 throw general_error(
                     CHxText(("The digital ID file could not be opened: it is " + size +
                              "; the limit of a digital ID file is " + SizeText(kMaxIDFileSize))
-                                .c_str(),
-                            0),
+                                .c_str(), TextEncoding::PDFText),
                     "HeadlessWorkflows", line);
         }
         const char* text = reason == HxCrypt::kReasonEncryptionNotSupported

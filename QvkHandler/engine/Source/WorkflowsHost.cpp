@@ -95,7 +95,7 @@ bool QvkHandlerUtils_OpenSeedValuePage(TarvPDDoc document, const CUIContext& con
 
 bool OpenURLInBrowser(const CUIContext& context, const std::string& given) {
     const std::string url = given.empty() ? ResourceText("IDS_URL_MARKETING_CertEnroll") : given;
-    if (!url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text()) &&
+    if (!url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), TextEncoding::PDFText).Text()) &&
         OpenThroughWebLink(url))
         return true;
     ShowNoteAlertText(context, ResourceText("IDS_CAEnrollmentErr") + "\r" + url);

@@ -649,8 +649,8 @@ TEST_F(EngineTest, WithoutAnIDToSignThePageOfTheSeedValuesOrTheWizardComesFirst)
         ui::SetScript(script);
         CHxCab params, seed;
         if (c.urlType) {
-            seed.PutText("url", CHxText(page, 0).Text());
-            seed.PutText("urlType", CHxText(c.urlType, 0).Text());
+            seed.PutText("url", CHxText(page, TextEncoding::PDFText).Text());
+            seed.PutText("urlType", CHxText(c.urlType, TextEncoding::PDFText).Text());
         }
         if (c.strangerOnly) {
             CHxCab subjects;

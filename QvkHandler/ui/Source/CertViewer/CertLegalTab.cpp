@@ -62,7 +62,7 @@ private:
     }
     // Only web addresses open: the address comes from the certificate.
     static bool WebAddress(const std::string& address) {
-        const CHxText text(address.c_str(), 0);
+        const CHxText text(address.c_str(), TextEncoding::PDFText);
         for (int32_t scheme : {CUtil::kHTTP, CUtil::kHTTPS, CUtil::kFTP})
             if (CUtil::HasURLScheme(text.Text(), scheme)) return true;
         return false;

@@ -106,7 +106,7 @@ bool ConfirmAlert(TarvText message) {
 bool OpenEnrollmentPage(const CAlertOwner& owner, const char* given) {
     std::string url = given ? given : "";
     if (url.empty()) url = Utf8OfText(StringText("IDS_URL_MARKETING_CertEnroll").Text());
-    if (gWebLinkHFT.hft && !url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), 0).Text())) {
+    if (gWebLinkHFT.hft && !url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), TextEncoding::PDFText).Text())) {
         const TarvWebLinkOptions options{sizeof(TarvWebLinkOptions), "_blank"};
         CHxText empty("", TextEncoding::PDFText);
         if (HX_HOST_CALL(kSource, HostEntry<TarvWebLink::OpenURLProc>(gWebLinkHFT,
