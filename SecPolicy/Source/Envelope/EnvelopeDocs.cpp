@@ -164,7 +164,7 @@ void CollectEnvelopeTemplates(int32_t category, std::vector<CHxPathName>& out) {
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
-    held.Attach(folder, fs);
+    held.Adopt(folder, fs);
     CollectPDFFiles(fs, folder, out);
 }
 
@@ -212,7 +212,7 @@ TarvPDDoc OpenTemplateCopy(const CHxPathName& source, uint32_t flags, CHxPathNam
         temp = nullptr;
     }
     if (!temp) return nullptr;
-    copy.Attach(temp, source.FileSys());
+    copy.Adopt(temp, source.FileSys());
     TarvPDDoc doc = nullptr;
     try {
         OpenFile target, from;

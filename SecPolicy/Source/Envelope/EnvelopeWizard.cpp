@@ -187,7 +187,7 @@ extern "C" TarvBool32 CollectOpenDocumentProc(TarvWyDoc view, void* data) {
         TarvPath path = HostEntry<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath)(file);
         TarvFileSys fs = HostEntry<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys)(file);
         CHxPathName p;
-        p.Attach(path, fs);
+        p.Adopt(path, fs);
         static_cast<std::vector<CHxPathName>*>(data)->push_back(p);
     } catch (...) {
     }
@@ -491,7 +491,7 @@ void AttachDocuments(TarvPDDoc envelope, const WizardData& data) {
     if (int32_t rc = Call<TarvAttachedFiles::OpenProc>(gCoreToolHFT, TarvAttachedFiles::kOpen, envelope, &fs, &base))
         ThrowHostRaise(static_cast<uint32_t>(rc), kModule, __LINE__);
     CHxPathName folder;
-    folder.Attach(base, fs);
+    folder.Adopt(base, fs);
     std::vector<std::pair<std::string, CHxText>> described;
     try {
         for (const CHxPathName& doc : data.documents) {

@@ -504,7 +504,7 @@ void CHxCab::GetPathName(const char* key, CHxPathName& out, uint32_t flag) const
             HostEntry<TarvCabTool::GetPathNameProc>(gCoreToolHFT, TarvCabTool::kGetPathName)(
                 cab, key, &fs, &path, flag);
         });
-        out.Attach(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
+        out.Adopt(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
         return;
     }
     case kTarvCabString:
@@ -539,7 +539,7 @@ void CHxCab::PutPathName(const char* key, const CHxPathName& path) {
         Call(kLinePutPathName, [&] { StorePath(cab, key, fs, copy); });
     } catch (...) {
         CHxPathName giveBack;
-        giveBack.Attach(copy, fs); // released here
+        giveBack.Adopt(copy, fs); // released here
         throw;
     }
 }
@@ -549,7 +549,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     EnsureCab();
     TarvCab cab = cab_;
     TarvFileSys fs = path.FileSys();
-    TarvPath own = path.Detach();
+    TarvPath own = path.Handover();
     if (!own) {
         Call(kLinePutPathNameAdopt, [&] { RemoveHostKey(cab, key); });
         return;
@@ -557,7 +557,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     try {
         Call(kLinePutPathNameAdopt, [&] { StorePath(cab, key, fs, own); });
     } catch (...) {
-        path.Attach(own, fs); // still the caller's
+        path.Adopt(own, fs); // still the caller's
         throw;
     }
 }

@@ -438,7 +438,7 @@ void CRizOreGlobal::LoadAddressBook() {
                                                                TarvUserFile::kFileInUserFolder)(
                      TarvStandardFolder::kSecurity, CHxText(name, 4).Text(), &fs, &found));
     if (rc == 0 && found) {
-        book.Attach(found, fs);
+        book.Adopt(found, fs);
     } else {
         // A profile without its security folder yet gets one: the book is made in it.
         if (folder.IsEmpty()) folder = DataFolder(true);
