@@ -70,7 +70,7 @@ void CUIOpenDlg::FreeFilters() {
             f->types = nullptr;
             f->count = 0;
             if (f->label) {
-                CHxText label = CHxText::Attach(f->label); // destroyed here
+                CHxText label = CHxText::Adopt(f->label); // destroyed here
                 f->label = nullptr;
             }
             Jq_MemFree(f);
@@ -102,10 +102,9 @@ bool CUIOpenDlg::AddFilter(uint16_t stringNumber) {
     TarvFileDialogFilter* f = filters_[currentFilter_ + 1];
     CHxText label(stringNumber);
     if (f->label) {
-        CHxText old = CHxText::Attach(f->label); // destroyed here
+        CHxText old = CHxText::Adopt(f->label); // destroyed here
     }
-    f->label = label.Text();
-    label.Detach();
+    f->label = label.Handover();
     f->count = 0;
     ++currentFilter_;
     return true;

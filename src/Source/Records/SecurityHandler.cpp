@@ -76,7 +76,7 @@ void DestroyTelvorRecord(TarvSecurityHandlerRec& r) {
     }
     if (t->uiName) {
         try {
-            CHxText::Attach(t->uiName).Release(false);
+            CHxText::Adopt(t->uiName).Release(false);
         } catch (...) {
         }
     }
@@ -100,8 +100,7 @@ void BuildTelvorRecord(TarvSecurityHandlerRec& r, bool signInvisible, bool docEn
     const char* ui =
         TarvCallbackProc<TarvHandlerTextPropertyProc>(r.getTextProperty)(r.engine, "uiName", 0);
     CHxText text(ui ? ui : "", 0);
-    t->uiName = text.Text();
-    text.Detach();
+    t->uiName = text.Handover();
     auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r.getAtomProperty);
     t->nameAtom = atom(r.engine, "TelvorHandlerName");
     t->aliasAtom = atom(r.engine, "TelvorHandlerAlias");

@@ -17,7 +17,7 @@ using tarv::host::Host;
 class PathName : public filetest::FileTest {
 protected:
     static std::string Display(const CHxPathName& p, int32_t kind = 1) {
-        CHxText t = CHxText::Attach(p.GetText(kind));
+        CHxText t = CHxText::Adopt(p.GetText(kind));
         if (!t.Text()) return {};
         int32_t n = 0;
         const char* bytes = t.GetBytesRef(&n, 3);

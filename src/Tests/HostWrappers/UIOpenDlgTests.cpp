@@ -40,7 +40,7 @@ protected:
     }
     static std::string PathText(const CHxPathName& p) {
         if (p.IsEmpty()) return {};
-        CHxText t = CHxText::Attach(p.GetText(3));
+        CHxText t = CHxText::Adopt(p.GetText(3));
         int32_t n = 0;
         const char* bytes = t.GetBytesRef(&n, 3);
         return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
