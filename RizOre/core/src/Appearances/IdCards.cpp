@@ -164,9 +164,8 @@ IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {
     const HxCrypt::COID cn(HxCrypt::OIDRow::kCommonName);
     auto name = [&](const HxCrypt::CCertName& n) {
         HxUtil::CText t = n.getAttributeText(cn);
-        CHxText borrowed = CHxText::Attach(t.GetText());
+        CHxText borrowed = CHxText::Borrow(t.GetText());
         std::string utf8 = sig::Utf8Of(borrowed);
-        borrowed.Detach();
         return utf8;
     };
     IdCardText card;

@@ -164,8 +164,7 @@ TarvBool32 RizOreHFT_IsAppearanceIndex(int32_t index) {
 }
 
 TarvText DetachText(CHxText& text) {
-    TarvText out = text.Text();
-    text.Detach();
+    TarvText out = text.Handover();
     return out;
 }
 
@@ -419,8 +418,7 @@ TarvCab PrivRizOreHFT_GetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
             CSign_GetFieldState(owner, field, field, kTarvNullAtom, nullptr, false);
         CHxCab copy(state && state->validated ? state->sigInfo.cab : sd.sigInfo.cab);
         copy.EnsureCab();
-        TarvCab out = copy.Cab();
-        copy.Detach();
+        TarvCab out = copy.Handover();
         return out;
     } catch (...) {
         return nullptr;

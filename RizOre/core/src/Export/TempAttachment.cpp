@@ -16,7 +16,8 @@ bool TempAttachment::Make(const std::string& prefix, const std::string& name) {
     if (!temp.SetToTempPath()) return false;
     CHxPathName tempFolder = temp.GetParent();
     temp.Remove();
-    folder_ = osutil::MakePrivateFolder(exportcab::Utf8(CHxText::Attach(tempFolder.GetText(3))), prefix);
+    folder_ =
+        osutil::MakePrivateFolder(exportcab::Utf8(CHxText::Adopt(tempFolder.GetText(3))), prefix);
     if (folder_.empty()) return false;
     if (osutil::CreateExclusive(folder_ + "/" + name) != 0) {
         Remove();

@@ -117,7 +117,7 @@ int32_t CSigDict::CheckBuildProperties(const TarvSecurityHandlerRec* handler, vo
             CCabQel convert;
             TarvCab converted = convert.QelToCab(f, 0);
             if (converted) {
-                CHxCab owned = CHxCab::Attach(converted);
+                CHxCab owned = CHxCab::Adopt(converted);
                 BuildCheckRequest request{
                     sizeof(BuildCheckRequest), filter, subFilter, version, revision, converted};
                 auto check = TarvCallbackProc<TarvHandlerCheckBuildProc>(handler->checkBuild);

@@ -213,7 +213,6 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         } else if (const char* str = results.GetString("M")) {
             text = str;
         }
-        m.Detach();
         TarvDateRec rec{};
         if (!text.empty() && ParsePDFDate(text.c_str(), &rec)) signingDate.SetFromRecord(rec);
     }

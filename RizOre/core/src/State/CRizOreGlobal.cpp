@@ -79,7 +79,7 @@ bool Exists(const CHxPathName& path) {
 }
 
 std::string SystemPath(const CHxPathName& path) {
-    CHxText text = CHxText::Attach(path.GetText(3));
+    CHxText text = CHxText::Adopt(path.GetText(3));
     int32_t n = 0;
     const char* bytes = text.GetBytesRef(&n, 4);
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
@@ -446,7 +446,7 @@ void CRizOreGlobal::LoadAddressBook() {
         CHxText named;
         std::string stored;
         if (TarvText t = GetText("RizOre:AddressBook")) {
-            CHxText owned = CHxText::Attach(t);
+            CHxText owned = CHxText::Adopt(t);
             int32_t n = 0;
             const char* s = owned.GetBytesRef(&n, 4);
             stored.assign(s ? s : "", static_cast<size_t>(n));
