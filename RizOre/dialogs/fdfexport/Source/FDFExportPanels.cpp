@@ -498,7 +498,7 @@ namespace {
 
 std::string PathText(const CHxPathName& path) {
     if (path.IsEmpty()) return {};
-    return Utf8(CHxText::Attach(path.GetText(3)));
+    return Utf8(CHxText::Adopt(path.GetText(3)));
 }
 
 // The path with the extension the mode writes, so the question about an existing file is asked

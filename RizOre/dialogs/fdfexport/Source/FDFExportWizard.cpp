@@ -42,7 +42,7 @@ uint32_t FileError() {
 }
 
 std::string PlatformPath(const CHxPathName& path) {
-    return Utf8(CHxText::Attach(path.GetText(3)));
+    return Utf8(CHxText::Adopt(path.GetText(3)));
 }
 
 // Writes the file through a temporary one beside it: a new private folder in the target's
@@ -199,8 +199,7 @@ void SendMail(FDFExport::Wizard& w) {
     mail.PutText("subject", w.mailSubject.Text());
     mail.PutText("message", w.mailMessage.Text());
     mail.PutBool("silent", true);
-    mail.PutString("attachment",
-                   FDFExport::Utf8(CHxText::Attach(w.exportPath.GetText(3))).c_str());
+    mail.PutString("attachment", FDFExport::Utf8(CHxText::Adopt(w.exportPath.GetText(3))).c_str());
     if (!gSendMailHFT.hft) throw general_error(ErrorDocument::FromPDDoc(nullptr),
                                                static_cast<uint32_t>(StringTableNumber("IDS_ErrNoSendMail")),
                                                FDFExport::kSource, __LINE__);

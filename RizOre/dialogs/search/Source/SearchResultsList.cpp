@@ -101,6 +101,5 @@ bool HasEncryptionCertificate(const CHxCab& entry) {
         } catch (...) {
         }
     }
-    certs.Detach();
     return fit;
 }
