@@ -66,7 +66,6 @@ void KeepErrorTexts(const HxUtil::CCab& result, CHxCab& stamp) {
         if (TarvText text = entry && entry->Error() ? FormatExceptionText(*entry->Error(), true) : nullptr)
             texts.PutTextAdopt(key.c_str(), text);
     }
-    texts.Detach();
 }
 
 } // namespace
@@ -180,7 +179,6 @@ void CTimeTab::FinishItems() {
         CHxCab errors = stamp_.HasKey("Errors") ? stamp_.GetCab("Errors") : CHxCab(nullptr);
         if (errors.IsEmpty() || errors.NumKeys() == 0)
             dialog_->HideItemsAndFit(this, {kErrText, kErrButton});
-        errors.Detach();
         Enable(kCert, result_ && result_->GetGraph());
         return;
     }
@@ -202,7 +200,6 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
         const char* bytes = errors.GetType(key.c_str()) == kTarvCabString ? errors.GetString(key.c_str()) : nullptr;
         out.push_back(bytes ? CHxText(bytes, 0) : CHxText(errors.GetTextRef(key.c_str())));
     }
-    errors.Detach();
     return out;
 }
 
