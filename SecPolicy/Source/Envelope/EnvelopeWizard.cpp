@@ -296,11 +296,11 @@ public:
             filter.EnsureCab();
             CHxCab policies = SecPolicy_GetPolicies(SecPolicy_GetPolicyStore(), filter);
             for (int32_t i = 0; policies.HasKey(std::to_string(i).c_str()); ++i) {
-                Borrowed p(SubCab(policies, std::to_string(i).c_str()));
-                ids_.push_back(StringOf(p.cab, "SP_Id"));
-                versions_.push_back(p.cab.GetInt("SP_MinTarvixVersion", 5));
+                CHxCab p = CHxCab::Borrow(SubCab(policies, std::to_string(i).c_str()));
+                ids_.push_back(StringOf(p, "SP_Id"));
+                versions_.push_back(p.GetInt("SP_MinTarvixVersion", 5));
                 const int32_t at = static_cast<int32_t>(ids_.size()) - 1;
-                AppendRtkListEntry(list, TextOf(p.cab, "SP_Name").Text(), chosen_ == at, at);
+                AppendRtkListEntry(list, TextOf(p, "SP_Name").Text(), chosen_ == at, at);
             }
         } catch (...) {
         }
