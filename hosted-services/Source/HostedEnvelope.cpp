@@ -89,7 +89,7 @@ CHxPathName FileOf(TarvPDDoc doc) {
     if (!file) return CHxPathName();
     CHxPathName p;
     p.Adopt(Call<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath, file),
-             Call<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys, file));
+            Call<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys, file));
     return p;
 }
 
