@@ -39,12 +39,6 @@ public:
     // first, so that the caller always owns what it gets.
     TarvCab Handover();
     bool Owns() const { return cab_ && owned_; }
-    // The old names, until every caller has moved: Attach adopts, Detach lets go unfreed.
-    static CHxCab Attach(TarvCab cab) noexcept { return Adopt(cab); }
-    void Detach() noexcept {
-        cab_ = nullptr;
-        owned_ = true;
-    }
     // Frees an owned cabinet, lets a borrowed one go; the handle is empty after.
     void Release();
     // Holds its own copy of cab (nothing for null); safe when cab is the held cabinet or

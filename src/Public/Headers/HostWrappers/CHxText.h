@@ -50,12 +50,6 @@ public:
     // copied first, so that the caller always owns what it gets.
     TarvText Handover();
     bool Owns() const { return text_ && owned_; }
-    // The old names, until every caller has moved: Attach adopts, Detach lets go unfreed.
-    static CHxText Attach(TarvText text) noexcept { return Adopt(text); }
-    void Detach() noexcept {
-        text_ = nullptr;
-        owned_ = true;
-    }
     // Destroys an owned text (after wiping it when finish is set), lets a borrowed one go, and
     // frees the byte cache.
     void Release(bool finish);
