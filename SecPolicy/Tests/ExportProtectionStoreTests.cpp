@@ -75,8 +75,8 @@ std::string Listing(const CHxCab& cab, const std::string& id = "") {
             break;
         }
         case 8: {
-            secpolicy::Borrowed sub(secpolicy::SubCab(cab, k));
-            out += "{" + Listing(sub.cab) + "}";
+            CHxCab sub = CHxCab::Borrow(secpolicy::SubCab(cab, k));
+            out += "{" + Listing(sub) + "}";
             break;
         }
         }
@@ -278,8 +278,8 @@ TEST_F(ExportProtectionOverTheStore, PasswordProtectionEncryptsTheDocumentAndLea
 TEST_F(ExportProtectionOverTheStore, AStoredPolicyOfTheNameIsReplacedAppliedAndRemoved) {
     CHxCab left = ExportProtectionPolicy(1);
     {
-        secpolicy::Borrowed d(secpolicy::SubCab(left, "SP_HandlerData"));
-        d.cab.PutInt("Revision", 3);
+        CHxCab d = CHxCab::Borrow(secpolicy::SubCab(left, "SP_HandlerData"));
+        d.PutInt("Revision", 3);
     }
     std::string id;
     SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), left, &id);

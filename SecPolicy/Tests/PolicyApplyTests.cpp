@@ -62,11 +62,11 @@ TEST_F(PolicyApply, SavedPasswordsSecureTheDocumentAndStayInTheLockbox) {
         LockboxAddEntry(T("o"), HxCrypt::CSecData(owner.data(), uint32_t(owner.size())));
     CHxCab p = PasswordPolicy("Saved", 4, 0x804);
     {
-        secpolicy::Borrowed d(secpolicy::SubCab(p, "SP_HandlerData"));
-        d.cab.PutInt("EncryptionMethod", 3);
-        d.cab.PutBool("NewOwnerPW", true);
-        d.cab.PutString("UserPWId", userId.c_str());
-        d.cab.PutString("OwnerPWId", ownerId.c_str());
+        CHxCab d = CHxCab::Borrow(secpolicy::SubCab(p, "SP_HandlerData"));
+        d.PutInt("EncryptionMethod", 3);
+        d.PutBool("NewOwnerPW", true);
+        d.PutString("UserPWId", userId.c_str());
+        d.PutString("OwnerPWId", ownerId.c_str());
     }
     std::string id;
     SecPolicy_CreatePolicy(Store(), p, &id);
@@ -89,9 +89,9 @@ TEST_F(PolicyApply, SavedPasswordsSecureTheDocumentAndStayInTheLockbox) {
     std::filesystem::remove(out);
     std::filesystem::remove(out + ".clear");
     // The working policy, the set and every file of the profile are without the passwords.
-    secpolicy::Borrowed data(secpolicy::SubCab(working, "SP_HandlerData"));
-    EXPECT_FALSE(data.cab.HasKey("UserPW"));
-    EXPECT_FALSE(data.cab.HasKey("OwnerPW"));
+    CHxCab data = CHxCab::Borrow(secpolicy::SubCab(working, "SP_HandlerData"));
+    EXPECT_FALSE(data.HasKey("UserPW"));
+    EXPECT_FALSE(data.HasKey("OwnerPW"));
     for (auto& e : std::filesystem::recursive_directory_iterator(Profile())) {
         if (!e.is_regular_file()) continue;
         const std::string bytes = ReadAll(e.path());
@@ -137,9 +137,9 @@ TEST_F(PolicyApply, IdentifiersNeitherStoredNorReservedAreRefused) {
 const char* gPreparedId = nullptr;
 extern "C" int32_t PreparingDescribe(void*, TarvCab policy, int32_t op, TarvCab out) {
     if (op == 3) return 1;
-    secpolicy::Borrowed p(policy), o(out);
-    secpolicy::CopyEntries(p.cab, o.cab);
-    if (gPreparedId) o.cab.PutString("SP_Id", gPreparedId);
+    CHxCab p = CHxCab::Borrow(policy), o = CHxCab::Borrow(out);
+    secpolicy::CopyEntries(p, o);
+    if (gPreparedId) o.PutString("SP_Id", gPreparedId);
     return 0;
 }
 
@@ -150,8 +150,8 @@ TEST_F(PolicyApply, OnlyAPreparationWithItsOwnIdAddsATemporaryPolicy) {
     Store().handlers[fake.handler] = &fake;
     CHxCab p = PasswordPolicy("Prepared", 3, 0);
     {
-        secpolicy::Borrowed d(secpolicy::SubCab(p, "SP_HandlerData"));
-        d.cab.PutBool("NewUserPW", false);
+        CHxCab d = CHxCab::Borrow(secpolicy::SubCab(p, "SP_HandlerData"));
+        d.PutBool("NewUserPW", false);
     }
     std::string id;
     SecPolicy_CreatePolicy(Store(), p, &id);

@@ -111,9 +111,9 @@ TEST_F(PolicyFile, FipsModeHasNoPasswordBuiltIn) {
 TEST_F(PolicyFile, PasswordsNeverReachTheFile) {
     CHxCab p = PasswordPolicy("Secret");
     {
-        secpolicy::Borrowed data(secpolicy::SubCab(p, "SP_HandlerData"));
-        data.cab.PutText("UserPW", T("open-sesame-42").Text());
-        data.cab.PutText("OwnerPW", T("owner-sesame-43").Text());
+        CHxCab data = CHxCab::Borrow(secpolicy::SubCab(p, "SP_HandlerData"));
+        data.PutText("UserPW", T("open-sesame-42").Text());
+        data.PutText("OwnerPW", T("owner-sesame-43").Text());
     }
     std::string id;
     SecPolicy_CreatePolicy(Store(), p, &id);

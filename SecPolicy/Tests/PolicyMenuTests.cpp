@@ -62,8 +62,7 @@ protected:
         p.PutText("SP_Name", T(name).Text());
         CHxCab data;
         data.PutInt("Revision", 3);
-        p.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        p.PutCab("SP_HandlerData", data.Handover());
         std::string id;
         SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), p, &id);
         SecPolicy_SetFavorite(SecPolicy_GetPolicyStore(), id, true);

@@ -36,8 +36,7 @@ extern "C" int32_t FakePolicies(void* context, TarvCab* out) {
     for (const CHxCab& p : f->policies)
         secpolicy::PutCabCopy(list, std::to_string(k++).c_str(), p.Cab());
     list.PutInt(std::to_string(k).c_str(), 7); // not a cabinet: skipped
-    *out = list.Cab();
-    list.Detach();
+    *out = list.Handover();
     return f->policiesResult;
 }
 extern "C" int32_t FakeDelete(void* context, const char* id) {
@@ -74,7 +73,7 @@ protected:
         return p;
     }
     static CHxCab FavoritesPref() {
-        return CHxCab::Attach(SecPolicy_GetPrefs().GetCab("Qvkline:SP_Favorites"));
+        return CHxCab::Adopt(SecPolicy_GetPrefs().GetCab("Qvkline:SP_Favorites"));
     }
     std::vector<FakeHandler*> owned_;
     ~PolicyStore() override {
@@ -106,8 +105,7 @@ TEST_F(PolicyStore, FavouriteMarksFollowCategoryAndPreference) {
         CHxCab prefs, entry;
         entry.PutString("Id", "said-no");
         entry.PutBool("IsFavorite", false);
-        prefs.PutCab("0", entry.Cab());
-        entry.Detach();
+        prefs.PutCab("0", entry.Handover());
         SecPolicy_GetPrefs().PutCab("Qvkline:SP_Favorites", prefs);
     }
     SecPolicy_ReloadPolicies(Store(), false);
@@ -118,11 +116,11 @@ TEST_F(PolicyStore, FavouriteMarksFollowCategoryAndPreference) {
     CHxCab fav = FavoritesPref();
     std::vector<std::string> ids;
     for (int32_t i = 0; fav.HasKey(std::to_string(i).c_str()); ++i) {
-        secpolicy::Borrowed e(secpolicy::SubCab(fav, std::to_string(i).c_str()));
-        ids.push_back(secpolicy::StringOf(e.cab, "Id"));
-        EXPECT_TRUE(e.cab.HasKey("Handler"));
+        CHxCab e = CHxCab::Borrow(secpolicy::SubCab(fav, std::to_string(i).c_str()));
+        ids.push_back(secpolicy::StringOf(e, "Id"));
+        EXPECT_TRUE(e.HasKey("Handler"));
         if (ids.back() == "cat0") {
-            EXPECT_EQ(NameOf(e.cab.GetTextRef("Name")), "cat0");
+            EXPECT_EQ(NameOf(e.GetTextRef("Name")), "cat0");
         }
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"SP_PKI_default", "SP_STD_default", "cat0", "cat2",
@@ -215,7 +213,7 @@ TEST_F(PolicyStore, TheServerHandlerAnswersItsReservedId) {
         security.PutBool("Rmx:AllowConnectViaHTTP", c.allowHttp);
         TarvCab out = nullptr;
         EXPECT_EQ(server->GetPolicies(nullptr, &out), c.answer) << c.url;
-        CHxCab::Attach(out);
+        CHxCab::Adopt(out);
         EXPECT_EQ(server->GetPolicies(nullptr, nullptr), 1);
     }
 }
@@ -259,8 +257,8 @@ TEST_F(PolicyStore, PasswordDescriptions) {
     for (auto& c : cases) {
         CHxCab p = PasswordPolicy("D", c.revision, c.perms);
         {
-            secpolicy::Borrowed d(secpolicy::SubCab(p, "SP_HandlerData"));
-            d.cab.PutInt("EncryptionMethod", c.method);
+            CHxCab d = CHxCab::Borrow(secpolicy::SubCab(p, "SP_HandlerData"));
+            d.PutInt("EncryptionMethod", c.method);
         }
         CHxCab out;
         out.EnsureCab();

@@ -67,8 +67,7 @@ protected:
         if (category != 2) p.PutInt("SP_Category", category);
         CHxCab data;
         data.PutInt("Revision", 3);
-        p.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        p.PutCab("SP_HandlerData", data.Handover());
         std::string id;
         SecPolicy_CreatePolicy(Store(), p, &id);
         SecPolicy_SetFavorite(Store(), id, favourite);

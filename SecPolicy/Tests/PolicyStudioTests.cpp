@@ -172,12 +172,12 @@ TEST_F(PolicyStudio, TheWizardSavesPasswordsOnlyInTheLockbox) {
     EXPECT_EQ(NewFailures(), 0u) << Failed();
     std::string id;
     ASSERT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Kept"), &id));
-    secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+    CHxCab data = CHxCab::Borrow(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
     for (auto [key, pw] : {std::pair{"UserPWId", "kept-pw-77"}, std::pair{"OwnerPWId", "kept-own-78"}}) {
         SCOPED_TRACE(key);
         CHxText user;
         HxCrypt::CSecData secret;
-        ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data.cab, key).c_str(), user, secret));
+        ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data, key).c_str(), user, secret));
         HxUtil::CMemBlob blob = secret.getData();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()), pw);
         EXPECT_FALSE(HoldsAnyForm(ReadAll(PolicyFilePath()), pw));
@@ -199,9 +199,10 @@ TEST_F(PolicyStudio, EditReplacesAndCopyAddsThroughTheWizard) {
     ASSERT_NE(SecPolicy_Find(Store(), id), nullptr);
     EXPECT_EQ(NameOf(*SecPolicy_Find(Store(), id)), "Final");
     {
-        secpolicy::Borrowed data(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
-        EXPECT_EQ(data.cab.GetInt("PDPerms", -1), 4);
-        EXPECT_EQ(data.cab.GetInt("Revision", 0), 3); // shown as stored, kept
+        CHxCab data =
+            CHxCab::Borrow(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+        EXPECT_EQ(data.GetInt("PDPerms", -1), 4);
+        EXPECT_EQ(data.GetInt("Revision", 0), 3); // shown as stored, kept
     }
     const size_t before = Store().policies.size();
     Manage(Studio().Select(I("Pols"), "Final").Press(I("Copy")).Press(ItemRef::Id(2))

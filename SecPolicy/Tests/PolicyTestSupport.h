@@ -107,8 +107,7 @@ protected:
         data.PutInt("Revision", revision);
         data.PutInt("PDPerms", perms);
         data.PutBool("NewUserPW", true);
-        p.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        p.PutCab("SP_HandlerData", data.Handover());
         return p;
     }
 
@@ -117,8 +116,8 @@ protected:
         CHxCab list = SecPolicy_GetPolicies(Store(), filter);
         std::vector<std::string> ids;
         for (int32_t i = 0; list.HasKey(std::to_string(i).c_str()); ++i) {
-            secpolicy::Borrowed p(secpolicy::SubCab(list, std::to_string(i).c_str()));
-            ids.push_back(secpolicy::StringOf(p.cab, "SP_Id"));
+            CHxCab p = CHxCab::Borrow(secpolicy::SubCab(list, std::to_string(i).c_str()));
+            ids.push_back(secpolicy::StringOf(p, "SP_Id"));
         }
         return ids;
     }

@@ -62,8 +62,8 @@ TEST_F(PolicyWizard, AttachmentsOnlyAndTheAlgorithmBecomeTheStoredSettings) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetInt("SP_Target", -1), c.attachments ? 1 : 0);
         EXPECT_FALSE(p->HasKey("SP_Category"));
-        secpolicy::Borrowed data(secpolicy::SubCab(*p, "SP_HandlerData"));
-        CSecurityData sd(data.cab);
+        CHxCab data = CHxCab::Borrow(secpolicy::SubCab(*p, "SP_HandlerData"));
+        CSecurityData sd(data);
         if (c.attachments) {
             EXPECT_EQ(sd.defaultFilter, nullptr);
             ASSERT_EQ(sd.filters.size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(PolicyWizard, AttachmentsOnlyAndTheAlgorithmBecomeTheStoredSettings) {
             EXPECT_TRUE(sd.filters.empty());
         }
         // The live pointer the panels used is gone from what was stored.
-        EXPECT_FALSE(data.cab.HasKey("LiveSecurityData"));
+        EXPECT_FALSE(data.HasKey("LiveSecurityData"));
     }
 }
 
@@ -97,14 +97,14 @@ TEST_F(PolicyWizard, AnEnvelopesPolicyEncryptsOnlyAttachments) {
                       kTarvNullAtom, policy),
                   1);
         EXPECT_EQ(NewFailures(), 0u) << Failed();
-        secpolicy::Borrowed data(secpolicy::SubCab(policy, "SP_HandlerData"));
+        CHxCab data = CHxCab::Borrow(secpolicy::SubCab(policy, "SP_HandlerData"));
         if (std::string(kind) == "PKI_") {
             EXPECT_EQ(policy.GetInt("SP_Target", -1), 1);
-            CSecurityData sd(data.cab);
+            CSecurityData sd(data);
             EXPECT_EQ(sd.defaultFilter, nullptr);
             EXPECT_EQ(sd.filters.count(secpolicy::Atom("DefEmbeddedFile")), 1u);
         } else {
-            EXPECT_TRUE(data.cab.GetBool("EncryptAttachmentsOnly", false));
+            EXPECT_TRUE(data.GetBool("EncryptAttachmentsOnly", false));
         }
     }
 }
@@ -129,16 +129,15 @@ std::string StoreWithOneRecipient(const std::string& name, const std::string& wh
     sd.WriteBatchParams(data);
     policy.PutAtom("SP_Handler", Rizore());
     policy.PutText("SP_Name", T(name).Text());
-    policy.PutCab("SP_HandlerData", data.Cab());
-    data.Detach();
+    policy.PutCab("SP_HandlerData", data.Handover());
     std::string id;
     SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), policy, &id);
     return id;
 }
 
 size_t RecipientsOf(CHxCab& policy) {
-    secpolicy::Borrowed data(secpolicy::SubCab(policy, "SP_HandlerData"));
-    CSecurityData sd(data.cab);
+    CHxCab data = CHxCab::Borrow(secpolicy::SubCab(policy, "SP_HandlerData"));
+    CSecurityData sd(data);
     return secpolicy::PKIPolicy_GetRecipientList(sd).size();
 }
 
@@ -155,8 +154,8 @@ TEST_F(PolicyWizard, EditCopyAndRemoveWorkOnTheStoredRecipients) {
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(RecipientsOf(*edited), 1u);
     {
-        secpolicy::Borrowed data(secpolicy::SubCab(*edited, "SP_HandlerData"));
-        EXPECT_EQ(CSecurityData(data.cab).defaultFilter->algorithm, kAlgorithmAES256);
+        CHxCab data = CHxCab::Borrow(secpolicy::SubCab(*edited, "SP_HandlerData"));
+        EXPECT_EQ(CSecurityData(data).defaultFilter->algorithm, kAlgorithmAES256);
     }
     Manage(Studio().Select(I("Pols"), "Crew").Press(I("Copy")).Press(ItemRef::Id(2))
                .Dialog("Copy security policy").Press(ItemRef::Label("Next >"))
@@ -262,8 +261,7 @@ TEST_F(PolicyWizard, LiveSecurityDataIsMadeOnceAndFreshWhenTheSettingsDoNotRead)
         if (c.unreadable) {
             CHxCab data;
             data.PutInt("BatchParamsVersion", 7);
-            policy.PutCab("SP_HandlerData", data.Cab());
-            data.Detach();
+            policy.PutCab("SP_HandlerData", data.Handover());
         }
         CSecurityData* sd = secpolicy::PKIPolicy_GetLiveSecurityData(policy);
         ASSERT_NE(sd, nullptr);

@@ -88,8 +88,8 @@ CHxPathName FileOf(TarvPDDoc doc) {
     TarvFile file = Call<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile, doc);
     if (!file) return CHxPathName();
     CHxPathName p;
-    p.Attach(Call<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath, file),
-             Call<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys, file));
+    p.Adopt(Call<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath, file),
+            Call<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys, file));
     return p;
 }
 
@@ -262,7 +262,7 @@ TarvPDDoc MakeProtectedCopy(const std::string& policyId, TarvPDDoc doc) {
     }
     if (!temp) return nullptr;
     CHxPathName folder;
-    folder.Attach(temp, source.FileSys());
+    folder.Adopt(temp, source.FileSys());
     // The fresh name becomes a folder of its own.
     eEnvelope::RemoveFile(folder);
     if (!folder.CreateFolder(0)) return nullptr;
@@ -378,7 +378,7 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
-    held.Attach(folder, fs);
+    held.Adopt(folder, fs);
     eEnvelope::CollectPDFFiles(fs, folder, templates, &CollectPDFFile);
     if (templates.empty()) return;
 

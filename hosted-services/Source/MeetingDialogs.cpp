@@ -47,7 +47,7 @@ TarvUiWindow ParentOf(void* viewerDocument) {
 // The item's text as a new owned text (empty when the item is missing).
 CHxText TextOf(TarvRtkItem item) {
     if (!item) return CHxText();
-    return CHxText::Attach(NewTextFromRtkItem(item));
+    return CHxText::Adopt(NewTextFromRtkItem(item));
 }
 
 bool IsOn(TarvRtkItem item) {
@@ -87,7 +87,7 @@ public:
         AttachPicture(icon_, ItemByID(kIcon), kIconImage);
         AttachPicture(meet_, ItemByID(kMeet), kMeetImage);
         SyncLockedDownMeetingURL();
-        CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
+        CHxText address = CHxText::Adopt(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
         if (TarvRtkItem u = ItemByID(kURL)) SetRtkItemText(u, address.Text() ? address.Text() : CHxText().Text());
         std::string account = TextBytes(address, TextEncoding::Viewer8Bit);
         std::string login, password;

@@ -89,10 +89,8 @@ template <class F> F Support(unsigned n) {
 
 bool SameText(TarvText a, TarvText b) {
     if (!a || !b) return !a && !b;
-    CHxText x = CHxText::Attach(a), y = CHxText::Attach(b);
+    CHxText x = CHxText::Borrow(a), y = CHxText::Borrow(b);
     const bool same = x.CompareExact(y) == 0;
-    x.Detach();
-    y.Detach();
     return same;
 }
 
@@ -378,9 +376,9 @@ void ReportMeetingServerError(int32_t code) {
 
 void SyncLockedDownMeetingURL() {
     CHostedServicesPrefs& prefs = GetHostedServicesPrefs();
-    CHxText last = CHxText::Attach(prefs.GetText(kPrefLastTunerURL));
+    CHxText last = CHxText::Adopt(prefs.GetText(kPrefLastTunerURL));
     CPrefsCab lockdown("FeatureLockdown");
-    CHxText locked = CHxText::Attach(lockdown.GetText(kLockdownMeetingURL));
+    CHxText locked = CHxText::Adopt(lockdown.GetText(kLockdownMeetingURL));
     if (SameText(last.Text(), locked.Text())) return;
     prefs.PutText(kPrefMeetingURL, locked.Text());
     prefs.PutText(kPrefLastTunerURL, locked.Text());
@@ -409,7 +407,7 @@ void MakeHelpTopicURL(std::string& out, const char* topic, const char* tail) {
                   [](uint32_t) {});
     std::string version = config("Version");
     if (version.empty()) version = "9.0";
-    CHxText base = CHxText::Attach(GetHostedServicesPrefs().GetText("Help:RedirectBase"));
+    CHxText base = CHxText::Adopt(GetHostedServicesPrefs().GetText("Help:RedirectBase"));
     if (!base.Text()) base = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_HS_HELP_REDIRECT_BASE")));
     int32_t length = 0;
     char* baseBytes = base.GetBytes(&length, TextEncoding::Viewer8Bit);

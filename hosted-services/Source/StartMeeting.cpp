@@ -113,7 +113,7 @@ void RememberMeetingAccount(const char* url, const char* userName) {
 void StartMeeting() {
     GetHostedServicesPrefs();
     SyncLockedDownMeetingURL();
-    CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
+    CHxText address = CHxText::Adopt(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
     if (address.Text() && !address.IsEmpty()) {
         StartMeetingWithStoredAccount(nullptr);
         return;
@@ -133,7 +133,7 @@ void StartMeeting() {
 }
 
 void StartMeetingWithStoredAccount(const char* password) {
-    CHxText address = CHxText::Attach(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
+    CHxText address = CHxText::Adopt(GetHostedServicesPrefs().GetText(kPrefMeetingURL));
     if (!address.Text()) address = CHxText();
     Bytes key(address, TextEncoding::Viewer8Bit);
     char* storedLogin = nullptr;

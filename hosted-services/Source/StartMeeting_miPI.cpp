@@ -71,7 +71,8 @@ bool StartMeeting_Init() {
     try {
         // The administrator's address is read; it is used when a meeting starts.
         CPrefsCab lockDown("FeatureLockdown");
-        if (TarvText url = lockDown.GetText(kLockdownMeetingURL)) CHxText::Attach(url).Release(false);
+        if (TarvText url = lockDown.GetText(kLockdownMeetingURL))
+            CHxText::Adopt(url).Release(false);
         MeetingFlag() = 0;
         SecondFlag() = 0;
         // Policies of the online policy service travel in the hosted envelope.

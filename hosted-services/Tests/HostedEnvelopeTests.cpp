@@ -61,10 +61,8 @@ extern "C" int32_t FakeServerPolicies(void*, TarvCab* out) {
     p.PutString("SP_Id", "kvt_1");
     p.PutAtom("SP_Handler", HostAtom("Orvane.Kvt"));
     p.PutText("SP_Name", CHxText("Server policy", TextEncoding::Viewer8Bit).Text());
-    list.PutCab("0", p.Cab());
-    p.Detach();
-    *out = list.Cab();
-    list.Detach();
+    list.PutCab("0", p.Handover());
+    *out = list.Handover();
     return 0;
 }
 
@@ -124,8 +122,7 @@ protected:
         data.PutInt("PDPerms", 0x804);
         data.PutBool("NewUserPW", true);
         data.PutString("UserPWId", id.c_str());
-        p.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        p.PutCab("SP_HandlerData", data.Handover());
         std::string policy;
         SecPolicy_CreatePolicy(SecPolicy_GetPolicyStore(), p, &policy);
         return policy;
@@ -239,7 +236,8 @@ TEST_F(HostedEnvelope, ProtectedCopiesEachInAFolderOfTheirOwn) {
         open_.push_back(copy);
         TarvFile file = HX_HOST_CALL("test", HostEntry<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile)(copy));
         CHxPathName p;
-        p.Attach(HX_HOST_CALL("test", HostEntry<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath)(file)));
+        p.Adopt(HX_HOST_CALL("test", HostEntry<TarvFiles::FilePathProc>(
+                                         gTarvSupportHFT, TarvFiles::kFilePath)(file)));
         EXPECT_EQ(p.GetName(), "report (secured).pdf");
         char* platform = HX_HOST_CALL("test", HostEntry<TarvFiles::PlatformPathProc>(gTarvSupportHFT, TarvFiles::kPlatformPath)(nullptr, p.Path()));
         const std::string saved = platform;

@@ -254,7 +254,7 @@ TEST_F(MeetingServer, ErrorAlertsAndTheLockedDownAddress) {
     lockdown.PutText(kLockdownMeetingURL, admin.Text());
     SyncLockedDownMeetingURL();
     auto text = [&](const char* key) {
-        CHxText t = CHxText::Attach(prefs.GetText(key));
+        CHxText t = CHxText::Adopt(prefs.GetText(key));
         int32_t n = 0;
         char* b = t.Text() ? t.GetBytes(&n, TextEncoding::PDFText) : nullptr;
         std::string out(b ? b : "", b ? static_cast<size_t>(n) : 0);

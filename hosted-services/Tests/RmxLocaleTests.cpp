@@ -25,7 +25,7 @@ TEST_F(RmxLocale, ServerAddressFromTheSecuritySettings) {
     EXPECT_EQ(NewRmxServerURLText(), nullptr);
     CHxText url("https://policy.example.test", TextEncoding::PDFText);
     CPrefsCab("Security").PutText("Rmx:ServerURL", url.Text());
-    CHxText got = CHxText::Attach(NewRmxServerURLText());
+    CHxText got = CHxText::Adopt(NewRmxServerURLText());
     ASSERT_NE(got.Text(), nullptr);
     EXPECT_EQ(got.CompareExact(url), 0);
 }

@@ -80,7 +80,7 @@ protected:
         return out;
     }
     static std::string Pref(const char* key) {
-        CHxText t = CHxText::Attach(GetHostedServicesPrefs().GetText(key));
+        CHxText t = CHxText::Adopt(GetHostedServicesPrefs().GetText(key));
         if (!t.Text()) return "<absent>";
         int32_t n = 0;
         char* b = t.GetBytes(&n, TextEncoding::PDFText);

@@ -36,7 +36,7 @@ protected:
 TEST_F(CabQelNull, ANullKeyGoesIntoTheCabinetAndBackIntoADocument) {
     in_.Open(CHxPathName(Fixture("null-key.pdf").c_str(), true), "%PDF-", 1);
     CCabQel conv;
-    CHxCab cab = CHxCab::Attach(conv.QelToCab(in_.GetRoot().DictGet(QelAtom("Extra")), 0));
+    CHxCab cab = CHxCab::Adopt(conv.QelToCab(in_.GetRoot().DictGet(QelAtom("Extra")), 0));
     ASSERT_FALSE(cab.IsEmpty());
     EXPECT_TRUE(cab.HasKey("K"));
     EXPECT_EQ(cab.GetType("K"), kTarvCabNull);

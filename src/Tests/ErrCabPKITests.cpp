@@ -21,7 +21,7 @@ protected:
     }
     // The one-line text and the number of link cabinets.
     std::pair<std::string, int32_t> Describe(const HxUtil::ChainedException& e) {
-        CHxCab cab = CHxCab::Attach(DescribeException(e));
+        CHxCab cab = CHxCab::Adopt(DescribeException(e));
         return {TextOf(FormatExceptionText(e, true)), cab.NumKeys()};
     }
 };

@@ -46,7 +46,7 @@ TEST_F(StructCert, ThroughAMapASequenceAndACabinetTheBytesStayOpenSSLs) {
     list->add(CHxText("first", TextEncoding::PDFText));
     list->add(Cert());
     root->add("chain", list);
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(root));
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(root));
     // A certificate is a byte string of its DER encoding.
     HxUtil::CMemBlob stored = cab.GetBinary("signer");
     EXPECT_EQ(stored.Size(), Cert().getEncoded().Size());

@@ -74,7 +74,6 @@ void Read(const CFDF& fdf) {
         for (int32_t i = 0; i < imports && i < 4; ++i) {
             CHxCab contact = all.GetCab(i);
             Try([&] { CFDF::CheckImportCertificates(contact); });
-            contact.Detach();
         }
     });
     for (int32_t i = 0; i < imports && i < 4; ++i) {

@@ -54,7 +54,7 @@ void Convert(TarvQelObj object, const TarvAtom* byteStringKeys, int16_t allBytes
     try {
         CCabQel conv;
         conv.byteStringKeys = byteStringKeys;
-        CHxCab cab = CHxCab::Attach(conv.QelToCab(CQelObj(object), allBytes));
+        CHxCab cab = CHxCab::Adopt(conv.QelToCab(CQelObj(object), allBytes));
     } catch (const HxUtil::ChainedException&) {
     }
 }

@@ -175,10 +175,9 @@ extern "C" int32_t Available(void*) {
 extern "C" int32_t Authenticate(void* e, SigningRequest* r) {
     TestHandler& h = H(e);
     h.auths.push_back(*r);
-    CHxCab certs = CHxCab::Attach(r->certificates);
+    CHxCab certs = CHxCab::Borrow(r->certificates);
     certs.PutBinary("0", h.signerDer.data(), static_cast<int32_t>(h.signerDer.size()));
     certs.PutBinary("1", h.rootDer.data(), static_cast<int32_t>(h.rootDer.size()));
-    certs.Detach();
     r->status = static_cast<uint32_t>(h.opt.status);
     r->loginState = static_cast<uint32_t>(h.opt.loginState);
     return h.opt.authResult;
@@ -257,9 +256,8 @@ bool VerifyCms(VerifyRequest* r) {
 }
 
 bool VerifyPkcs1(VerifyRequest* r) {
-    CHxCab certs = CHxCab::Attach(r->certificates);
+    CHxCab certs = CHxCab::Borrow(r->certificates);
     HxUtil::CMemBlob der = certs.GetBinary("0");
-    certs.Detach();
     if (!der.Size()) return false;
     HxCrypt::CPublicKey key = HxCrypt::CCert(der).getPublicKey();
     BER::CDecoder decoder(HxUtil::CMemBlob(r->value, r->valueLength));
@@ -284,9 +282,9 @@ extern "C" int32_t Validate(void* e, VerifyRequest* r) {
     }
     if (h.opt.lying) ok = true;
     h.lastVerified = ok;
-    CHxCab info = CHxCab::Attach(r->sigInfo);
+    CHxCab info = CHxCab::Borrow(r->sigInfo);
     info.PutInt("digest", ok ? kSigValTrue : kSigValFalse);
-    CHxCab certs = CHxCab::Attach(r->certificates);
+    CHxCab certs = CHxCab::Borrow(r->certificates);
     int32_t last = 0;
     while (certs.HasKey(last + 1))
         ++last;
@@ -301,12 +299,9 @@ extern "C" int32_t Validate(void* e, VerifyRequest* r) {
     } catch (...) {
     }
     info.PutInt("id", ok && rooted ? 4 : 1);
-    certs.Detach();
-    info.Detach();
     if (!h.opt.reportTime.empty()) {
-        CHxCab results = CHxCab::Attach(r->results);
+        CHxCab results = CHxCab::Borrow(r->results);
         results.PutString("M", h.opt.reportTime.c_str());
-        results.Detach();
     }
     return 1;
 }

@@ -114,7 +114,7 @@ CText& CText::Append(const IConstText& other) {
     return *this;
 }
 
-TarvText CText::Detach() {
+TarvText CText::Handover() {
     CTextValue* empty = NewValue(Jq_TextNew());
     TarvText out;
     try {

@@ -58,7 +58,7 @@ public:
         TarvText name = HX_HOST_CALL("QvkHandler", HostEntry<TarvRizOreEx::AppearanceNameAtProc>(
                                                        gRizOreHFT, TarvRizOreEx::kAppearanceNameAt)(
                                                        index));
-        return name ? ToUtf8(CHxText::Attach(name)) : std::string();
+        return name ? ToUtf8(CHxText::Adopt(name)) : std::string();
     }
 
     bool opened = false;
@@ -69,11 +69,11 @@ public:
 namespace {
 // out emptied, then the IDs' certificates in DER under 0, 1, ...
 void PutCertificates(TarvCab out, const std::vector<HxPKI::Credential>& ids) {
-    BorrowedCab certificates(out);
-    certificates->MakeEmpty(true);
+    CHxCab certificates = CHxCab::Borrow(out);
+    certificates.MakeEmpty(true);
     int32_t n = 0;
     for (const HxPKI::Credential& id : ids)
-        certificates->PutBinary(n++, id.GetCertificate().getEncoded());
+        certificates.PutBinary(n++, id.GetCertificate().getEncoded());
 }
 } // namespace
 
@@ -92,7 +92,7 @@ CQvkHandlerEngineImpl::~CQvkHandlerEngineImpl() {
     context_.reset();
     signPrefs_.reset();
     placeholder_.reset();
-    if (operationParams_) CHxCab::Attach(operationParams_).Release();
+    if (operationParams_) CHxCab::Adopt(operationParams_).Release();
     candidates_.reset();
 }
 
@@ -213,7 +213,7 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
         if (currentID_) currentID_->ReleaseAuthorization();
         DropCurrentID();
         candidates_.reset();
-        if (operationParams_) CHxCab::Attach(operationParams_).Release();
+        if (operationParams_) CHxCab::Adopt(operationParams_).Release();
         operationParams_ = nullptr;
         constraints_.reset();
         loginator_.reset();

@@ -68,7 +68,7 @@ void ThrowGeneral(const char* name, int32_t line) {
 
 HxUtil::CCab SPIConfiguration() {
     CQvkHandlerPrefs prefs;
-    CHxCab host = CHxCab::Attach(QvkHandler_GetSPIPrefs(prefs));
+    CHxCab host = CHxCab::Adopt(QvkHandler_GetSPIPrefs(prefs));
     const HxUtil::CCab borrowed(host.Cab());
     return HxUtil::CCab(borrowed); // a deep copy
 }

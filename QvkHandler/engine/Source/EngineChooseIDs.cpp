@@ -111,25 +111,16 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
     case 1:
     case 3:
     case 5: {
-        if (operationParams_) CHxCab::Attach(operationParams_).Release();
+        if (operationParams_) CHxCab::Adopt(operationParams_).Release();
         operationParams_ = nullptr;
         constraints_.reset();
         if (parameters) {
             CHxCab copy(parameters);
-            operationParams_ = copy.Cab();
-            copy.Detach();
-            BorrowedCab params(operationParams_);
-            if (params->HasKey("certspec") && params->GetType("certspec") == kTarvCabCab) {
-                CHxCab seeds = params->GetCab("certspec");
-                std::unique_ptr<ICredConstraints> filter;
-                try {
-                    filter = std::make_unique<SVConstraints>(seeds);
-                } catch (...) {
-                    seeds.Detach();
-                    throw;
-                }
-                seeds.Detach();
-                constraints_ = std::move(filter);
+            operationParams_ = copy.Handover();
+            CHxCab params = CHxCab::Borrow(operationParams_);
+            if (params.HasKey("certspec") && params.GetType("certspec") == kTarvCabCab) {
+                CHxCab seeds = params.GetCab("certspec");
+                constraints_ = std::make_unique<SVConstraints>(seeds);
             }
         }
         // Operation 5 signs with no ID of a roaming-credential server.

@@ -115,10 +115,8 @@ int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, i
         trust.PutInt(std::to_string(i).c_str(), exported.trust[i]);
     }
     if (!exported.certs.empty()) {
-        contact.PutCab("Certs", certs.Cab());
-        certs.Detach();
-        contact.PutCab("Trust", trust.Cab());
-        trust.Detach();
+        contact.PutCab("Certs", certs.Handover());
+        contact.PutCab("Trust", trust.Handover());
     }
     PutTextIfAny(contact, "cn",
                  CHxText(ToUtf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), TextEncoding::PDFText));
@@ -126,13 +124,11 @@ int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, i
     PutTextIfAny(contact, "EMail", CUtil::GetIdentity(3));
     PutTextIfAny(contact, "o", CUtil::GetIdentity(2));
     CQvkHandlerPrefs handlerPrefs;
-    CHxText info = CHxText::Attach(handlerPrefs.GetText("RizOre:ContactInfo"));
+    CHxText info = CHxText::Adopt(handlerPrefs.GetText("RizOre:ContactInfo"));
     PutTextIfAny(contact, "ContactInfo", info);
     CHxCab contacts;
-    contacts.PutCab("0", contact.Cab());
-    contact.Detach();
-    BorrowedCab target(out);
-    target->PutCab("Contacts", contacts.Cab());
-    contacts.Detach();
+    contacts.PutCab("0", contact.Handover());
+    CHxCab target = CHxCab::Borrow(out);
+    target.PutCab("Contacts", contacts.Handover());
     return 1;
 }

@@ -122,8 +122,7 @@ int32_t CQvkHandlerEngineImpl::OpenCMSEnvelope(TarvEnvelopeOpenRequest* request,
         HostEntry<TarvSupport::MallocProc>(gTarvSupportHFT, TarvSupport::kMalloc)(content.Size() ? content.Size() : 1)));
     if (!out) throw HxUtil::SimpleException(0x10000002u, "QvkHandlerEngine", __LINE__);
     if (content.Size()) std::memcpy(out, content.Data(), content.Size());
-    request->certificates = recipient.Cab();
-    recipient.Detach();
+    request->certificates = recipient.Handover();
     request->content = out;
     request->contentLength = content.Size();
     return 1;

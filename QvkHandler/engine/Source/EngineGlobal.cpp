@@ -220,7 +220,7 @@ std::optional<std::string> RoamingServerOf(const HxPKI::Credential& id) {
 
 std::pair<HxUtil::CText, HxUtil::CText> DefaultRoamingServer() {
     CPrefsCab prefs("Orvane_RoamingID");
-    CHxCab info = CHxCab::Attach(prefs.GetCab("DefaultServerInfo"));
+    CHxCab info = CHxCab::Adopt(prefs.GetCab("DefaultServerInfo"));
     if (info.IsEmpty() || !info.HasKey("ServerName") || !info.HasKey("URL")) return {};
     return {HxUtil::CText(TextEntry(info, "ServerName").c_str()), HxUtil::CText(TextEntry(info, "URL").c_str())};
 }

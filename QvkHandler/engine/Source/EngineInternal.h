@@ -25,20 +25,6 @@
 
 namespace QvkHandler {
 
-// A cabinet of the caller's, worked on in place and never destroyed here.
-class BorrowedCab {
-public:
-    explicit BorrowedCab(TarvCab cab) : cab_(CHxCab::Attach(cab)) {}
-    ~BorrowedCab() { cab_.Detach(); }
-    BorrowedCab(const BorrowedCab&) = delete;
-    BorrowedCab& operator=(const BorrowedCab&) = delete;
-    CHxCab& operator*() { return cab_; }
-    CHxCab* operator->() { return &cab_; }
-
-private:
-    CHxCab cab_;
-};
-
 // Pointer entries of host cabinets: the cabinet owns the object and deletes it through the
 // procedure when the entry or the cabinet goes.
 void PutPointerEntry(TarvCab cab, const char* key, const char* typeName, void* pointer,

@@ -178,10 +178,6 @@ bool CriteriaAccept(const CHxCab& criteria, const char* key, const HxPKI::Creden
     };
     if (criteria.GetType(key) == kTarvCabBinary) return sameBytes(criteria.GetBinary(key));
     CHxCab c = criteria.GetCab(key);
-    struct Detach {
-        CHxCab& c;
-        ~Detach() { c.Detach(); }
-    } detach{c};
     if (c.IsEmpty()) return true;
     if (c.HasKey("binary") && !sameBytes(c.GetBinary("binary"))) return false;
     if (c.HasKey("subjectCN") &&
@@ -350,7 +346,6 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
     if (!none && criteria.GetType(key) == kTarvCabCab) {
         CHxCab inner = criteria.GetCab(key); // borrowed
         none = inner.IsEmpty() || inner.NumKeys() == 0;
-        inner.Detach();
     }
     if (none) {
         // Signing and certifying without a person to ask take only IDs valid now; with one,
@@ -530,7 +525,7 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
             if (std::strcmp(e.File(), "HeadlessWorkflows") != 0 &&
                 std::strcmp(e.File(), kUnfitSource) != 0)
                 throw;
-            SetLastError(CHxText::Attach(FormatExceptionText(e, false)));
+            SetLastError(CHxText::Adopt(FormatExceptionText(e, false)));
             return 0;
         }
     }
@@ -582,11 +577,11 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         }
     case 7: {
         if (!parameters) return -1;
-        BorrowedCab out(parameters);
+        CHxCab out = CHxCab::Borrow(parameters);
         if (auto sign = ChooseDigitalIDSilently(kUseSign))
-            out->PutBinary("oEndUserSignCert", sign->GetCertificate().getEncoded());
+            out.PutBinary("oEndUserSignCert", sign->GetCertificate().getEncoded());
         if (auto crypt = ChooseDigitalIDSilently(kUseEncrypt))
-            out->PutBinary("oEndUserCryptCert", crypt->GetCertificate().getEncoded());
+            out.PutBinary("oEndUserCryptCert", crypt->GetCertificate().getEncoded());
         CHxCab certs, stores;
         int32_t n = 0;
         for (HxPKI::Credential& id : DigitalIDs()) {
@@ -595,20 +590,18 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
             ++n;
         }
         if (n > 0) {
-            out->PutCab("certs", certs.Cab());
-            certs.Detach();
-            out->PutCab("stores", stores.Cab());
-            stores.Detach();
+            out.PutCab("certs", certs.Handover());
+            out.PutCab("stores", stores.Handover());
         }
         return 1;
     }
     case 8: {
         if (!parameters) return -1;
-        BorrowedCab out(parameters);
+        CHxCab out = CHxCab::Borrow(parameters);
         int32_t n = 0;
         HxPKI::Context& c = Context();
         for (auto it = c.CredProvidersBegin(), end = c.CredProvidersEnd(); !(it == end); ++it)
-            out->PutText(n++, CHxText(StoreName(it->GetID()), TextEncoding::PDFText).Text());
+            out.PutText(n++, CHxText(StoreName(it->GetID()), TextEncoding::PDFText).Text());
         return 1;
     }
     default:

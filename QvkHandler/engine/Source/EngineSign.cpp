@@ -76,8 +76,9 @@ void WriteRequirements(SigningRequest& request, bool attributeCerts) {
                              : request.digestMethod >= 4 && request.digestMethod <= 6 ? 7
                                                                                       : 0;
     if (byDigest) minor = byDigest;
-    if (minor && request.properties) BorrowedCab(request.properties)->PutInt("PDFMinorVersion", minor);
-    if (byDigest && request.buildData) BorrowedCab(request.buildData)->PutInt("V", 2);
+    if (minor && request.properties)
+        CHxCab::Borrow(request.properties).PutInt("PDFMinorVersion", minor);
+    if (byDigest && request.buildData) CHxCab::Borrow(request.buildData).PutInt("V", 2);
 }
 
 // The new value checked against the signer's public key before it leaves the engine (DSA
@@ -102,7 +103,7 @@ void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end
             if (!errors.KnownKey(key)) break;
             auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key));
             if (!entry || !entry->Error()) continue;
-            CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
+            CHxText text = CHxText::Adopt(FormatExceptionText(*entry->Error(), true));
             if (!out.empty()) out += "\n";
             out += ToUtf8(text);
         }
@@ -120,12 +121,11 @@ void CheckRequest(int32_t format, int32_t digest, int32_t line) {
 
 std::vector<HxUtil::CMemBlob> QvkHandler::GetSelectedAttributeCerts(const HxCrypt::CCert& cert) {
     std::vector<HxUtil::CMemBlob> out;
-    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(cert.getEncoded()));
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(cert.getEncoded()));
     if (!info.HasKey("SelectedAttributeCerts")) return out;
     CHxCab selected = info.GetCab("SelectedAttributeCerts");
     for (int32_t i = 0; i < 200 && selected.HasKey(i); ++i)
         out.push_back(selected.GetBinary(i));
-    selected.Detach();
     return out;
 }
 
@@ -180,16 +180,16 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     // The signer's certificate's wishes, the request's time-stamp server, then the seed values
     // of the field.
     const HxUtil::CCab certified = TimeStampContextFromCert(currentID_->GetCertificate());
-    BorrowedCab options(request->options);
-    HxUtil::CCab asked = TimeStampContextFromText(*options);
-    BorrowedCab seeds(operationParams_);
-    const HxUtil::CCab seeded = TimeStampContextFromSpec(*seeds);
+    CHxCab options = CHxCab::Borrow(request->options);
+    HxUtil::CCab asked = TimeStampContextFromText(options);
+    CHxCab seeds = CHxCab::Borrow(operationParams_);
+    const HxUtil::CCab seeded = TimeStampContextFromSpec(seeds);
     // A server the signer names, or the profile's default server where neither the request nor
     // the field's seed values name one, is asked for: without its time-stamp there is no
     // signature.
-    const bool named = !options->IsEmpty() && !TextEntry(*options, "timeStamp").empty();
-    const bool unnamed = (options->IsEmpty() || !options->HasKey("timeStamp")) &&
-                         !HasTimeStampSpec(*seeds) &&
+    const bool named = !options.IsEmpty() && !TextEntry(options, "timeStamp").empty();
+    const bool unnamed = (options.IsEmpty() || !options.HasKey("timeStamp")) &&
+                         !HasTimeStampSpec(seeds) &&
                          !HxCrypt::ProviderPrefs::GetTSPURL(*signPrefs_).empty();
     if (named || unnamed) HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
     signPrefs_->PushBack(HxPKI::CabPrefContext(certified));
@@ -226,22 +226,22 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
 
     // The signer's certificates, chain by chain, the signer's first; the cabinet is emptied
     // before each chain so that it never keeps the tail of a longer one.
-    BorrowedCab certificates(request->certificates);
+    CHxCab certificates = CHxCab::Borrow(request->certificates);
     HxPKI::ICertGraph* signer = context.GetActiveSigSession()->GetGraph();
     if (signer) {
         for (auto chain = signer->ChainsBegin(), end = signer->ChainsEnd(); !(chain == end);
              ++chain) {
-            certificates->MakeEmpty(true);
+            certificates.MakeEmpty(true);
             int32_t n = 0;
             // Links run from the anchor to the signer; the signer goes first.
             for (auto link = chain->LinksReverseBegin(), stop = chain->LinksReverseEnd();
                  !(link == stop); ++link)
-                certificates->PutBinary(n++, link->GetCertificate());
+                certificates.PutBinary(n++, link->GetCertificate());
         }
     }
-    if (!certificates->HasKey("0")) {
-        certificates->MakeEmpty(true);
-        certificates->PutBinary(0, currentID_->GetCertificate().getEncoded());
+    if (!certificates.HasKey("0")) {
+        certificates.MakeEmpty(true);
+        certificates.PutBinary(0, currentID_->GetCertificate().getEncoded());
     }
     WriteRequirements(*request, signer && HoldsAttributeCertChain(*signer));
 }
@@ -324,7 +324,6 @@ void CQvkHandlerEngineImpl::EndSignSession(SignSessionReport* report) {
     // Without the report's dialog a note lists the messages.
     constexpr int32_t kNoteIcon = 2;
     CHxText text(messages.c_str(), static_cast<int32_t>(messages.size()), TextEncoding::Utf8);
-    TarvText owned = text.Text();
-    text.Detach();
+    TarvText owned = text.Handover();
     QuickOKAlert(nullptr, owned, nullptr, kNoteIcon, 0, true);
 }

@@ -45,7 +45,7 @@ using namespace QvkHandler;
 
 std::vector<HxUtil::CMemBlob> QvkHandler::RunTrustedCertificates(const CQvkHandlerPrefs& prefs) {
     std::vector<HxUtil::CMemBlob> out = TrustedCertificates();
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:RunTrustedCertificates"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:RunTrustedCertificates"));
     for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i)
         if (list.GetType(i) == kTarvCabBinary)
             out.push_back(list.GetBinary(i));
@@ -293,10 +293,10 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     CRizOreDataSource data(request->source);
 
     // The certificates the signature carries, the signer's under "0".
-    BorrowedCab chain(request->certificates);
+    CHxCab chain = CHxCab::Borrow(request->certificates);
     std::vector<HxUtil::CMemBlob> carried;
-    for (int32_t i = 0; !chain->IsEmpty() && chain->HasKey(i); ++i)
-        carried.push_back(chain->GetBinary(i));
+    for (int32_t i = 0; !chain.IsEmpty() && chain.HasKey(i); ++i)
+        carried.push_back(chain.GetBinary(i));
     const HxUtil::CMemBlob signerCert = carried.empty() ? HxUtil::CMemBlob() : carried.front();
 
     HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
@@ -389,53 +389,54 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             ownID = true;
     }
 
-    BorrowedCab status(request->sigInfo);
-    SetDigestProperty(*status, DigestStatus(session->GetSignatureStatus(), overall));
+    CHxCab status = CHxCab::Borrow(request->sigInfo);
+    SetDigestProperty(status, DigestStatus(session->GetSignatureStatus(), overall));
     const uint32_t level =
         static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
-    SetIdPrivProperty(*status, IdentityStatus(*session, ownID, level));
+    SetIdPrivProperty(status, IdentityStatus(*session, ownID, level));
     // Nor does it rescue an expired signer: only a verified time-stamp proves the signature
     // was made while the certificate was valid.
-    if (!TimeIsProven(*session) && GetIdPrivProperty(*status) != kTarvSigIdRevoked &&
+    if (!TimeIsProven(*session) && GetIdPrivProperty(status) != kTarvSigIdRevoked &&
         ExpiredNow(signer)) {
-        SetIdPrivProperty(*status, kTarvSigIdNotTimeValid);
-        SetIdPrivReason(*status, "IDS_CertExpired");
+        SetIdPrivProperty(status, kTarvSigIdNotTimeValid);
+        SetIdPrivReason(status, "IDS_CertExpired");
         source = TimeSource::kCurrent;
     }
     HxPKI::ICertGraph* graph = session->GetGraph();
-    if (graph && SignerUsageRefused(signer)) SetIdPrivReason(*status, "IDS_NotAnSigningCert");
-    SetTrustFlagsProperty(*status,
-                          !graph ? 0 : ownID ? 0xFFFF : static_cast<int32_t>(GraphTrustFlags(*graph)));
+    if (graph && SignerUsageRefused(signer)) SetIdPrivReason(status, "IDS_NotAnSigningCert");
+    SetTrustFlagsProperty(status, !graph  ? 0
+                                  : ownID ? 0xFFFF
+                                          : static_cast<int32_t>(GraphTrustFlags(*graph)));
 
     // The chain chosen for the signer, the signer's certificate first.
-    if (graph && !chain->IsEmpty()) {
+    if (graph && !chain.IsEmpty()) {
         const HxPKI::ChainIterator chosen = SignerChain(*graph);
         if (!(chosen == graph->ChainsEnd())) {
-            chain->MakeEmpty(true);
+            chain.MakeEmpty(true);
             int32_t n = 0;
             for (auto link = chosen->LinksReverseBegin(), end = chosen->LinksReverseEnd();
                  !(link == end); ++link)
-                chain->PutBinary(n++, link->GetCertificate());
+                chain.PutBinary(n++, link->GetCertificate());
         }
     }
 
-    BorrowedCab properties(request->results);
-    if (!properties->IsEmpty()) {
-        properties->PutText(
+    CHxCab properties = CHxCab::Borrow(request->results);
+    if (!properties.IsEmpty()) {
+        properties.PutText(
             "digestMethod",
             CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), TextEncoding::PDFText).Text());
-        PutValidationTimes(*properties, *session, request->signingTime);
-        PutTimeStampVerdict(*properties, *session, source);
+        PutValidationTimes(properties, *session, request->signingTime);
+        PutTimeStampVerdict(properties, *session, source);
         if (graph)
             if (const std::string rule = RevocationRefusal(*graph); !rule.empty())
-                properties->PutText("RevocationRefusal", CHxText(rule.c_str(), TextEncoding::PDFText).Text());
+                properties.PutText("RevocationRefusal", CHxText(rule.c_str(), TextEncoding::PDFText).Text());
         // Revocation information the checkers would have fetched, had the host been online.
         bool refused = offlineLog && offlineLog->refused;
         if (offline && collector)
             for (const std::string& line : collector->lines)
                 refused = refused || IsDownloadFailure(line);
-        if (refused) properties->PutBool("RevocationOffline", true);
-        properties->PutBinary("sigValue", session->GetSignatureValue());
+        if (refused) properties.PutBool("RevocationOffline", true);
+        properties.PutBinary("sigValue", session->GetSignatureValue());
         if (returnRevInfo) {
             HxUtil::CCab revInfo;
             revInfo.PutCab("CRL", Evidence(graph, "CRL"));
@@ -449,8 +450,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
                 collector.reset();
             }
             CHxCab copy(revInfo.HostCab());
-            properties->PutCab("revInfo", copy.Cab());
-            copy.Detach();
+            properties.PutCab("revInfo", copy.Handover());
         }
         // The session is the cabinet's from here on (the signature's properties read it).
         session->SetDataSource(nullptr);

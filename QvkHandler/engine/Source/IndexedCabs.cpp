@@ -9,7 +9,6 @@ int32_t FindNextMatch(const CHxCab& list, const EntryPredicate& accept, int32_t 
         if (!list.HasKey(i)) return i;
         CHxCab entry = list.GetCab(i);
         const bool ok = !entry.IsEmpty() && accept(entry);
-        entry.Detach();
         if (ok) return i;
     }
 }
@@ -25,8 +24,7 @@ int32_t RemoveMatching(CHxCab& list, const EntryPredicate& accept, int32_t start
             continue; // entry goes with its wrapper
         }
         const std::string to = std::to_string(i - removed);
-        list.PutCab(to.c_str(), entry.Cab());
-        entry.Detach();
+        list.PutCab(to.c_str(), entry.Handover());
     }
     return removed;
 }

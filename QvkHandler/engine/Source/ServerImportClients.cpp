@@ -40,16 +40,8 @@ bool WithEntry(const CHxCab& data, int32_t i,
     const bool found = entry.HasKey("Attr") && entry.GetType("Attr") == kTarvCabCab;
     if (found) {
         CHxCab attr = entry.GetCab("Attr");
-        try {
-            use(entry, attr);
-        } catch (...) {
-            attr.Detach();
-            entry.Detach();
-            throw;
-        }
-        attr.Detach();
+        use(entry, attr);
     }
-    entry.Detach();
     return found;
 }
 
@@ -118,7 +110,7 @@ void TimeStampImportClient::Load(const IFDFServerData& fdf) {
 int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
     if (items_.empty()) return 0;
     CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab(kServerList));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab(kServerList));
     list.EnsureCab();
     std::set<std::string> stored;
     int32_t next = 0;
@@ -126,7 +118,6 @@ int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
         if (list.GetType(next) != kTarvCabCab) continue;
         CHxCab entry = list.GetCab(next);
         const std::string url = TextEntry(entry, "Server");
-        entry.Detach();
         if (!url.empty()) stored.insert(url);
     }
     const bool savePasswords = passwordSavingAllowed_();
@@ -150,8 +141,7 @@ int32_t TimeStampImportClient::Import(std::vector<std::string>& log) {
         }
         item.server.RemoveKey("Password");
         CHxCab copy(item.server.Cab());
-        list.PutCab(next++, copy.Cab());
-        copy.Detach();
+        list.PutCab(next++, copy.Handover());
         if (!firstNew) firstNew = &item;
     }
     prefs.PutCab(kServerList, list);

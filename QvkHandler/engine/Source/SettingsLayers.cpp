@@ -28,7 +28,7 @@ void Put(HxUtil::CCab& layer, const char* section, const char* key,
 std::string DefaultTimeStampURL() {
     CQvkHandlerPrefs prefs;
     // The settings hand over a copy: the wrapper frees it.
-    const CHxCab tsp = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
+    const CHxCab tsp = CHxCab::Adopt(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
     const char* url = !tsp.IsEmpty() && tsp.GetType("URL") == kTarvCabString ? tsp.GetString("URL")
                                                                               : nullptr;
     return url ? url : "";
@@ -127,7 +127,6 @@ bool HasTimeStampSpec(const CHxCab& cab) {
     if (cab.IsEmpty() || cab.GetType("timeStampspec") != kTarvCabCab) return false;
     CHxCab spec = cab.GetCab("timeStampspec");
     const bool has = spec.HasKey("url");
-    spec.Detach();
     return has;
 }
 
@@ -138,7 +137,6 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
         CHxCab spec = cab.GetCab("timeStampspec");
         const std::string url = TextEntry(spec, "url");
         required = spec.GetInt("flags", 0) > 0;
-        spec.Detach();
         PutTimeStampServer(layer, url);
         applied = true;
     }
@@ -159,13 +157,12 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
 
 std::string GetTimeStampLockboxId(const std::string& url) {
     CQvkHandlerPrefs prefs;
-    CHxCab servers = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab servers = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     for (int32_t i = 0; !servers.IsEmpty() && i < servers.NumKeys(); ++i) {
         if (servers.GetType(i) != kTarvCabCab) continue;
         CHxCab entry = servers.GetCab(i);
         const bool match = TextEntry(entry, "Server") == url && entry.HasKey("LockboxId");
         const std::string id = match ? TextEntry(entry, "LockboxId") : std::string();
-        entry.Detach();
         if (match) return id;
     }
     return "";

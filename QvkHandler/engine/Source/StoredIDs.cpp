@@ -47,7 +47,7 @@ HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id) {
 HxUtil::CMemBlob StoredDigest(const char* key) {
     if (!*key) return {};
     CQvkHandlerPrefs prefs;
-    CHxCab stored = CHxCab::Attach(prefs.GetCab(key));
+    CHxCab stored = CHxCab::Adopt(prefs.GetCab(key));
     if (stored.IsEmpty() || !stored.HasKey("CertSHA1")) return {};
     return stored.GetBinary("CertSHA1");
 }
@@ -55,7 +55,7 @@ HxUtil::CMemBlob StoredDigest(const char* key) {
 bool StoredIDMatches(const char* key, const HxPKI::Credential& id) {
     if (!*key) return false;
     CQvkHandlerPrefs prefs;
-    CHxCab stored = CHxCab::Attach(prefs.GetCab(key));
+    CHxCab stored = CHxCab::Adopt(prefs.GetCab(key));
     if (stored.IsEmpty() || !stored.HasKey("CertSHA1")) return false;
     const HxUtil::CMemBlob want = stored.GetBinary("CertSHA1");
     const HxUtil::CMemBlob have = CertSHA1(id);
@@ -71,8 +71,7 @@ void StoreID(const char* key, const HxPKI::Credential& id) {
     cab.PutBinary("CertSHA1", CertSHA1(id));
     cab.PutString("CredProvider", id.GetProvider()->GetID());
     CQvkHandlerPrefs prefs;
-    TarvCab given = cab.Cab();
-    cab.Detach();
+    TarvCab given = cab.Handover();
     prefs.PutCab(key, given);
     prefs.Commit(true);
 }
@@ -81,7 +80,7 @@ void RemoveStoredID(const char* key) {
     if (!*key) return;
     CQvkHandlerPrefs prefs;
     std::string name, cabinet;
-    CHxCab cab = CHxCab::Attach(prefs.ReadPrefCab(key, name, cabinet));
+    CHxCab cab = CHxCab::Adopt(prefs.ReadPrefCab(key, name, cabinet));
     if (!cab.HasKey(name.c_str())) return;
     cab.RemoveKey(name.c_str());
     prefs.WritePrefCab(cabinet, cab);

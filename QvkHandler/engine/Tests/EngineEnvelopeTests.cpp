@@ -96,7 +96,7 @@ protected:
             HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(r.content);
         }
         if (r.certificates) {
-            CHxCab cab = CHxCab::Attach(r.certificates);
+            CHxCab cab = CHxCab::Adopt(r.certificates);
             o.recipients = cab.NumKeys();
             if (cab.HasKey("0")) {
                 const HxUtil::CMemBlob der = cab.GetBinary("0");

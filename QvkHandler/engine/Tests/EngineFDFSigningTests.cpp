@@ -163,13 +163,10 @@ TEST_F(EngineFDFSigning, ASignedExportNamesTheSignerAsItsSender) {
         certs.EnsureCab();
         HxUtil::CMemBlob der = ids.Der(id);
         certs.PutBinary(0, der);
-        contact.PutCab("Certs", certs.Cab());
-        certs.Detach();
-        contacts.PutCab(contacts.NumKeys(), contact.Cab());
-        contact.Detach();
+        contact.PutCab("Certs", certs.Handover());
+        contacts.PutCab(contacts.NumKeys(), contact.Handover());
     }
-    data.PutCab("Contacts", contacts.Cab());
-    contacts.Detach();
+    data.PutCab("Contacts", contacts.Handover());
     data.PutText("cn", CHxText("Named By The Caller", TextEncoding::Viewer8Bit).Text());
 
     const std::string path = Path("contacts.fdf");

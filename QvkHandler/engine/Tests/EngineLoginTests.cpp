@@ -62,11 +62,10 @@ protected:
     std::vector<std::string> ListedFiles() {
         std::vector<std::string> out;
         CQvkHandlerPrefs prefs;
-        CHxCab list = CHxCab::Attach(prefs.GetCab(QvkHandler::FileCredProviderImports::kListName));
+        CHxCab list = CHxCab::Adopt(prefs.GetCab(QvkHandler::FileCredProviderImports::kListName));
         for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
             CHxCab entry = list.GetCab(i);
             out.push_back(QvkHandler::TextEntry(entry, "Path"));
-            entry.Detach();
         }
         return out;
     }
@@ -105,8 +104,7 @@ TEST_F(EngineLogin, LogInCases) {
             PutText(c, "cPassword", password);
             CHxCab any;
             any.EnsureCab();
-            c.PutCab("oEndUserSignCert", any.Cab());
-            any.Detach();
+            c.PutCab("oEndUserSignCert", any.Handover());
         };
     };
     const std::string upper = Path("USER.P12");
@@ -198,8 +196,7 @@ TEST_F(EngineLogin, LogInCases) {
              PutText(c, "cPassword", "user-pass");
              CHxCab want;
              want.PutBinary("binary", userDer);
-             c.PutCab("oEndUserSignCert", want.Cab());
-             want.Detach();
+             c.PutCab("oEndUserSignCert", want.Handover());
          },
          1, nullptr, {kUser, kStranger}, kUser, SIZE_MAX, nullptr, nullptr, nullptr, kUser},
         {"a signing certificate no ID has",
@@ -215,8 +212,7 @@ TEST_F(EngineLogin, LogInCases) {
              PutText(c, "cPassword", "expired-pass");
              CHxCab want;
              PutText(want, "subjectCN", kExpired);
-             c.PutCab("oEndUserSignCert", want.Cab());
-             want.Detach();
+             c.PutCab("oEndUserSignCert", want.Handover());
          },
          -2, "IDS_ErrNoSelection", {kExpired}, "", SIZE_MAX, nullptr, nullptr,
          "The certificate expired on "},
@@ -378,8 +374,7 @@ TEST_F(EngineLogin, NewDigitalIDFile) {
     const std::string file = Path("new.p12");
     CHxCab params, rdn;
     PutText(rdn, "cn", "New Person");
-    params.PutCab("oRDN", rdn.Cab());
-    rdn.Detach();
+    params.PutCab("oRDN", rdn.Handover());
     PutText(params, "cDIPath", file);
     PutText(params, "cPassword", "new-pass");
     EXPECT_EQ(Login(3, params.Cab()), 1) << Exception();
@@ -418,7 +413,7 @@ TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
 
     // The stored IDs are the certificates' SHA-1 digests and the provider, as openssl has it.
     CQvkHandlerPrefs prefs;
-    CHxCab stored = CHxCab::Attach(prefs.GetCab("QvkHandler:LastUsedCredSign"));
+    CHxCab stored = CHxCab::Adopt(prefs.GetCab("QvkHandler:LastUsedCredSign"));
     const HxUtil::CMemBlob digest = stored.GetBinary("CertSHA1");
     EXPECT_EQ(Hex(digest.Data(), digest.Size()), Hex(Digest(ReadFile(ids.Path("user.der")), "SHA1")));
     EXPECT_STREQ(stored.GetString("CredProvider"), "Orvane_FileCredentialProvider");

@@ -368,7 +368,6 @@ TEST_F(EngineTest, LoginCodes) {
     EXPECT_TRUE(report.HasKey("certs"));
     CHxCab reportStores = report.GetCab("stores");
     EXPECT_EQ(QvkHandler::TextEntry(reportStores, 0), "PKCS12");
-    reportStores.Detach();
     EXPECT_EQ(login(engine.get(), 2, nullptr, 0), 1);
     EXPECT_EQ(login(engine.get(), 3, nullptr, 0), 0); // nothing to make an ID of: nothing made
 }
@@ -400,7 +399,7 @@ TEST_F(EngineTest, OpensslEnvelopeOpensWithTheUsersID) {
     ASSERT_EQ(open(engine.get(), &r, 1), 1) << Exception();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r.content), r.contentLength),
               "The content of an envelope.\n");
-    CHxCab recipient = CHxCab::Attach(r.certificates);
+    CHxCab recipient = CHxCab::Adopt(r.certificates);
     EXPECT_TRUE(recipient.HasKey("0"));
     EXPECT_FALSE(recipient.HasKey("1"));
     recipient.Release();
@@ -544,8 +543,6 @@ TEST_F(EngineTest, ContactExportOfTheLastUsedIDs) {
     EXPECT_EQ(trust.GetInt("1", -1), 0);
     EXPECT_FALSE(certs.HasKey(2));
     EXPECT_EQ(QvkHandler::TextEntry(user, "cn"), "Engine Test User");
-    for (CHxCab* c : {&contacts, &user, &certs, &trust})
-        c->Detach();
 }
 
 } // namespace
@@ -656,12 +653,10 @@ TEST_F(EngineTest, WithoutAnIDToSignThePageOfTheSeedValuesOrTheWizardComesFirst)
             CHxCab subjects;
             subjects.PutBinary(0, HxUtil::CMemBlob(stranger.data(),
                                                    static_cast<uint32_t>(stranger.size())));
-            seed.PutCab("subject", subjects.Cab());
-            subjects.Detach();
+            seed.PutCab("subject", subjects.Handover());
             seed.PutInt("flags", 0x01);
         }
-        params.PutCab("certspec", seed.Cab());
-        seed.Detach();
+        params.PutCab("certspec", seed.Handover());
         const size_t opened = view::WebLinksOpened().size();
         if (c.again == 1) {
             // The second run of the wizard adds nothing.
@@ -717,7 +712,7 @@ TEST_F(EngineTest, IdentityTextsAndTheLogo) {
                  {7, 1, false, false}, {11, 0, false, false}, {-1, 0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.index));
-        CHxText t = CHxText::Attach(texts(info.Cab(), c.kind, c.index));
+        CHxText t = CHxText::Adopt(texts(info.Cab(), c.kind, c.index));
         EXPECT_EQ(t.Text() != nullptr, c.text);
         if (c.text) {
             EXPECT_EQ(t.IsEmpty(), c.empty);

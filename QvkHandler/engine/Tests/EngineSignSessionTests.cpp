@@ -62,8 +62,7 @@ CHxCab Certs(const std::vector<std::string>& ders) {
     return list;
 }
 void Put(CHxCab& into, const char* key, CHxCab child) {
-    into.PutCab(key, child.Cab());
-    child.Detach();
+    into.PutCab(key, child.Handover());
 }
 
 TEST_F(EngineSignSession, TheDigestTheRequestNamesDecidesTheDocumentsVersion) {

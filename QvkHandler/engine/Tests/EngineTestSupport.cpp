@@ -30,13 +30,12 @@ HxUtil::CMemBlob TestIDs::Der(const std::string& name) const {
 
 void StoreTimeStampServer(const char* name, const char* url) {
     CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     list.EnsureCab();
     CHxCab entry;
     entry.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
     entry.PutText("Server", CHxText(url, TextEncoding::PDFText).Text());
-    list.PutCab(list.NumKeys(), entry.Cab());
-    entry.Detach();
+    list.PutCab(list.NumKeys(), entry.Handover());
     prefs.PutCab("QvkHandler:TimeStampServers", list);
 }
 
@@ -170,7 +169,7 @@ namespace {
 
 std::string TextOf(TarvText t) {
     if (!t) return "";
-    CHxText owned = CHxText::Attach(t);
+    CHxText owned = CHxText::Adopt(t);
     return sigtest::Utf8(owned);
 }
 
@@ -225,8 +224,6 @@ EngineTest::Status EngineTest::ValidateWithEngine(const std::string& path, const
         CHxCab ocsp = rev.GetCab("OCSP"), lines = rev.GetCab("revDebugInfo");
         s.ocspEvidence = ocsp.IsEmpty() ? -1 : ocsp.NumKeys();
         s.logLines = lines.IsEmpty() ? -1 : lines.NumKeys();
-        for (CHxCab* c : {&rev, &ocsp, &lines})
-            c->Detach();
     }
     void* session = sd.results.IsEmpty()
                         ? nullptr

@@ -115,7 +115,7 @@ protected:
     std::vector<std::string> CachedTokenCerts() {
         CQvkHandlerPrefs prefs;
         std::vector<std::string> out;
-        CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:P11Credentials"));
+        CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:P11Credentials"));
         for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
             CHxCab entry = list.GetCab(i);
             const HxUtil::CMemBlob cert = entry.GetBinary("Cert");
@@ -123,7 +123,6 @@ protected:
                                   signerDer
                               ? "signer"
                               : "another");
-            entry.Detach();
         }
         return out;
     }

@@ -34,7 +34,6 @@ std::string Names(const CHxCab& list) {
     for (int32_t i = 0; list.HasKey(i); ++i) {
         CHxCab e = list.GetCab(i);
         out += TextEntry(e, "Name") + " ";
-        e.Detach();
     }
     return out;
 }
@@ -62,10 +61,8 @@ TEST_F(EngineUtils, TimeStampLayers) {
         CHxCab servers, server;
         server.PutText("Server", CHxText("http://tsa.example/", TextEncoding::PDFText).Text());
         server.PutText("LockboxId", CHxText("box-1", TextEncoding::PDFText).Text());
-        servers.PutCab("0", server.Cab());
-        server.Detach();
-        TarvCab given = servers.Cab();
-        servers.Detach();
+        servers.PutCab("0", server.Handover());
+        TarvCab given = servers.Handover();
         prefs.PutCab("QvkHandler:TimeStampServers", given);
     }
     EXPECT_EQ(GetTimeStampLockboxId("http://tsa.example/"), "box-1");
@@ -82,8 +79,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
     CHxCab seeds, spec;
     spec.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     spec.PutInt("flags", 0);
-    seeds.PutCab("timeStampspec", spec.Cab());
-    spec.Detach();
+    seeds.PutCab("timeStampspec", spec.Handover());
     HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
     EXPECT_EQ(fromSpec.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 0);
     // Another server than the default gets no stored login: the default's user, password and
@@ -114,8 +110,7 @@ TEST_F(EngineUtils, IndexKeyedLists) {
     CHxCab list;
     for (int32_t i = 0; i < 5; ++i) {
         CHxCab e = Entry(std::to_string(i).c_str());
-        list.PutCab(i, e.Cab());
-        e.Detach();
+        list.PutCab(i, e.Handover());
     }
     auto odd = [](const CHxCab& e) { return std::stoi(TextEntry(e, "Name")) % 2 == 1; };
     EXPECT_EQ(FindNextMatch(list, odd, 0), 1);

@@ -21,8 +21,7 @@ protected:
     int32_t NewUser(const std::function<void(CHxCab&)>& fill) {
         CHxCab params, rdn;
         rdn.PutText("cn", CHxText("New Person", TextEncoding::PDFText).Text());
-        params.PutCab("oRDN", rdn.Cab());
-        rdn.Detach();
+        params.PutCab("oRDN", rdn.Handover());
         params.PutText("cPassword", CHxText("new-pass", TextEncoding::PDFText).Text());
         fill(params);
         return TarvCallbackProc<TarvHandlerLoginProc>(rec.login)(engine.get(), 3, params.Cab(),

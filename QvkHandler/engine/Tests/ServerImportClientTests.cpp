@@ -45,13 +45,11 @@ public:
             attr.PutText("URL", T(url).Text());
             for (auto& [key, value] : more)
                 attr.PutText(key, T(value).Text());
-            entry.PutCab("Attr", attr.Cab());
-            attr.Detach();
+            entry.PutCab("Attr", attr.Handover());
         }
         CHxCab& list = kinds[kind];
         list.EnsureCab();
-        list.PutCab(list.NumKeys(), entry.Cab());
-        entry.Detach();
+        list.PutCab(list.NumKeys(), entry.Handover());
     }
     std::map<std::string, CHxCab> kinds;
 };
@@ -102,12 +100,11 @@ std::string Shown(const CHxCab& cab) {
 
 std::vector<std::string> StoredServers() {
     CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     std::vector<std::string> out;
     for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
         CHxCab entry = list.GetCab(i);
         out.push_back(Shown(entry));
-        entry.Detach();
     }
     return out;
 }
@@ -248,7 +245,7 @@ TEST_F(ServerImport, TimeStampServersAreStoredWithoutTheirPasswords) {
         }
         // The favourite question answered no: the default server stays as it was.
         CQvkHandlerPrefs prefs;
-        CHxCab provider = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
+        CHxCab provider = CHxCab::Adopt(prefs.GetCab("HxPKI:Orvane_TSPProvider"));
         EXPECT_EQ(Shown(provider), "");
     }
 }

@@ -60,7 +60,7 @@ struct Stored {
 };
 Stored StoredServers() {
     CQvkHandlerPrefs prefs;
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     Stored out;
     for (int32_t i = 0; !list.IsEmpty() && list.HasKey(i); ++i) {
         CHxCab e = list.GetCab(i);
@@ -69,7 +69,6 @@ Stored StoredServers() {
                               (TextEntry(e, "LockboxId").empty() ? "" : "lockbox") + "|" +
                               (e.GetBool("AuthRequired", false) ? "auth" : ""));
         out.passwords = out.passwords || e.HasKey("Password");
-        e.Detach();
     }
     return out;
 }
@@ -187,10 +186,9 @@ TEST_F(TimeStampImport, TheChosenFileAddsItsServersAndThePasswordGoesToTheLockbo
     EXPECT_EQ(count, 2u) << "the list is read again";
 
     // The lockbox holds the FDF's password under the stored id.
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     CHxCab auth = list.GetCab(1);
     const std::string id = TextEntry(auth, "LockboxId");
-    auth.Detach();
     CHxText user;
     HxCrypt::CSecData secret;
     ASSERT_TRUE(GetPasswordLockbox().GetEntry(id.c_str(), user, secret));
@@ -240,10 +238,9 @@ TEST_F(TimeStampImport, YesMakesTheFirstAddedServerTheDefaultAndSavesItAtOnce) {
     EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
     ASSERT_EQ(ui::Alerts().size(), 1u) << "long-term validation is on: not offered";
 
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     CHxCab auth = list.GetCab(1);
     const std::string id = TextEntry(auth, "LockboxId");
-    auth.Detach();
     ASSERT_FALSE(id.empty());
     const std::string listed = tarv::testing::RunShell(
         std::string(TARVIX_PROGRAM) + " prefs get " +

@@ -104,8 +104,7 @@ protected:
     std::unique_ptr<SVConstraints> Seed(bool required, const char* url, const char* type) {
         CHxCab seed, subjects;
         subjects.PutBinary(0, ids.Der("other-root.der"));
-        seed.PutCab("subject", subjects.Cab());
-        subjects.Detach();
+        seed.PutCab("subject", subjects.Handover());
         if (required) seed.PutInt("flags", SeedValueFlag::kSubject);
         if (url) seed.PutText("url", CHxText(url, TextEncoding::PDFText).Text());
         if (type) seed.PutText("urlType", CHxText(type, TextEncoding::PDFText).Text());

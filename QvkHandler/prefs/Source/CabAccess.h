@@ -1,5 +1,5 @@
-// Copies out of host cabinets: sub-cabinets and texts the cabinet keeps are copied and the
-// borrowed wrappers detached, whatever happens.
+// Copies out of host cabinets: sub-cabinets and texts the cabinet keeps are copied through
+// borrowing handles.
 #pragma once
 #include "CHxCab.h"
 #include "CHxText.h"
@@ -12,13 +12,7 @@ namespace QvkPrefs {
 inline CHxCab CabCopy(const CHxCab& parent, const char* key) {
     CHxCab borrowed = parent.GetCab(key);
     CHxCab copy;
-    try {
-        copy = borrowed.Cab();
-    } catch (...) {
-        borrowed.Detach();
-        throw;
-    }
-    borrowed.Detach();
+    copy = borrowed.Cab();
     return copy;
 }
 inline CHxCab CabCopy(const CHxCab& parent, int32_t index) {
@@ -28,13 +22,7 @@ inline CHxCab CabCopy(const CHxCab& parent, int32_t index) {
 inline CHxText TextCopy(const CHxCab& parent, const char* key) {
     CHxText borrowed = parent.GetText(key);
     CHxText copy(static_cast<TarvText>(nullptr));
-    try {
-        if (!borrowed.IsEmpty()) copy = borrowed.Text();
-    } catch (...) {
-        borrowed.Detach();
-        throw;
-    }
-    borrowed.Detach();
+    if (!borrowed.IsEmpty()) copy = borrowed.Text();
     return copy;
 }
 

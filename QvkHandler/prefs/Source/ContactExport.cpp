@@ -51,16 +51,13 @@ void BuildContactExport(const std::vector<HxCrypt::CCert>& certs, const ContactE
     }
     out.PutText("EMail", input.email.Text());
     CHxCab contact;
-    contact.PutCab("Certs", certsCab.Cab());
-    certsCab.Detach();
+    contact.PutCab("Certs", certsCab.Handover());
     contact.PutText("ContactInfo", input.contactInfo.Text());
     contact.PutText("cn", cn.Text());
     contact.PutText("Contact", cn.Text());
     CHxCab contacts;
-    contacts.PutCab("0", contact.Cab());
-    contact.Detach();
-    out.PutCab("Contacts", contacts.Cab());
-    contacts.Detach();
+    contacts.PutCab("0", contact.Handover());
+    out.PutCab("Contacts", contacts.Handover());
     out.PutText("cn", cn.Text());
 }
 

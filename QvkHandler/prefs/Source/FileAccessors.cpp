@@ -142,8 +142,7 @@ CInMemoryPFXAccessor::CInMemoryPFXAccessor(const HxUtil::IConstMem& data, Clock 
 
 HxUtil::CText CInMemoryPFXAccessor::getPath() const {
     CHxText text(static_cast<uint16_t>(StringTableNumber("IDS_InMemoryP12")));
-    TarvText raw = text.Text();
-    text.Detach();
+    TarvText raw = text.Handover();
     return raw ? HxUtil::CText(raw, false) : HxUtil::CText();
 }
 
@@ -261,16 +260,14 @@ int32_t RemoveMatchingEntries(CHxCab& list, const EntryMatcher& matcher) {
             continue;
         }
         CHxCab entry = QvkPrefs::CabCopy(list, i);
-        kept.PutCab(next++, entry.Cab());
-        entry.Detach();
+        kept.PutCab(next++, entry.Handover());
     }
     if (removed) {
         for (int32_t i = 0; i < count; ++i)
             list.RemoveKey(std::to_string(i).c_str());
         for (int32_t i = 0; i < next; ++i) {
             CHxCab entry = QvkPrefs::CabCopy(kept, i);
-            list.PutCab(i, entry.Cab());
-            entry.Detach();
+            list.PutCab(i, entry.Handover());
         }
     }
     return removed;

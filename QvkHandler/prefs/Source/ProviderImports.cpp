@@ -35,8 +35,7 @@ int32_t Count(const CHxCab& list) {
 
 // Replaces entry i of list by entry.
 void PutEntry(CHxCab& list, int32_t i, CHxCab& entry) {
-    list.PutCab(i, entry.Cab());
-    entry.Detach();
+    list.PutCab(i, entry.Handover());
 }
 
 struct DERMatcher : HxUtil::CBase, EntryMatcher {
@@ -135,13 +134,12 @@ FileCredProviderImports::FileCredProviderImports(CPrefsCab& prefs, CPasswordLock
     : prefs_(prefs), lockbox_(lockbox), savingAllowed_(std::move(savingAllowed)) {}
 
 CHxCab FileCredProviderImports::Load() const {
-    return CHxCab::Attach(prefs_.GetCab(kListName));
+    return CHxCab::Adopt(prefs_.GetCab(kListName));
 }
 
 void FileCredProviderImports::Save(CHxCab& list) {
     list.EnsureCab();
-    prefs_.PutCab(kListName, list.Cab());
-    list.Detach();
+    prefs_.PutCab(kListName, list.Handover());
     prefs_.Commit(true);
 }
 
@@ -209,8 +207,7 @@ int32_t FileCredProviderImports::addCertToEntry(const HxCrypt::IBinaryFileAccess
         present = same(certs, i);
     if (!present) certs.PutBinary(n, der);
     certs.EnsureCab();
-    entry.PutCab(key, certs.Cab());
-    certs.Detach();
+    entry.PutCab(key, certs.Handover());
     PutEntry(list, at, entry);
     Save(list);
     return created ? at : -1;
@@ -248,8 +245,7 @@ void FileCredProviderImports::eraseCert(const HxCrypt::IBinaryFileAccessor& file
     CHxCab certs = QvkPrefs::CabCopy(entry, key);
     if (RemoveMatchingEntries(certs, DERMatcher(cert.getEncoded())) == 0) return;
     certs.EnsureCab();
-    entry.PutCab(key, certs.Cab());
-    certs.Detach();
+    entry.PutCab(key, certs.Handover());
     PutEntry(list, at, entry);
     Save(list);
 }
@@ -333,7 +329,7 @@ HxUtil::CMemBlob P11TokenKey(const P11TokenInfo& token) {
 
 void P11CredentialCache::getCerts(const P11TokenInfo& token,
                                   HxUtil::IOutputIterator<const HxCrypt::CCert>& out) {
-    const CHxCab list = CHxCab::Attach(prefs_.GetCab(kListName));
+    const CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
     const HxUtil::CMemBlob key = P11TokenKey(token);
     for (int32_t i = 0; list.HasKey(i); ++i) {
         const CHxCab entry = QvkPrefs::CabCopy(list, i);
@@ -345,24 +341,22 @@ void P11CredentialCache::getCerts(const P11TokenInfo& token,
 }
 
 void P11CredentialCache::addCert(const P11TokenInfo& token, const HxCrypt::CCert& cert) {
-    CHxCab list = CHxCab::Attach(prefs_.GetCab(kListName));
+    CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
     CHxCab entry;
     entry.PutBinary("TokenKey", P11TokenKey(token));
     entry.PutBinary("Cert", cert.getEncoded());
     PutEntry(list, Count(list), entry);
-    prefs_.PutCab(kListName, list.Cab());
-    list.Detach();
+    prefs_.PutCab(kListName, list.Handover());
     prefs_.Commit(true);
 }
 
 void P11CredentialCache::removeCert(const P11TokenInfo& token, const HxCrypt::CCert& cert) {
-    CHxCab list = CHxCab::Attach(prefs_.GetCab(kListName));
+    CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
     if (RemoveMatchingEntries(
             list, iCertAndTokenPropertyMatcher(cert.getEncoded(), P11TokenKey(token))) == 0)
         return;
     list.EnsureCab();
-    prefs_.PutCab(kListName, list.Cab());
-    list.Detach();
+    prefs_.PutCab(kListName, list.Handover());
     prefs_.Commit(true);
 }
 

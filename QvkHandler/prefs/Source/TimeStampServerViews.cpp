@@ -102,15 +102,9 @@ void CellTextProc(TarvView, TarvListRow row, TarvListColumn column, TarvText tex
         const CHxText value = views->list.CellText(found->second, column == views->serverColumn
                                                                       ? SCTSSListHandler::kServer
                                                                       : SCTSSListHandler::kName);
-        CHxText cell = CHxText::Attach(text);
-        try {
-            cell.MakeEmpty();
-            cell.Append(value.Text());
-        } catch (...) {
-            cell.Detach();
-            throw;
-        }
-        cell.Detach();
+        CHxText cell = CHxText::Borrow(text);
+        cell.MakeEmpty();
+        cell.Append(value.Text());
     });
 }
 

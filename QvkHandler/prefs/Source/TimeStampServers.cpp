@@ -56,7 +56,7 @@ CHxText SCTSSListHandler::Title() {
 
 void SCTSSListHandler::LoadServers() {
     servers_.clear();
-    const CHxCab list = CHxCab::Attach(prefs_.GetCab(kListName));
+    const CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
     for (int32_t i = 0; list.HasKey(i); ++i)
         servers_.push_back(QvkPrefs::CabCopy(list, i));
 }
@@ -67,16 +67,14 @@ void SCTSSListHandler::SaveServers() {
     for (size_t i = 0; i < servers_.size(); ++i) {
         CHxCab copy(servers_[i]);
         copy.EnsureCab();
-        list.PutCab(static_cast<int32_t>(i), copy.Cab());
-        copy.Detach();
+        list.PutCab(static_cast<int32_t>(i), copy.Handover());
     }
-    prefs_.PutCab(kListName, list.Cab());
-    list.Detach();
+    prefs_.PutCab(kListName, list.Handover());
     prefs_.Commit(true);
 }
 
 bool SCTSSListHandler::IsDefaultServer(const CHxCab& server) const {
-    const CHxCab provider = CHxCab::Attach(prefs_.GetCab(kProviderName));
+    const CHxCab provider = CHxCab::Adopt(prefs_.GetCab(kProviderName));
     if (provider.IsEmpty() || provider.GetType("URL") != kTarvCabString) return false;
     const char* url = provider.GetString("URL");
     if (!url || !*url) return false;
@@ -84,7 +82,7 @@ bool SCTSSListHandler::IsDefaultServer(const CHxCab& server) const {
 }
 
 void SCTSSListHandler::SetDefaultServer(const CHxCab& server) {
-    CHxCab provider = CHxCab::Attach(prefs_.GetCab(kProviderName));
+    CHxCab provider = CHxCab::Adopt(prefs_.GetCab(kProviderName));
     provider.EnsureCab();
     const std::string url = QvkPrefs::UTF8(QvkPrefs::TextCopy(server, "Server"));
     if (url.empty())
@@ -98,15 +96,14 @@ void SCTSSListHandler::SetDefaultServer(const CHxCab& server) {
     else
         provider.PutString("LockboxId",
                            lockbox.c_str()); // the id's bytes, as the provider reads them
-    prefs_.PutCab(kProviderName, provider.Cab());
-    provider.Detach();
+    prefs_.PutCab(kProviderName, provider.Handover());
     prefs_.Commit(true);
     PKIPrefsChanged();
 }
 
 void SCTSSListHandler::ClearDefaultServer() {
     std::string key, cabinet;
-    CHxCab held = CHxCab::Attach(prefs_.ReadPrefCab(kProviderName, key, cabinet));
+    CHxCab held = CHxCab::Adopt(prefs_.ReadPrefCab(kProviderName, key, cabinet));
     held.RemoveKey(key.c_str());
     prefs_.WritePrefCab(cabinet, held);
     prefs_.Commit(true);
@@ -114,12 +111,11 @@ void SCTSSListHandler::ClearDefaultServer() {
 }
 
 void SCTSSListHandler::OfferLongTermValidation() {
-    CHxCab ltv = CHxCab::Attach(prefs_.GetCab("HxPKI:Orvane_LTVProvider"));
+    CHxCab ltv = CHxCab::Adopt(prefs_.GetCab("HxPKI:Orvane_LTVProvider"));
     if (ltv.GetBool("IsEnabled", true)) return;
     if (!AskYesNo(parent_, Str("IDS_SC_SetRevocationFlag"), "qvkline:TSSEmbedRevocation")) return;
     ltv.PutBool("IsEnabled", true);
-    prefs_.PutCab("HxPKI:Orvane_LTVProvider", ltv.Cab());
-    ltv.Detach();
+    prefs_.PutCab("HxPKI:Orvane_LTVProvider", ltv.Handover());
     PKIPrefsChanged();
 }
 
@@ -208,13 +204,11 @@ void SCTSSListHandler::Favorite(size_t row) {
         SetDefaultServer(server);
         OfferLongTermValidation();
         // "HxPKI"/"Sign:ReqRevCheck" of the PKI preferences.
-        CHxCab pki = CHxCab::Attach(prefs_.GetCab("HxPKI:HxPKI"));
+        CHxCab pki = CHxCab::Adopt(prefs_.GetCab("HxPKI:HxPKI"));
         CHxCab sign = QvkPrefs::CabCopy(pki, "Sign");
         sign.PutInt("ReqRevCheck", 2);
-        pki.PutCab("Sign", sign.Cab());
-        sign.Detach();
-        prefs_.PutCab("HxPKI:HxPKI", pki.Cab());
-        pki.Detach();
+        pki.PutCab("Sign", sign.Handover());
+        prefs_.PutCab("HxPKI:HxPKI", pki.Handover());
         prefs_.Commit(true);
         PKIPrefsChanged();
     });
@@ -269,12 +263,10 @@ CHxCab TSSExportClient::writeFDFData() const {
         entry.PutText("Name", QvkPrefs::TextCopy(servers_[i], "Name").Text());
         attr.PutText("URL", QvkPrefs::TextCopy(servers_[i], "Server").Text());
         attr.EnsureCab();
-        entry.PutCab("Attr", attr.Cab());
-        attr.Detach();
+        entry.PutCab("Attr", attr.Handover());
         entry.PutAtom("Type", CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
         entry.PutAtom("SubType", CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
-        data.PutCab(static_cast<int32_t>(i), entry.Cab());
-        entry.Detach();
+        data.PutCab(static_cast<int32_t>(i), entry.Handover());
     }
     return data;
 }

@@ -66,15 +66,11 @@ protected:
                      : der == Bytes(lone->getEncoded()) ? "l"
                                                         : "?";
         }
-        list.Detach();
-        contact.Detach();
-        contacts.Detach();
         return names;
     }
     static std::string TextAt(const CHxCab& cab, const char* key) {
         CHxText t = cab.GetText(key);
         const std::string s = Str(t);
-        t.Detach();
         return s;
     }
 
@@ -115,8 +111,6 @@ TEST_F(ContactExport, NamesAndContactTexts) {
     EXPECT_EQ(TextAt(contact, "Contact"), "Alice Export");
     EXPECT_EQ(TextAt(contact, "ContactInfo"), "Call me");
     EXPECT_FALSE(contacts.HasKey("1"));
-    contact.Detach();
-    contacts.Detach();
 
     CHxCab bare;
     Export({*lone}, "", "", bare);
@@ -125,8 +119,6 @@ TEST_F(ContactExport, NamesAndContactTexts) {
     CHxCab k2 = c2.GetCab("0");
     EXPECT_FALSE(k2.HasKey("ContactInfo"));
     EXPECT_TRUE(k2.HasKey("Certs"));
-    k2.Detach();
-    c2.Detach();
 }
 
 TEST_F(ContactExport, ValidatedGraphsJoinTheExtraSource) {

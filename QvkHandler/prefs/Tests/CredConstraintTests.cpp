@@ -58,8 +58,7 @@ struct Cab {
         return *this;
     }
     Cab& Put(const char* key, Cab& child) {
-        cab.PutCab(key, child.cab.Cab());
-        child.cab.Detach();
+        cab.PutCab(key, child.cab.Handover());
         return *this;
     }
 };

@@ -250,8 +250,7 @@ TEST_F(FileAccess, MatchersFindEntriesAndRemovalRenumbers) {
         CHxCab entry;
         entry.PutBinary("Cert", Blob(certs[i]));
         entry.PutBinary("TokenKey", Blob(i == 2 ? "t2" : "t1"));
-        list.PutCab(i, entry.Cab());
-        entry.Detach();
+        list.PutCab(i, entry.Handover());
     }
     EXPECT_TRUE(QvkHandler::iCertAndTokenPropertyMatcher(Blob("B"), Blob("t1"))(list, 1));
     EXPECT_FALSE(QvkHandler::iCertAndTokenPropertyMatcher(Blob("B"), Blob("t2"))(list, 1));
@@ -262,7 +261,6 @@ TEST_F(FileAccess, MatchersFindEntriesAndRemovalRenumbers) {
     EXPECT_FALSE(list.HasKey(2));
     CHxCab second = list.GetCab(1);
     EXPECT_EQ(Bytes(second.GetBinary("Cert")), "C");
-    second.Detach();
     EXPECT_EQ(QvkHandler::RemoveMatchingEntries(list, QvkHandler::IndexMatcher(5)), 0);
     EXPECT_TRUE(list.HasKey(1));
 }

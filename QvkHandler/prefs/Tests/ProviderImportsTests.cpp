@@ -124,7 +124,7 @@ TEST_F(Imports, FilesAndTheirCertificates) {
     const std::vector<std::string> left = Files();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_NE(left[1].find("three.p12"), std::string::npos);
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:DigitalIDFiles"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:DigitalIDFiles"));
     EXPECT_FALSE(list.HasKey(2));
     imports->eraseCert(one, *a, true);
     EXPECT_TRUE(Cached(one, true).empty());
@@ -150,11 +150,9 @@ TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     EXPECT_EQ(QvkHandler::FileCredProviderImports_LockboxKey(file), key);
     const std::vector<std::string> ids = LockboxIds(key);
     ASSERT_EQ(ids.size(), 1u);
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:DigitalIDFiles"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:DigitalIDFiles"));
     CHxCab entry = list.GetCab(0);
     EXPECT_EQ(Str(entry.GetText("LockboxID")), ids[0]);
-    entry.GetText("LockboxID").Detach();
-    entry.Detach();
     prefs.Commit(true);
     // The list went to the profile (texts as hex of UTF-16BE); the password did not.
     EXPECT_TRUE(ProfileHolds(Utf16Hex("secret.p12")));
@@ -226,7 +224,7 @@ TEST_F(Imports, TokenCertificates) {
     cache.getCerts(other, others);
     EXPECT_EQ(after.ders, std::vector<std::string>{Bytes(b->getEncoded())});
     EXPECT_EQ(others.ders, std::vector<std::string>{Bytes(a->getEncoded())});
-    CHxCab list = CHxCab::Attach(prefs.GetCab("QvkHandler:P11Credentials"));
+    CHxCab list = CHxCab::Adopt(prefs.GetCab("QvkHandler:P11Credentials"));
     EXPECT_TRUE(list.HasKey(1));
     EXPECT_FALSE(list.HasKey(2));
 }

@@ -26,7 +26,6 @@ protected:
     static std::string Text(const CHxCab& cab, const char* key) {
         CHxText borrowed = cab.GetText(key);
         const std::string out = settings::TextUTF8(CHxText(borrowed.Text()));
-        borrowed.Detach();
         return out;
     }
 };

@@ -68,16 +68,14 @@ protected:
                pki.HasPref("Orvane_TSPProvider", "AuthReqd");
     }
     std::string Saved(int i, const char* key) {
-        CHxCab list = CHxCab::Attach(prefs.GetCab(SCTSSListHandler::kListName));
+        CHxCab list = CHxCab::Adopt(prefs.GetCab(SCTSSListHandler::kListName));
         CHxCab entry = list.GetCab(i);
         CHxText text = entry.GetText(key);
         const std::string s = Str(text);
-        text.Detach();
-        entry.Detach();
         return s;
     }
     int SavedCount() {
-        CHxCab list = CHxCab::Attach(prefs.GetCab(SCTSSListHandler::kListName));
+        CHxCab list = CHxCab::Adopt(prefs.GetCab(SCTSSListHandler::kListName));
         int n = 0;
         while (list.HasKey(n))
             ++n;
@@ -119,10 +117,9 @@ TEST_F(TimeStampServers, FavoriteMakesTheDefaultAndAsksAboutRevocation) {
              {"Same URL", "http://tsa.auth/"},
              {"Moved TSA", "http://tsa.moved/", true, "LBX-0001"}};
     // Long-term validation is off.
-    CHxCab off = CHxCab::Attach(prefs.GetCab("HxPKI:Orvane_LTVProvider"));
+    CHxCab off = CHxCab::Adopt(prefs.GetCab("HxPKI:Orvane_LTVProvider"));
     off.PutBool("IsEnabled", false);
-    prefs.PutCab("HxPKI:Orvane_LTVProvider", off.Cab());
-    off.Detach();
+    prefs.PutCab("HxPKI:Orvane_LTVProvider", off.Handover());
 
     SCTSSListHandler list(prefs, Editor());
     list.New();
@@ -294,16 +291,12 @@ TEST_F(TimeStampServers, ExportAnswers) {
     CHxCab first = data.GetCab(0);
     CHxText name = first.GetText("Name");
     EXPECT_EQ(Str(name), "Second");
-    name.Detach();
     CHxCab attr = first.GetCab("Attr");
     CHxText url = attr.GetText("URL");
     EXPECT_EQ(Str(url), "http://two/");
-    url.Detach();
-    attr.Detach();
     EXPECT_EQ(first.GetType("Type"), kTarvCabAtom);
     EXPECT_EQ(first.GetAtom("Type", 0), CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
     EXPECT_EQ(first.GetAtom("SubType", 0), CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
-    first.Detach();
 }
 
 } // namespace

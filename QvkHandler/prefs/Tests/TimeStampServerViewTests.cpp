@@ -71,26 +71,22 @@ protected:
             entry.PutText("Name", CHxText(servers[i].name.c_str(), TextEncoding::PDFText).Text());
             entry.PutText("Server", CHxText(servers[i].url.c_str(), TextEncoding::PDFText).Text());
             entry.EnsureCab();
-            list.PutCab(static_cast<int32_t>(i), entry.Cab());
-            entry.Detach();
+            list.PutCab(static_cast<int32_t>(i), entry.Handover());
         }
         prefs.PutCab(SCTSSListHandler::kListName, list);
     }
     std::vector<Server> Saved() {
         std::vector<Server> out;
-        CHxCab list = CHxCab::Attach(prefs.GetCab(SCTSSListHandler::kListName));
+        CHxCab list = CHxCab::Adopt(prefs.GetCab(SCTSSListHandler::kListName));
         for (int32_t i = 0; list.HasKey(i); ++i) {
             CHxCab entry = list.GetCab(i);
             CHxText name = entry.GetText("Name"), url = entry.GetText("Server");
             out.push_back({Str(name), Str(url)});
-            name.Detach();
-            url.Detach();
-            entry.Detach();
         }
         return out;
     }
     bool HasProvider() {
-        const CHxCab provider = CHxCab::Attach(prefs.GetCab(SCTSSListHandler::kProviderName));
+        const CHxCab provider = CHxCab::Adopt(prefs.GetCab(SCTSSListHandler::kProviderName));
         return !provider.IsEmpty();
     }
     std::string ProviderURL() {
@@ -180,10 +176,6 @@ protected:
             CHxText url = attr.GetText("URL");
             e.names.push_back(Str(name));
             e.urls.push_back(Str(url));
-            url.Detach();
-            attr.Detach();
-            name.Detach();
-            entry.Detach();
         }
         exported.push_back(e);
     }

@@ -54,8 +54,7 @@ protected:
         params.PutInt("Length", 128);
         params.PutInt("EncryptionAlgorithm", 1);
         CHxCab list = AliceAndBobGroups();
-        params.PutCab("RecipientList", list.Cab());
-        list.Detach();
+        params.PutCab("RecipientList", list.Handover());
     }
     void* Pointer(CHxCab& cab, const char* key, const char* type) {
         return HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
@@ -82,8 +81,7 @@ TEST_F(CryptHandlerTest, ACancelledChoiceMarksTheResultsAndStoresNothing) {
         EXPECT_TRUE(policy.GetBool("SP_IsTemporary", false));
         CHxCab data;
         RecipientParams(data);
-        policy.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        policy.PutCab("SP_HandlerData", data.Handover());
         return true;
     });
     CHxCab chosen;
@@ -174,8 +172,7 @@ TEST_F(CryptHandlerTest, ApplyingSecurityToOneDocumentRunsTheWizard) {
     SetCertificatePolicyWizard([&](CHxCab& policy) {
         CHxCab data;
         RecipientParams(data);
-        policy.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        policy.PutCab("SP_HandlerData", data.Handover());
         return true;
     });
     ASSERT_EQ(change(doc.Doc(), nullptr, &sd), 1);
@@ -274,10 +271,10 @@ TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
               0);
     auto text = reinterpret_cast<GetStatusTextProc>(rec->proc96);
     // The status tip: the handler's own text; the stand-in has no viewer strings to add.
-    CHxText tip = CHxText::Attach(text(doc.Doc(), 2));
+    CHxText tip = CHxText::Adopt(text(doc.Doc(), 2));
     EXPECT_EQ(sigtest::Utf8(tip), "This document is encrypted with certificates.");
     tip.Release(false);
-    CHxText other = CHxText::Attach(text(doc.Doc(), 7));
+    CHxText other = CHxText::Adopt(text(doc.Doc(), 7));
     EXPECT_EQ(sigtest::Utf8(other), "");
     other.Release(false);
 }
@@ -363,8 +360,7 @@ protected:
                 data.PutInt("V", 2);
                 data.PutInt("Length", 128);
             }
-            policy.PutCab("SP_HandlerData", data.Cab());
-            data.Detach();
+            policy.PutCab("SP_HandlerData", data.Handover());
             return true;
         });
     }
@@ -430,10 +426,9 @@ TEST_F(DocumentSecurityTest, NoRecipientIsRefusedAndTheMustSaveWarningShowsUntil
     ui::SetScript(ui::ParseScript("alert \"at least one recipient\"\n    press 1\n"));
     SetCertificatePolicyWizard([](CHxCab& policy) {
         CHxCab data = policy.GetCab("SP_HandlerData"); // borrowed
-        auto* live = static_cast<CSecurityData*>(HostEntry<TarvCabEntry::GetPointerProc>(
-            gHxExtraHFT, TarvCabEntry::kGetPointer)(data.Cab(), "LiveSecurityData",
-                                                    "SecurityData*"));
-        data.Detach();
+        auto* live = static_cast<CSecurityData*>(
+            HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
+                data.Cab(), "LiveSecurityData", "SecurityData*"));
         live->defaultFilter->recipients = RecipientList();
         return true;
     });

@@ -60,17 +60,12 @@ public:
         for (auto [who, all] : {std::pair{"alice", true}, std::pair{"bob", false}}) {
             CHxCab group, entities, entity, certs, perms;
             certs.PutBinary("0", Blob(CertDer(who)));
-            entity.PutCab("certificates", certs.Cab());
-            certs.Detach();
-            entities.PutCab("0", entity.Cab());
-            entity.Detach();
-            group.PutCab("userEntities", entities.Cab());
-            entities.Detach();
+            entity.PutCab("certificates", certs.Handover());
+            entities.PutCab("0", entity.Handover());
+            group.PutCab("userEntities", entities.Handover());
             perms.PutBool(all ? "allowAll" : "allowContentExtraction", true);
-            group.PutCab("permissions", perms.Cab());
-            perms.Detach();
-            list.PutCab(std::to_string(g++).c_str(), group.Cab());
-            group.Detach();
+            group.PutCab("permissions", perms.Handover());
+            list.PutCab(std::to_string(g++).c_str(), group.Handover());
         }
         return list;
     }

@@ -89,12 +89,9 @@ TEST_F(DocEncryptionLayer, GroupsFromAStructureBecomeTheDocumentsDefaultFilter) 
     EXPECT_EQ(sd->filters.count(HostAtom("Mine")), 1u);
     CHxCab bad, badGroup, badEntities, nobody;
     nobody.PutInt("unused", 1);
-    badEntities.PutCab("0", nobody.Cab());
-    nobody.Detach();
-    badGroup.PutCab("userEntities", badEntities.Cab());
-    badEntities.Detach();
-    bad.PutCab("0", badGroup.Cab());
-    badGroup.Detach();
+    badEntities.PutCab("0", nobody.Handover());
+    badGroup.PutCab("userEntities", badEntities.Handover());
+    bad.PutCab("0", badGroup.Handover());
     HxCabStructure::Parser badParser(&bad);
     EXPECT_FALSE(layer.GroupsValid(badParser));
 }

@@ -100,7 +100,7 @@ TEST_F(PermissionSettings, WrittenAndReadBack) {
     for (const Row& r : rows) {
         HxCabStructure::Builder builder;
         StructureBuilder::Map* m = Permissions(r.mask).PermissionsWriteSetting(builder);
-        CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(m));
+        CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(m));
         EXPECT_EQ(cab.HasKey("allowAll"), r.allowAll) << std::hex << r.mask;
         if (!r.allowAll) {
             EXPECT_EQ(cab.NumKeys(), 5) << std::hex << r.mask;

@@ -193,7 +193,7 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     EXPECT_FALSE(copy.at(2).HasPermissions());
 
     HxCabStructure::Builder builder;
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(copy.ToStructure(builder)));
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(copy.ToStructure(builder)));
     EXPECT_EQ(cab.NumKeys(), 3); // the ungrouped recipients' map first, then one per group
     EXPECT_FALSE(cab.GetCab("0").HasKey("permissions"));
     EXPECT_TRUE(cab.GetCab("1").GetCab("permissions").GetBool("allowAll", false));
@@ -234,8 +234,7 @@ TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) 
         CHxCab cab, list;
         for (int32_t i = 0; i < static_cast<int32_t>(certs.size()); ++i)
             list.PutBinary(i, certs[static_cast<size_t>(i)]);
-        cab.PutCab("certificates", list.Cab());
-        list.Detach();
+        cab.PutCab("certificates", list.Handover());
         if (named) cab.PutBinary("defaultEncryptCert", *named);
         cab.PutText("firstName", CHxText("Ann", TextEncoding::Viewer8Bit).Text());
         cab.PutText("title", CHxText("Dr", TextEncoding::Viewer8Bit).Text());
@@ -255,12 +254,11 @@ TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) 
     EXPECT_TRUE(none.HasCertificate());
     EXPECT_TRUE(der(none) == Str(expired));
     HxCabStructure::Builder builder;
-    CHxCab back = CHxCab::Attach(HxCabStructure::TakeCabinet(chosen.ToMap(builder)));
+    CHxCab back = CHxCab::Adopt(HxCabStructure::TakeCabinet(chosen.ToMap(builder)));
     EXPECT_TRUE(back.HasKey("firstName"));
     EXPECT_FALSE(back.HasKey("title"));
     CHxCab certs = back.GetCab("certificates");
     EXPECT_EQ(certs.NumKeys(), 2);
-    certs.Detach();
     back.Release();
 }
 

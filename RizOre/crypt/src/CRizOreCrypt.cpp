@@ -245,16 +245,15 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
     } catch (...) {
         LogCaughtFailure("CRizOreCrypt", __LINE__, "adding the reason to the text");
     }
-    TarvText out = text.Text();
-    text.Detach();
+    TarvText out = text.Handover();
     return out;
 }
 
 extern "C" void* CRizOreCrypt_SecurityDataFromPerms(TarvPDDoc, TarvCab cab) {
     try {
-        BorrowedCab c(cab);
-        bool has = c.cab.HasKey("perms");
-        int32_t perms = has ? c.cab.GetInt("perms", 0) : 0;
+        CHxCab c = CHxCab::Borrow(cab);
+        bool has = c.HasKey("perms");
+        int32_t perms = has ? c.GetInt("perms", 0) : 0;
         if (!has) return nullptr;
         return NewHostSecurityData(CSecurityData(DocumentPermissionBits{uint32_t(perms) & 0xFF}));
     } catch (...) {
@@ -495,7 +494,7 @@ bool PSHandlerCMSOpener::operator()(const HxUtil::IConstMem& envelope,
             if (request->key && request->keyLength)
                 results.key.assign(request->key, request->keyLength);
             if (request->certificates) {
-                results.certificates = CHxCab::Attach(request->certificates);
+                results.certificates = CHxCab::Adopt(request->certificates);
                 request->certificates = nullptr;
             }
         }

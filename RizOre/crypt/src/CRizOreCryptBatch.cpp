@@ -52,8 +52,7 @@ bool EditSecurityData(CSecurityData& sd) {
                       data.Cab(), "LiveSecurityData", kSecurityDataType, &copy, nullptr),
                   0));
     CHxCab policy = PolicyCabinet();
-    policy.PutCab("SP_HandlerData", data.Cab());
-    data.Detach();
+    policy.PutCab("SP_HandlerData", data.Handover());
     if (!RunWizard(policy)) return false;
     sd = copy;
     sd.legacy = false;
@@ -130,8 +129,8 @@ std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* ha
 
 int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
-        BorrowedCab borrowed(paramsCab);
-        CHxCab& params = borrowed.cab;
+        CHxCab borrowed = CHxCab::Borrow(paramsCab);
+        CHxCab& params = borrowed;
         CSecurityData* existing = GetPointer(params, "CustomizedSecurityData");
         if (!existing) existing = GetPointer(params, "SecurityData");
         if (existing) {
@@ -164,9 +163,9 @@ int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
 
 void CRizOreCrypt_BatchDescribeParams(TarvCab paramsCab, TarvCab summaryCab) {
     try {
-        BorrowedCab borrowedParams(paramsCab), borrowedSummary(summaryCab);
-        CHxCab& params = borrowedParams.cab;
-        CHxCab& summary = borrowedSummary.cab;
+        CHxCab borrowedParams = CHxCab::Borrow(paramsCab), borrowedSummary = CHxCab::Borrow(summaryCab);
+        CHxCab& params = borrowedParams;
+        CHxCab& summary = borrowedSummary;
         CSecurityData sd(params);
         if (!sd.defaultFilter) return;
         RecipientList& list = sd.defaultFilter->recipients;
@@ -215,8 +214,8 @@ void CRizOreCrypt_BatchLogout(void* handler) {
 
 int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*, void** out) {
     try {
-        BorrowedCab borrowed(paramsCab);
-        CHxCab& params = borrowed.cab;
+        CHxCab borrowed = CHxCab::Borrow(paramsCab);
+        CHxCab& params = borrowed;
         CSecurityData* sd = DetachPointer(params, "CustomizedSecurityData");
         if (!sd) {
             if (CSecurityData* stored = GetPointer(params, "SecurityData"))
@@ -238,8 +237,8 @@ int32_t CRizOreCrypt_BatchApplySecurity(TarvCab paramsCab, TarvPDDoc doc, void*,
 
 int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
-        BorrowedCab borrowed(paramsCab);
-        CHxCab& params = borrowed.cab;
+        CHxCab borrowed = CHxCab::Borrow(paramsCab);
+        CHxCab& params = borrowed;
         std::unique_ptr<CSecurityData> sd;
         try {
             sd = std::make_unique<CSecurityData>(params);
@@ -255,8 +254,7 @@ int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
                      data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
                  0));
             CHxCab policy = PolicyCabinet();
-            policy.PutCab("SP_HandlerData", data.Cab());
-            data.Detach();
+            policy.PutCab("SP_HandlerData", data.Handover());
             if (!RunWizard(policy)) return int32_t(0);
         } else if (CRizOreCrypt_HasEmptyRecipientList(*sd)) {
             std::unique_ptr<RecipientList> own =
@@ -286,9 +284,9 @@ int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
 
 void CRizOreCrypt_BatchFinish(TarvCab paramsCab) {
     try {
-        BorrowedCab params(paramsCab);
+        CHxCab params = CHxCab::Borrow(paramsCab);
         for (const char* key : {"SecurityData", "CustomizedSecurityData"})
-            if (CSecurityData* sd = DetachPointer(params.cab, key)) DeleteHostSecurityData(sd);
+            if (CSecurityData* sd = DetachPointer(params, key)) DeleteHostSecurityData(sd);
     } catch (...) {
         LogCaughtFailure("CRizOreCrypt", __LINE__, "finishing the batch");
     }

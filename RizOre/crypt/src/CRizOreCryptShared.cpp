@@ -182,8 +182,8 @@ void MarkUserAborted(CHxCab& params) {
         kSource, HostEntry<TarvCabEntry::GetPointerProc>(gHxExtraHFT, TarvCabEntry::kGetPointer)(
                      params.Cab(), "SP_HandlerResults", "HxCab"));
     if (!r) return;
-    BorrowedCab results(static_cast<TarvCab>(r));
-    results.cab.PutBool("SP_UserAborted", true);
+    CHxCab results = CHxCab::Borrow(static_cast<TarvCab>(r));
+    results.PutBool("SP_UserAborted", true);
 }
 
 TarvPDDoc DocOfQel(TarvQelDoc qel) {

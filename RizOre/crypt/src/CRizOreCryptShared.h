@@ -37,15 +37,6 @@ inline constexpr const char* kMustSaveWarningKey = "wySecurityMustSaveWarning";
 inline constexpr int kMaxCertificates = 199;
 inline constexpr const char* kSecurityDataType = "SecurityData*";
 
-// A host cabinet the callback was given: wrapped, never released.
-struct BorrowedCab {
-    CHxCab cab;
-    explicit BorrowedCab(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    ~BorrowedCab() { cab.Detach(); }
-    BorrowedCab(const BorrowedCab&) = delete;
-    BorrowedCab& operator=(const BorrowedCab&) = delete;
-};
-
 CertificatePolicyWizard& Wizard();
 RecipientsDialogProc& RecipientsDialog();
 DocumentHandlerKeeper& Keeper();

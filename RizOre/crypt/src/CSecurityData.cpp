@@ -194,7 +194,6 @@ void ReadDefaultFilterFromParams(const CHxCab& params, int32_t version, CSecurit
         parser.parse(seq);
         parser.parse(map);
         f->recipients = RecipientList::FromStructure(seq, map);
-        structure.Detach();
     }
     sd.defaultFilter = std::move(f);
 }
@@ -308,9 +307,7 @@ CSecurityData::CSecurityData(const CHxCab& params) {
             else if (sub.HasKey("P7"))
                 f.recipients = RecipientList::FromEnvelope(sub.GetBinary("P7"));
             filters.insert_or_assign(A(name.c_str()), f);
-            sub.Detach();
         }
-        cf.Detach();
     }
     if (!defaultFilter && filters.empty()) Corrupt(__LINE__);
 }
@@ -439,11 +436,9 @@ void CSecurityData::WriteBatchParams(CHxCab& params) {
             const char* n = HX_HOST_CALL(
                 "CSecurityData",
                 HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(name));
-            cf.PutCab(n, sub.Cab());
-            sub.Detach();
+            cf.PutCab(n, sub.Handover());
         }
-        params.PutCab("CF", cf.Cab());
-        cf.Detach();
+        params.PutCab("CF", cf.Handover());
         version = 2;
     }
     params.PutInt("BatchParamsVersion", version);

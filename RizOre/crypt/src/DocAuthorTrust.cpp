@@ -39,8 +39,7 @@ TarvText AuthorName(const CHxCab& certificates) {
         const HxCrypt::CCert signer(certificates.GetBinary(0));
         const HxUtil::CText dn = HxCrypt::getPartyDN(signer, true);
         CHxText name(dn.GetText());
-        TarvText out = name.Text();
-        name.Detach(); // the request's now
+        TarvText out = name.Handover();
         return out;
     }
     return nullptr;

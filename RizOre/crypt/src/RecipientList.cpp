@@ -51,8 +51,7 @@ UserEntity UserEntity::FromCertificate(const HxCrypt::CCert& cert) {
     PutIfAny(entity, "fullName", HxCrypt::getPartyCommonName(cert, true));
     PutIfAny(entity, "email", HxCrypt::getEmailAddress(cert, true));
     list.PutBinary(int32_t{0}, cert.getEncoded());
-    entity.PutCab("certificates", list.Cab());
-    list.Detach();
+    entity.PutCab("certificates", list.Handover());
     return UserEntity(entity, true);
 }
 
@@ -75,8 +74,7 @@ UserEntity UserEntity::FromMap(StructureParser::CMap& map) {
             certs.get(der);
             list.PutBinary(i, der);
         }
-        entity.PutCab("certificates", list.Cab());
-        list.Detach();
+        entity.PutCab("certificates", list.Handover());
     }
     if (map.hasKey("defaultEncryptCert")) {
         HxUtil::CMemBlob der;
@@ -107,7 +105,6 @@ std::optional<HxUtil::CMemBlob> FirstCertificate(const CHxCab& entity) {
     CHxCab list = entity.GetCab("certificates");
     std::optional<HxUtil::CMemBlob> der;
     if (list.HasKey(int32_t{0})) der = list.GetBinary(int32_t{0});
-    list.Detach();
     return der;
 }
 

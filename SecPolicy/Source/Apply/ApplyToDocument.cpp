@@ -114,9 +114,10 @@ CommandOutcome RunDocSecurity(const SPHandlerProcs& handler, const CHxCab& worki
         HX_HOST_CALL(kModule, (Ui<C::FinishProc>(C::kFinish)(cmd), 0));
         {
             // The command's copy of the passwords goes as soon as it has run.
-            Borrowed copy(HX_HOST_CALL(kModule, Ui<C::GetCabinetProc>(C::kGetCabinet)(cmd, 0)));
-            Borrowed sent(SubCab(copy.cab, "SecuritySettings"));
-            if (!sent.cab.IsEmpty()) STDHandler_ErasePasswords(sent.cab);
+            CHxCab copy = CHxCab::Borrow(
+                HX_HOST_CALL(kModule, Ui<C::GetCabinetProc>(C::kGetCabinet)(cmd, 0)));
+            CHxCab sent = CHxCab::Borrow(SubCab(copy, "SecuritySettings"));
+            if (!sent.IsEmpty()) STDHandler_ErasePasswords(sent);
         }
         if (out.state == 1 && results.GetBool("SP_UserAborted", false)) out.state = 2;
         if (rejected && results.HasKey("SP_BadRecipients"))

@@ -103,11 +103,10 @@ public:
             HostEntry<TarvKs::ContextCallProc>(gKsHFT, TarvKs::kBeginCallback)(ctx_);
             began_ = true;
             event_ = HostEntry<TarvKs::NewEventProc>(gKsHFT, TarvKs::kNewEvent)(ctx_, 0);
-            CHxCab cab = CHxCab::Attach(static_cast<TarvCab>(
+            CHxCab cab = CHxCab::Borrow(static_cast<TarvCab>(
                 HostEntry<TarvKs::GetPrivateProc>(gKsHFT, TarvKs::kGetPrivate)(event_, "Event")));
             cab.PutAtom("asType", HostAtom("Internal"));
             cab.PutAtom("asName", HostAtom("Exec"));
-            cab.Detach();
             HostEntry<TarvKs::PushEventProc>(gKsHFT, TarvKs::kPushEvent)(event_);
             pushed_ = true;
             return 0;
@@ -169,7 +168,7 @@ void CollectEnvelopeTemplates(int32_t category, std::vector<CHxPathName>& out) {
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
-    held.Attach(folder, fs);
+    held.Adopt(folder, fs);
     CollectPDFFiles(fs, folder, out);
 }
 
@@ -218,7 +217,7 @@ TarvPDDoc OpenTemplateCopy(const CHxPathName& source, uint32_t flags, CHxPathNam
         temp = nullptr;
     }
     if (!temp) return nullptr;
-    copy.Attach(temp, source.FileSys());
+    copy.Adopt(temp, source.FileSys());
     TarvPDDoc doc = nullptr;
     try {
         OpenFile target, from;
@@ -264,7 +263,7 @@ CHxText TitleOfOpenDocument(TarvPDDoc doc) {
     const int32_t n = Call<TarvPDDocInfo::GetInfoProc>(gPDModelHFT, TarvPDDocInfo::kGetInfo, doc, "Title",
                                                        static_cast<void*>(buffer), kTitleBuffer - 1);
     if (n <= 0) return CHxText();
-    CHxText title = CHxText::Attach(Call<TarvHxText::NewFromPDFTextLenProc>(
+    CHxText title = CHxText::Adopt(Call<TarvHxText::NewFromPDFTextLenProc>(
         gHxExtraHFT, TarvHxText::kNewFromPDFTextLen, static_cast<const void*>(buffer), n));
     title.NormalizeLineEnds();
     return title;

@@ -190,7 +190,7 @@ extern "C" TarvBool32 CollectOpenDocumentProc(TarvWyDoc view, void* data) {
         TarvPath path = HostEntry<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath)(file);
         TarvFileSys fs = HostEntry<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys)(file);
         CHxPathName p;
-        p.Attach(path, fs);
+        p.Adopt(path, fs);
         static_cast<std::vector<CHxPathName>*>(data)->push_back(p);
     } catch (...) {
         LogCaughtFailure(kModule, __LINE__, "collecting an open document");
@@ -301,11 +301,11 @@ public:
             filter.EnsureCab();
             CHxCab policies = SecPolicy_GetPolicies(SecPolicy_GetPolicyStore(), filter);
             for (int32_t i = 0; policies.HasKey(std::to_string(i).c_str()); ++i) {
-                Borrowed p(SubCab(policies, std::to_string(i).c_str()));
-                ids_.push_back(StringOf(p.cab, "SP_Id"));
-                versions_.push_back(p.cab.GetInt("SP_MinTarvixVersion", 5));
+                CHxCab p = CHxCab::Borrow(SubCab(policies, std::to_string(i).c_str()));
+                ids_.push_back(StringOf(p, "SP_Id"));
+                versions_.push_back(p.GetInt("SP_MinTarvixVersion", 5));
                 const int32_t at = static_cast<int32_t>(ids_.size()) - 1;
-                AppendRtkListEntry(list, TextOf(p.cab, "SP_Name").Text(), chosen_ == at, at);
+                AppendRtkListEntry(list, TextOf(p, "SP_Name").Text(), chosen_ == at, at);
             }
         } catch (...) {
             LogCaughtFailure(kModule, __LINE__, "listing the policies");
@@ -499,7 +499,7 @@ void AttachDocuments(TarvPDDoc envelope, const WizardData& data) {
     if (int32_t rc = Call<TarvAttachedFiles::OpenProc>(gCoreToolHFT, TarvAttachedFiles::kOpen, envelope, &fs, &base))
         ThrowHostRaise(static_cast<uint32_t>(rc), kModule, __LINE__);
     CHxPathName folder;
-    folder.Attach(base, fs);
+    folder.Adopt(base, fs);
     std::vector<std::pair<std::string, CHxText>> described;
     try {
         for (const CHxPathName& doc : data.documents) {

@@ -23,8 +23,7 @@ std::unique_ptr<SPHandlerProcs> gStandard, gRizOre, gKvt;
 
 TarvText NewText(uint16_t id) {
     CHxText text(id);
-    TarvText t = text.Text();
-    text.Detach();
+    TarvText t = text.Handover();
     return t;
 }
 
@@ -33,8 +32,7 @@ int32_t Policies(TarvAtom handler, TarvCab* out) {
     SPHandlerCommon* common = SPHandlerCommon::Get();
     if (!common) return 1;
     CHxCab list = common->GetHandlerPolicies(handler);
-    *out = list.Cab();
-    list.Detach();
+    *out = list.Handover();
     return *out ? 0 : 1;
 }
 
@@ -55,8 +53,8 @@ extern "C" int32_t PKIPolicies(void*, TarvCab* out) {
 int32_t Add(const char* prefix, TarvCab policy) {
     SPHandlerCommon* common = SPHandlerCommon::Get();
     if (!common || !policy) return 1;
-    Borrowed p(policy);
-    return common->AddPolicy(prefix, p.cab);
+    CHxCab p = CHxCab::Borrow(policy);
+    return common->AddPolicy(prefix, p);
 }
 extern "C" int32_t STDAdd(void*, TarvCab policy) { return Add("STD_", policy); }
 extern "C" int32_t PKIAdd(void*, TarvCab policy) { return Add("PKI_", policy); }
@@ -64,8 +62,8 @@ extern "C" int32_t PKIAdd(void*, TarvCab policy) { return Add("PKI_", policy); }
 extern "C" int32_t CommonUpdate(void*, TarvCab policy) {
     SPHandlerCommon* common = SPHandlerCommon::Get();
     if (!common || !policy) return 1;
-    Borrowed p(policy);
-    return common->UpdatePolicy(p.cab);
+    CHxCab p = CHxCab::Borrow(policy);
+    return common->UpdatePolicy(p);
 }
 
 extern "C" int32_t CommonDelete(void*, const char* id) {
@@ -79,14 +77,14 @@ extern "C" int32_t PKIAddRecipients(void*, TarvCab, TarvCab) {
 
 void Fill(int32_t* kind, TarvText* message, int32_t* value, int32_t k, TarvText text) {
     if (!kind) {
-        if (text) CHxText::Attach(text).Release(false);
+        if (text) CHxText::Adopt(text).Release(false);
         return;
     }
     *kind = k;
     if (message)
         *message = text;
     else if (text)
-        CHxText::Attach(text).Release(false);
+        CHxText::Adopt(text).Release(false);
     if (value) *value = -1;
 }
 
@@ -103,8 +101,7 @@ extern "C" int32_t PKILastError(void* context, int32_t* kind, TarvText* message,
             auto* engine = static_cast<CQvkHandlerEngine*>(context);
             CHxText copy = engine ? CHxText(engine->GetLastError()) : CHxText(kIdsFailed);
             if (copy.IsEmpty()) copy = CHxText(kIdsFailed);
-            text = copy.Text();
-            copy.Detach();
+            text = copy.Handover();
         }
         Fill(kind, message, value, 1, text);
     } catch (...) {
@@ -176,8 +173,7 @@ extern "C" int32_t KvtPolicies(void*, TarvCab* out) {
     if (!out) return 1;
     CHxCab none;
     none.EnsureCab();
-    *out = none.Cab();
-    none.Detach();
+    *out = none.Handover();
     // Without a configured server there are no server policies.  A plain-http server is
     // refused unless connecting over http is allowed; any other cannot be reached until the
     // rights-management client offers its policy list.
@@ -208,15 +204,15 @@ extern "C" int32_t KvtLastError(void*, int32_t* kind, TarvText* message, int32_t
 extern "C" int32_t KvtHandler_DescribePolicy(void*, TarvCab policy, int32_t operation, TarvCab out) {
     if (!policy || !out || operation < 0 || operation > 3) return 1;
     if (operation == kSPRecipients) return 1;
-    Borrowed p(policy), o(out);
-    CopyEntries(p.cab, o.cab);
+    CHxCab p = CHxCab::Borrow(policy), o = CHxCab::Borrow(out);
+    CopyEntries(p, o);
     return 0;
 }
 
 bool KvtServerConfigured() {
     try {
         CPrefsCab rmx("Security");
-        CHxText url = CHxText::Attach(rmx.GetText("Rmx:ServerURL"));
+        CHxText url = CHxText::Adopt(rmx.GetText("Rmx:ServerURL"));
         const bool configured = !url.IsEmpty();
         url.Release(false);
         return configured;

@@ -24,9 +24,9 @@ int32_t DescribeForShowing(const CHxCab& policy, CHxCab& out) {
     CopyEntries(policy, out);
     try {
         int32_t version = 6;
-        Borrowed data(SubCab(out, "SP_HandlerData"));
-        if (!data.cab.IsEmpty() && data.cab.NumKeys() > 0) {
-            CSecurityData sd(data.cab);
+        CHxCab data = CHxCab::Borrow(SubCab(out, "SP_HandlerData"));
+        if (!data.IsEmpty() && data.NumKeys() > 0) {
+            CSecurityData sd(data);
             const TarvAtom embedded = Atom("DefEmbeddedFile");
             if (!sd.defaultFilter) {
                 if (sd.filters.count(embedded))
@@ -42,9 +42,8 @@ int32_t DescribeForShowing(const CHxCab& policy, CHxCab& out) {
             CHxCab written;
             written.EnsureCab();
             sd.WriteBatchParams(written);
-            data.cab.Detach();
-            out.PutCab("SP_HandlerData", written.Cab());
-            written.Detach();
+            data.Release(); // replaced below
+            out.PutCab("SP_HandlerData", written.Handover());
         }
         out.PutInt("SP_MinTarvixVersion", version);
         return 0;
@@ -55,9 +54,9 @@ int32_t DescribeForShowing(const CHxCab& policy, CHxCab& out) {
 
 int32_t ListRecipients(const CHxCab& policy, CHxCab& out) {
     try {
-        Borrowed data(SubCab(policy, "SP_HandlerData"));
-        if (data.cab.IsEmpty() || data.cab.NumKeys() == 0) return 1;
-        CSecurityData sd(data.cab);
+        CHxCab data = CHxCab::Borrow(SubCab(policy, "SP_HandlerData"));
+        if (data.IsEmpty() || data.NumKeys() == 0) return 1;
+        CSecurityData sd(data);
         RecipientList* list = nullptr;
         if (sd.defaultFilter) {
             list = &sd.defaultFilter->recipients;
@@ -84,10 +83,10 @@ int32_t ListRecipients(const CHxCab& policy, CHxCab& out) {
 extern "C" int32_t PKIHandler_DescribePolicy(void*, TarvCab policyCab, int32_t operation,
                                              TarvCab outCab) {
     if (!policyCab || !outCab || operation < 0 || operation > 3) return 1;
-    Borrowed policy(policyCab), out(outCab);
-    if (operation == kSPRecipients) return ListRecipients(policy.cab, out.cab);
+    CHxCab policy = CHxCab::Borrow(policyCab), out = CHxCab::Borrow(outCab);
+    if (operation == kSPRecipients) return ListRecipients(policy, out);
     try {
-        return DescribeForShowing(policy.cab, out.cab);
+        return DescribeForShowing(policy, out);
     } catch (const HxUtil::CErr&) {
         throw HxUtil::CErr(kModule, __LINE__);
     }

@@ -75,7 +75,7 @@ bool ReadPolicyFile(const std::string& path, CHxCab& out, bool& exists) {
         } closer{s};
         return HostEntry<TarvCabEntry::ReadStreamProc>(gHxExtraHFT, TarvCabEntry::kReadStream)(s);
     }());
-    out = CHxCab::Attach(read);
+    out = CHxCab::Adopt(read);
     return true;
 }
 
@@ -129,10 +129,10 @@ void TellNotChanged(const std::string& why) {
 }
 
 void StripPasswords(CHxCab& policy) {
-    Borrowed data(SubCab(policy, "SP_HandlerData"));
-    if (data.cab.IsEmpty()) return;
-    data.cab.RemoveKey("UserPW");
-    data.cab.RemoveKey("OwnerPW");
+    CHxCab data = CHxCab::Borrow(SubCab(policy, "SP_HandlerData"));
+    if (data.IsEmpty()) return;
+    data.RemoveKey("UserPW");
+    data.RemoveKey("OwnerPW");
 }
 
 } // namespace secpolicy

@@ -108,9 +108,9 @@ void SPHandlerCommon::AddBuiltIns() {
         for (int n = 1;; ++n) {
             auto key = FindByHandler(standard, none, n);
             if (!key) break;
-            Borrowed p(SubCab(policies_, key->c_str()));
-            if (!p.cab.GetBool("SP_IsHidden", false)) {
-                p.cab.PutBool("SP_IsHidden", true);
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, key->c_str()));
+            if (!p.GetBool("SP_IsHidden", false)) {
+                p.PutBool("SP_IsHidden", true);
                 dirty_ = true;
             }
         }
@@ -118,23 +118,21 @@ void SPHandlerCommon::AddBuiltIns() {
         for (int n = 1;; ++n) {
             auto key = FindByHandler(standard, none, n);
             if (!key) break;
-            Borrowed p(SubCab(policies_, key->c_str()));
-            if (p.cab.GetBool("SP_IsHidden", false)) {
-                p.cab.PutBool("SP_IsHidden", false);
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, key->c_str()));
+            if (p.GetBool("SP_IsHidden", false)) {
+                p.PutBool("SP_IsHidden", false);
                 dirty_ = true;
             }
         }
         if (!FindById(kStdDefaultId)) {
             CHxCab p = BuiltIn(kStdDefaultId, kIdsDefStdName, kIdsDefStdDesc, kStandardName);
-            policies_.PutCab(FreeKey(policies_).c_str(), p.Cab());
-            p.Detach();
+            policies_.PutCab(FreeKey(policies_).c_str(), p.Handover());
             dirty_ = true;
         }
     }
     if (!FindById(kPkiDefaultId)) {
         CHxCab p = BuiltIn(kPkiDefaultId, kIdsDefPkiName, kIdsDefPkiDesc, kRizOreName);
-        policies_.PutCab(FreeKey(policies_).c_str(), p.Cab());
-        p.Detach();
+        policies_.PutCab(FreeKey(policies_).c_str(), p.Handover());
         dirty_ = true;
     }
 }
@@ -210,8 +208,8 @@ std::optional<std::string> SPHandlerCommon::FindById(const char* id) const {
         int16_t type = 0;
         const char* key = policies_.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
-        Borrowed p(SubCab(policies_, key));
-        if (StringOf(p.cab, "SP_Id") == id && p.cab.HasKey("SP_Id")) return std::string(key);
+        CHxCab p = CHxCab::Borrow(SubCab(policies_, key));
+        if (StringOf(p, "SP_Id") == id && p.HasKey("SP_Id")) return std::string(key);
     }
     return std::nullopt;
 }
@@ -222,13 +220,13 @@ std::optional<std::string> SPHandlerCommon::FindByHandler(TarvAtom handler, cons
         int16_t type = 0;
         const char* key = policies_.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
-        Borrowed p(SubCab(policies_, key));
-        if (p.cab.GetAtom("SP_Handler", 0) != handler) continue;
+        CHxCab p = CHxCab::Borrow(SubCab(policies_, key));
+        if (p.GetAtom("SP_Handler", 0) != handler) continue;
         if (name.IsEmpty()) {
             if (--n == 0) return std::string(key);
             continue;
         }
-        CHxText stored = TextOf(p.cab, "SP_Name");
+        CHxText stored = TextOf(p, "SP_Name");
         if (!stored.IsEmpty() && stored.Compare(name) == 0) return std::string(key);
     }
     return std::nullopt;
@@ -244,8 +242,8 @@ CHxCab SPHandlerCommon::GetHandlerPolicies(TarvAtom handler) {
         const char* key = policies_.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
         TarvCab sub = SubCab(policies_, key);
-        Borrowed p(sub);
-        if (p.cab.GetAtom("SP_Handler", 0) == handler)
+        CHxCab p = CHxCab::Borrow(sub);
+        if (p.GetAtom("SP_Handler", 0) == handler)
             PutCabCopy(out, std::to_string(k++).c_str(), sub);
     }
     return out;
@@ -266,8 +264,7 @@ int32_t SPHandlerCommon::AddPolicy(const char* prefix, CHxCab& policy) {
         policy.PutString("SP_Id", id.c_str());
         CHxCab stored(policy.Cab());
         StripPasswords(stored);
-        policies_.PutCab(FreeKey(policies_).c_str(), stored.Cab());
-        stored.Detach();
+        policies_.PutCab(FreeKey(policies_).c_str(), stored.Handover());
         return int32_t(0);
     });
 }
@@ -278,8 +275,8 @@ int32_t SPHandlerCommon::UpdatePolicy(const CHxCab& policy) {
         if (!key || !policy.HasKey("SP_Id")) return int32_t(1);
         CHxText newName = TextOf(policy, "SP_Name");
         {
-            Borrowed stored(SubCab(policies_, key->c_str()));
-            CHxText oldName = TextOf(stored.cab, "SP_Name");
+            CHxCab stored = CHxCab::Borrow(SubCab(policies_, key->c_str()));
+            CHxText oldName = TextOf(stored, "SP_Name");
             const bool renamed = oldName.IsEmpty() != newName.IsEmpty() ||
                                  (!oldName.IsEmpty() && oldName.Compare(newName) != 0);
             if (renamed && !newName.IsEmpty()) {
@@ -290,8 +287,7 @@ int32_t SPHandlerCommon::UpdatePolicy(const CHxCab& policy) {
         }
         CHxCab copy(policy.Cab());
         StripPasswords(copy);
-        policies_.PutCab(key->c_str(), copy.Cab());
-        copy.Detach();
+        policies_.PutCab(key->c_str(), copy.Handover());
         return int32_t(0);
     });
 }
@@ -300,16 +296,16 @@ int32_t SPHandlerCommon::DeletePolicy(const char* id) {
     return Change([&] {
         auto key = FindById(id);
         if (!key) return int32_t(1);
-        Borrowed stored(SubCab(policies_, key->c_str()));
-        if (stored.cab.GetInt("SP_Category", 2) != 0) {
-            Borrowed data(SubCab(stored.cab, "SP_HandlerData"));
+        CHxCab stored = CHxCab::Borrow(SubCab(policies_, key->c_str()));
+        if (stored.GetInt("SP_Category", 2) != 0) {
+            CHxCab data = CHxCab::Borrow(SubCab(stored, "SP_HandlerData"));
             for (const char* idKey : {"UserPWId", "OwnerPWId"})
-                if (!data.cab.IsEmpty() && data.cab.HasKey(idKey))
-                    LockboxRemoveEntry(StringOf(data.cab, idKey).c_str());
-            stored.cab.Detach();
+                if (!data.IsEmpty() && data.HasKey(idKey))
+                    LockboxRemoveEntry(StringOf(data, idKey).c_str());
+            stored.Release(); // its entry goes next
             policies_.RemoveKey(key->c_str());
         } else {
-            stored.cab.PutBool("SP_IsHidden", true);
+            stored.PutBool("SP_IsHidden", true);
         }
         return int32_t(0);
     });

@@ -47,26 +47,26 @@ extern "C" int32_t STDHandler_DescribePolicy(void*, TarvCab policyCab, int32_t o
                                              TarvCab outCab) {
     if (operation < 0 || operation > 2) return 1;
     try {
-        Borrowed policy(policyCab), out(outCab);
-        CopyEntries(policy.cab, out.cab);
-        Borrowed data(SubCab(out.cab, "SP_HandlerData"));
-        const CHxCab& d = data.cab;
+        CHxCab policy = CHxCab::Borrow(policyCab), out = CHxCab::Borrow(outCab);
+        CopyEntries(policy, out);
+        CHxCab data = CHxCab::Borrow(SubCab(out, "SP_HandlerData"));
+        const CHxCab& d = data;
         const int32_t p = d.IsEmpty() ? 0 : d.GetInt("PDPerms", 0);
         const bool attachOnly = !d.IsEmpty() && d.GetBool("EncryptAttachmentsOnly", false);
         const bool plainMeta = !d.IsEmpty() && d.GetBool("PlaintextMetadata", false);
-        PutId(out.cab, "SP_EncryptedParts",
+        PutId(out, "SP_EncryptedParts",
               attachOnly  ? "IDS_EncryptedComponents_Attach"
               : plainMeta ? "IDS_EncryptedComponents_Metadata"
                           : "IDS_EncryptedComponents_All");
         const bool userPW = !d.IsEmpty() && d.GetBool("NewUserPW", false);
         const bool ownerPW = !d.IsEmpty() && d.GetBool("NewOwnerPW", false);
-        PutId(out.cab, "SP_OpenPasswordText", userPW ? "IDS_REQUIRED" : "IDS_NOT_REQUIRED");
-        PutId(out.cab, "SP_PermsPasswordText", ownerPW ? "IDS_REQUIRED" : "IDS_NOT_REQUIRED");
-        if (const char* change = ChangeText(p)) PutId(out.cab, "SP_ChangeText", change);
-        PutId(out.cab, "SP_PrintingText", PrintingText(p));
-        PutId(out.cab, "SP_CopyText", (p & 0x10) ? "IDS_Allowed" : "IDS_NotAllowed");
-        PutId(out.cab, "SP_AccessibleText", (p & 0x200) ? "IDS_Allowed" : "IDS_NotAllowed");
-        out.cab.PutInt("SP_MinTarvixVersion",
+        PutId(out, "SP_OpenPasswordText", userPW ? "IDS_REQUIRED" : "IDS_NOT_REQUIRED");
+        PutId(out, "SP_PermsPasswordText", ownerPW ? "IDS_REQUIRED" : "IDS_NOT_REQUIRED");
+        if (const char* change = ChangeText(p)) PutId(out, "SP_ChangeText", change);
+        PutId(out, "SP_PrintingText", PrintingText(p));
+        PutId(out, "SP_CopyText", (p & 0x10) ? "IDS_Allowed" : "IDS_NotAllowed");
+        PutId(out, "SP_AccessibleText", (p & 0x200) ? "IDS_Allowed" : "IDS_NotAllowed");
+        out.PutInt("SP_MinTarvixVersion",
                        MinVersion(d.IsEmpty() ? 0 : d.GetInt("Revision", 0),
                                   d.IsEmpty() ? 2 : d.GetInt("EncryptionMethod", 2)));
         return 0;

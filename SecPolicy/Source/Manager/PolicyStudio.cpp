@@ -239,8 +239,8 @@ public:
         try {
             const auto selected = list_->Selected();
             if (!selected.empty()) {
-                Borrowed p(SubCab(policies_, selected.front().second.c_str()));
-                result_ = StringOf(p.cab, "SP_Id");
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, selected.front().second.c_str()));
+                result_ = StringOf(p, "SP_Id");
             }
         } catch (...) {
             Report(566);
@@ -297,10 +297,10 @@ private:
         list_->Clear();
         for (int32_t i = 0; policies_.HasKey(std::to_string(i).c_str()); ++i) {
             const std::string key = std::to_string(i);
-            Borrowed p(SubCab(policies_, key.c_str()));
-            if (p.cab.Cab() == nullptr) continue;
-            if ((filter == 1 && Enterprise(p.cab)) || (filter == 2 && !Enterprise(p.cab))) continue;
-            list_->Add(key, p.cab);
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+            if (p.Cab() == nullptr) continue;
+            if ((filter == 1 && Enterprise(p)) || (filter == 2 && !Enterprise(p))) continue;
+            list_->Add(key, p);
         }
         ShowRtkItem(ItemByID(kPols), true);
     }
@@ -311,8 +311,8 @@ private:
             const size_t n = selected.size();
             bool own = false;
             for (const auto& [row, key] : selected) {
-                Borrowed p(SubCab(policies_, key.c_str()));
-                own = own || !Enterprise(p.cab);
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+                own = own || !Enterprise(p);
             }
             const bool managing = mode_ == 0;
             Enable(1, n == 1 && (managing ? canApply_ : true));
@@ -330,25 +330,25 @@ private:
         SetRtkItemText(ItemByID(id), TextOfUtf8(utf8).Text());
     }
     void ShowDetails(const std::string& key) {
-        Borrowed row(SubCab(policies_, key.c_str()));
+        CHxCab row = CHxCab::Borrow(SubCab(policies_, key.c_str()));
         CHxCab shown;
-        const std::string id = StringOf(row.cab, "SP_Id");
+        const std::string id = StringOf(row, "SP_Id");
         CSecPolicyStore& store = SecPolicy_GetPolicyStore();
         SPHandlerProcs* h = SecPolicy_HandlerFor(store, id);
         try {
             if (h && h->handler == Atom(kKvtName))
-                CopyEntries(row.cab, shown);
+                CopyEntries(row, shown);
             else
                 shown = SecPolicy_DescribePolicy(store, id, 1);
         } catch (...) {
             shown = CHxCab();
-            CopyEntries(row.cab, shown);
+            CopyEntries(row, shown);
         }
         std::string handlerName;
         if (h && h->GetName)
             if (TarvText t = h->GetName()) {
                 CHxText name(t);
-                CHxText::Attach(t).Release(false);
+                CHxText::Adopt(t).Release(false);
                 handlerName = Utf8Of(name);
             }
         SetText(Code("phnd"), handlerName.empty() ? Utf8Of(CHxText(Ids("IDS_UNKNOWN"))) : handlerName);
@@ -428,8 +428,8 @@ private:
     }
     void SelectById(const std::string& id) {
         for (int32_t i = 0; policies_.HasKey(std::to_string(i).c_str()); ++i) {
-            Borrowed p(SubCab(policies_, std::to_string(i).c_str()));
-            if (StringOf(p.cab, "SP_Id") != id) continue;
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, std::to_string(i).c_str()));
+            if (StringOf(p, "SP_Id") != id) continue;
             if (uint32_t row = list_->RowOf(std::to_string(i))) list_->selectRow(row);
             return;
         }
@@ -448,9 +448,9 @@ private:
     }
     void View() {
         try {
-            Borrowed p(SubCab(policies_, SelectedKey(761).c_str()));
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, SelectedKey(761).c_str()));
             CHxCab copy;
-            CopyEntries(p.cab, copy);
+            CopyEntries(p, copy);
             RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_VIEW_POLICY_STEP"), 2,
                                copy.GetAtom("SP_Handler", 0), copy);
         } catch (...) {
@@ -459,9 +459,9 @@ private:
     }
     void Edit() {
         try {
-            Borrowed p(SubCab(policies_, SelectedKey(744).c_str()));
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, SelectedKey(744).c_str()));
             CHxCab copy;
-            CopyEntries(p.cab, copy);
+            CopyEntries(p, copy);
             const std::string id = StringOf(copy, "SP_Id");
             if (RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_EDIT_POLICY_STEP"), 1,
                                    copy.GetAtom("SP_Handler", 0), copy) != 1)
@@ -480,9 +480,9 @@ private:
     }
     void Copy() {
         try {
-            Borrowed p(SubCab(policies_, SelectedKey(779).c_str()));
+            CHxCab p = CHxCab::Borrow(SubCab(policies_, SelectedKey(779).c_str()));
             CHxCab copy;
-            CopyEntries(p.cab, copy);
+            CopyEntries(p, copy);
             if (RunNewPolicyWizard(Owner(), Ids("IDS_SECPOLICY_COPY_POLICY_STEP"), 3,
                                    copy.GetAtom("SP_Handler", 0), copy) == 1)
                 SaveAsNew(copy);
@@ -514,9 +514,9 @@ private:
             AlertRelease(a);
             if (pressed != 1) return;
             for (const auto& [row, key] : selected) {
-                Borrowed p(SubCab(policies_, key.c_str()));
-                if (Enterprise(p.cab)) continue;
-                SecPolicy_Delete(SecPolicy_GetPolicyStore(), StringOf(p.cab, "SP_Id"));
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+                if (Enterprise(p)) continue;
+                SecPolicy_Delete(SecPolicy_GetPolicyStore(), StringOf(p, "SP_Id"));
             }
             Load();
             UpdateButtons();
@@ -535,12 +535,12 @@ private:
                 ++count;
             const auto selected = list_->Selected();
             auto shownFavourite = [&](const std::string& key) {
-                Borrowed p(SubCab(policies_, key.c_str()));
-                return p.cab.GetBool("SP_IsFavorite", false);
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+                return p.GetBool("SP_IsFavorite", false);
             };
             auto idOf = [&](const std::string& key) {
-                Borrowed p(SubCab(policies_, key.c_str()));
-                return StringOf(p.cab, "SP_Id");
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+                return StringOf(p, "SP_Id");
             };
             for (const auto& [row, key] : selected)
                 if (shownFavourite(key)) {
@@ -558,11 +558,11 @@ private:
             bool left = false;
             for (const auto& [row, key] : selected) {
                 const bool stored = SecPolicy_IsFavorite(store, idOf(key));
-                Borrowed p(SubCab(policies_, key.c_str()));
-                const bool was = p.cab.GetBool("SP_IsFavorite", false);
-                if (stored != was) p.cab.PutBool("SP_IsFavorite", stored);
+                CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
+                const bool was = p.GetBool("SP_IsFavorite", false);
+                if (stored != was) p.PutBool("SP_IsFavorite", stored);
                 left = left || (!was && !stored);
-                list_->Fill(row, p.cab);
+                list_->Fill(row, p);
             }
             const char* flag = "wySecurityPolicyFavoritesWarning";
             if (left && count >= kMaxFavourites &&

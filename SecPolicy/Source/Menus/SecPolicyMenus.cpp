@@ -347,9 +347,9 @@ void SecPolicy_BuildMenus(CSecPolicyMenuItemSet& set, bool initial) {
         filter.PutBool("SP_IsFavorite", true);
         CHxCab listed = SecPolicy_GetPolicies(store, filter);
         for (int32_t i = 0; listed.HasKey(std::to_string(i).c_str()); ++i) {
-            Borrowed p(SubCab(listed, std::to_string(i).c_str()));
-            favourites.push_back({TextOf(p.cab, "SP_Name"), StringOf(p.cab, "SP_Id"),
-                                  p.cab.GetInt("SP_Category", 0) == 1});
+            CHxCab p = CHxCab::Borrow(SubCab(listed, std::to_string(i).c_str()));
+            favourites.push_back(
+                {TextOf(p, "SP_Name"), StringOf(p, "SP_Id"), p.GetInt("SP_Category", 0) == 1});
         }
     }
     std::stable_sort(favourites.begin(), favourites.end(),

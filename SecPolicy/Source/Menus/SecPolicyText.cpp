@@ -194,7 +194,7 @@ CHxText GetRmxServerURL() {
         CPrefsCab rmx("Security");
         TarvText t = rmx.GetText("Rmx:ServerURL");
         CHxText url(t);
-        if (t) CHxText::Attach(t).Release(false);
+        if (t) CHxText::Adopt(t).Release(false);
         return url;
     } catch (...) {
         return CHxText(nullptr);

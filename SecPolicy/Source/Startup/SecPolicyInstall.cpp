@@ -16,8 +16,7 @@ class SettingsStore : public ISecPolicyStore {
 public:
     TarvCab SecPolicy_GetPolicies(const CHxCab& filter) override {
         CHxCab list = ::SecPolicy_GetPolicies(SecPolicy_GetPolicyStore(), filter);
-        TarvCab out = list.Cab();
-        list.Detach();
+        TarvCab out = list.Handover();
         return out;
     }
     bool SecPolicy_NameExists(TarvAtom handler, const CHxText& name, std::string* id) override {

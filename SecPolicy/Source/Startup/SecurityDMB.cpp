@@ -35,14 +35,13 @@ TarvCab CommandCab(TarvCommand cmd, int32_t which) {
 
 // The command's "Params" cabinet (made when missing), borrowed.
 TarvCab ParamsOf(TarvCommand cmd) {
-    Borrowed data(CommandCab(cmd, 3));
-    if (!data.cab.HasKey("Params")) {
+    CHxCab data = CHxCab::Borrow(CommandCab(cmd, 3));
+    if (!data.HasKey("Params")) {
         CHxCab fresh;
         fresh.EnsureCab();
-        data.cab.PutCab("Params", fresh.Cab());
-        fresh.Detach();
+        data.PutCab("Params", fresh.Handover());
     }
-    return SubCab(data.cab, "Params");
+    return SubCab(data, "Params");
 }
 
 extern "C" TarvBool32 DMBAvailable(TarvCommandHandlerRec*) { return 1; }
@@ -52,10 +51,10 @@ extern "C" void DMBCommandNothing(TarvCommand) {}
 extern "C" void SecurityDMB_SetParams(TarvCommand cmd, TarvCab given) {
     try {
         HX_HOST_CALL(kModule, [&] {
-            Borrowed params(ParamsOf(cmd));
-            params.cab.MakeEmpty(false);
-            if (given) CopyEntries(Borrowed(given).cab, params.cab);
-            Borrowed(CommandCab(cmd, 3)).cab.RemoveKey("ParamsDesc");
+            CHxCab params = CHxCab::Borrow(ParamsOf(cmd));
+            params.MakeEmpty(false);
+            if (given) CopyEntries(CHxCab::Borrow(given), params);
+            CHxCab::Borrow(CommandCab(cmd, 3)).RemoveKey("ParamsDesc");
             return 0;
         }());
     } catch (...) {
@@ -66,9 +65,9 @@ extern "C" void SecurityDMB_SetParams(TarvCommand cmd, TarvCab given) {
 extern "C" void SecurityDMB_GetParams(TarvCommand cmd, TarvCab out) {
     try {
         HX_HOST_CALL(kModule, [&] {
-            Borrowed o(out);
-            o.cab.MakeEmpty(false);
-            CopyEntries(Borrowed(ParamsOf(cmd)).cab, o.cab);
+            CHxCab o = CHxCab::Borrow(out);
+            o.MakeEmpty(false);
+            CopyEntries(CHxCab::Borrow(ParamsOf(cmd)), o);
             return 0;
         }());
     } catch (...) {
@@ -171,34 +170,34 @@ namespace {
 extern "C" void SecurityDMB_GetProps(TarvCommand cmd, TarvCab out) {
     try {
         HX_HOST_CALL(kModule, [&] {
-            Borrowed props(out);
-            props.cab.PutBool("CanBatch", false);
-            props.cab.PutBool("CanShowDialog", false);
-            props.cab.PutBool("CanDescribeParams", false);
-            props.cab.PutBool("IsMDCEItem", true);
+            CHxCab props = CHxCab::Borrow(out);
+            props.PutBool("CanBatch", false);
+            props.PutBool("CanShowDialog", false);
+            props.PutBool("CanDescribeParams", false);
+            props.PutBool("IsMDCEItem", true);
             CHxText name;
             name.EnsureText();
             Ui<TarvCommands::GetNameProc>(TarvCommands::kGetName)(cmd, name.Text());
-            props.cab.PutText("MDCE:Name", name.Text());
-            props.cab.PutInt("MDCE:Priority", 0x60001);
+            props.PutText("MDCE:Name", name.Text());
+            props.PutInt("MDCE:Priority", 0x60001);
             if (TarvRtkIcon icon = LoadIconImage("A_Secure_Lg_N.png"))
                 HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
                     out, "MDCE:Icon", "WyIcon", icon, nullptr);
-            props.cab.PutAtom("MDCE:ToolBar", SecurityDMBCommand_GetToolBar());
+            props.PutAtom("MDCE:ToolBar", SecurityDMBCommand_GetToolBar());
             auto* doc = static_cast<TarvPDDoc>(HostEntry<TarvCabEntry::GetPointerProc>(
                 gHxExtraHFT, TarvCabEntry::kGetPointer)(CommandCab(cmd, 2), "PDDoc", "PDDoc"));
             bool active = false;
             if (doc)
                 active = HostEntry<TarvPDSecurity::GetCryptHandlerProc>(
                              gPDModelHFT, TarvPDSecurity::kGetCryptHandler)(doc) != kTarvNullAtom;
-            props.cab.PutBool("MDCE:Active", active);
+            props.PutBool("MDCE:Active", active);
             if (doc) {
                 CHxText description;
                 description.EnsureText();
                 HostEntry<TarvDocTool::DescribeSecurityProc>(gCoreToolHFT,
                                                              TarvDocTool::kDescribeSecurity)(
                     doc, 3, description.Text());
-                props.cab.PutText("MDCE:Description", description.Text());
+                props.PutText("MDCE:Description", description.Text());
             }
             return 0;
         }());

@@ -8,7 +8,6 @@ namespace secpolicy {
 TarvCab SubCab(const CHxCab& cab, const char* key) {
     CHxCab sub = cab.GetCab(key);
     TarvCab raw = sub.Cab();
-    sub.Detach();
     return raw;
 }
 
@@ -25,8 +24,7 @@ CHxText TextOf(const CHxCab& cab, const char* key) {
 void PutCabCopy(CHxCab& cab, const char* key, TarvCab sub) {
     CHxCab copy(sub);
     copy.EnsureCab();
-    cab.PutCab(key, copy.Cab());
-    copy.Detach();
+    cab.PutCab(key, copy.Handover());
 }
 
 void Append(CHxCab& cab, TarvCab sub) {

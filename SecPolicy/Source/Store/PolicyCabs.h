@@ -9,16 +9,6 @@
 
 namespace secpolicy {
 
-// A cabinet the caller was handed (a callback's argument, a sub-cabinet): wrapped, never
-// released.
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    ~Borrowed() { cab.Detach(); }
-    Borrowed(const Borrowed&) = delete;
-    Borrowed& operator=(const Borrowed&) = delete;
-};
-
 // The sub-cabinet under key, borrowed (null when there is none).
 TarvCab SubCab(const CHxCab& cab, const char* key);
 // The 8-bit string under key ("" when there is none).

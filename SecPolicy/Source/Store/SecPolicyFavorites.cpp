@@ -24,7 +24,7 @@ CHxCab SecPolicyToInfoCab(const CHxCab& policy) {
 }
 
 void SecPolicy_LoadFavorites(CSecPolicyPrefs& prefs, CHxCab& out) {
-    out = CHxCab::Attach(prefs.GetCab(kFavoritesPref));
+    out = CHxCab::Adopt(prefs.GetCab(kFavoritesPref));
     out.EnsureCab();
 }
 
@@ -35,8 +35,7 @@ void SecPolicy_SaveFavorites(CSecPolicyStore& store, const std::vector<CHxCab>& 
     for (auto& [id, policy] : store.policies) {
         if (policy.Cab().GetBool("SP_IsTemporary", false)) continue;
         CHxCab info = SecPolicyToInfoCab(policy.Cab());
-        favorites.PutCab(std::to_string(k++).c_str(), info.Cab());
-        info.Detach();
+        favorites.PutCab(std::to_string(k++).c_str(), info.Handover());
     }
     for (const CHxCab& entry : kept)
         PutCabCopy(favorites, std::to_string(k++).c_str(), entry.Cab());
@@ -46,7 +45,7 @@ void SecPolicy_SaveFavorites(CSecPolicyStore& store, const std::vector<CHxCab>& 
 }
 
 void SecPolicy_PolicyFilePath(CSecPolicyPrefs& prefs, CHxPathName& out) {
-    CHxText custom = CHxText::Attach(prefs.GetText(kPathPref));
+    CHxText custom = CHxText::Adopt(prefs.GetText(kPathPref));
     CHxText path(custom);
     custom.Release(false);
     if (!path.IsEmpty()) {

@@ -61,7 +61,7 @@ CHxCab CollectPolicies(CSecPolicyStore& store, bool showErrors, std::vector<Tarv
         if (!h || !h->GetPolicies) continue;
         TarvCab yielded = nullptr;
         int32_t r = h->GetPolicies(SecPolicy_HandlerContext(h), &yielded);
-        CHxCab owned = CHxCab::Attach(yielded);
+        CHxCab owned = CHxCab::Adopt(yielded);
         if (r != 0) {
             failed.push_back(atom);
             if (showErrors) AlertRetrievingFailed();
@@ -95,14 +95,14 @@ void Rebuild(CSecPolicyStore& store, bool showErrors) {
         int16_t type = 0;
         const char* key = favorites.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
-        Borrowed entry(SubCab(favorites, key));
-        if (!entry.cab.HasKey("Id")) continue;
-        const std::string id = StringOf(entry.cab, "Id");
-        marks.emplace(id, entry.cab.GetBool("IsFavorite", false));
-        TarvAtom handler = entry.cab.GetAtom("Handler", 0);
+        CHxCab entry = CHxCab::Borrow(SubCab(favorites, key));
+        if (!entry.HasKey("Id")) continue;
+        const std::string id = StringOf(entry, "Id");
+        marks.emplace(id, entry.GetBool("IsFavorite", false));
+        TarvAtom handler = entry.GetAtom("Handler", 0);
         if (!store.policies.count(id) &&
             std::find(failed.begin(), failed.end(), handler) != failed.end())
-            keptEntries.emplace_back(entry.cab.Cab());
+            keptEntries.emplace_back(entry.Cab());
     }
     for (auto& [id, policy] : store.policies) {
         CHxCab& cab = policy.Cab();
@@ -317,7 +317,7 @@ void SecPolicy_ThrowHandlerError(const SPHandlerProcs* record, void* context, in
         TarvText message = nullptr;
         record->GetLastError(context, &kind, &message, &value);
         if (!message) throw sec_policy_error(kind, kIdsFailed, kSource, __LINE__);
-        CHxText owned = CHxText::Attach(message);
+        CHxText owned = CHxText::Adopt(message);
         CHxText text(owned);
         owned.Release(false);
         throw sec_policy_error(kind, text, kSource, __LINE__);

@@ -90,8 +90,7 @@ TarvCab HandlerData(CHxCab& policy) {
     if (!SubCab(policy, "SP_HandlerData")) {
         CHxCab empty;
         empty.EnsureCab();
-        policy.PutCab("SP_HandlerData", empty.Cab());
-        empty.Detach();
+        policy.PutCab("SP_HandlerData", empty.Handover());
     }
     return SubCab(policy, "SP_HandlerData");
 }
@@ -135,8 +134,8 @@ public:
         const bool attachments = Ticked(d, Code("attc")) || ForAttachments(policy_);
         policy_.PutInt("SP_Target", attachments ? 1 : 0);
         const int32_t algorithm = PKIPolicy_AlgorithmFromPopup(d.ItemByID(Code("alg_")));
-        Borrowed data(HandlerData(policy_));
-        data.cab.PutInt("EncryptionAlgorithm", algorithm);
+        CHxCab data = CHxCab::Borrow(HandlerData(policy_));
+        data.PutInt("EncryptionAlgorithm", algorithm);
         Reshape(*PKIPolicy_GetLiveSecurityData(policy_), attachments, algorithm);
         if (option_ == 1) policy_.PutBool("SP_IsTemporary", !Ticked(d, Code("kepP")));
     }
@@ -207,8 +206,7 @@ public:
         described.PutText("SP_Name", TextOf(policy_, "SP_Name").Text());
         CHxCab data;
         sd->WriteBatchParams(data);
-        described.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        described.PutCab("SP_HandlerData", data.Handover());
         shown.EnsureCab();
         std::string text = Utf8Of(TextOf(policy_, "SP_Name"));
         if (PKIHandler_DescribePolicy(nullptr, described.Cab(), 1, shown.Cab()) == 0 &&
@@ -250,24 +248,24 @@ extern "C" void PKIPolicy_DeleteLiveSecurityData(void* securityData) {
 }
 
 CSecurityData* PKIPolicy_GetLiveSecurityData(CHxCab& policy) {
-    Borrowed data(HandlerData(policy));
-    if (auto* live = static_cast<CSecurityData*>(PointerIn(data.cab, kLiveKey))) return live;
+    CHxCab data = CHxCab::Borrow(HandlerData(policy));
+    if (auto* live = static_cast<CSecurityData*>(PointerIn(data, kLiveKey))) return live;
     std::unique_ptr<CSecurityData> sd;
-    if (data.cab.NumKeys() > 0) try {
-            sd = std::make_unique<CSecurityData>(data.cab);
+    if (data.NumKeys() > 0) try {
+            sd = std::make_unique<CSecurityData>(data);
         } catch (const HxUtil::CErr&) {
             // What could not be read keeps its default.
         }
     if (!sd) {
-        const int32_t algorithm = data.cab.GetInt("EncryptionAlgorithm", kAlgorithmAES128);
+        const int32_t algorithm = data.GetInt("EncryptionAlgorithm", kAlgorithmAES128);
         if (policy.GetInt("SP_Target", 0) == 0 && !ForAttachments(policy))
             sd = std::make_unique<CSecurityData>(std::make_unique<DefaultCryptFilterData>(
-                data.cab.GetBool("EncryptMetaData", true), algorithm));
+                data.GetBool("EncryptMetaData", true), algorithm));
         else
             sd = std::make_unique<CSecurityData>(
                 EmbeddedFileAtom(), CryptFilterData(algorithm, KeyLengthForAlgorithm(algorithm)));
     }
-    PutPointer(data.cab, kLiveKey, sd.get(), &PKIPolicy_DeleteLiveSecurityData);
+    PutPointer(data, kLiveKey, sd.get(), &PKIPolicy_DeleteLiveSecurityData);
     MadeHere().insert(sd.get());
     return sd.release();
 }
@@ -289,19 +287,18 @@ int32_t PKIPolicy_AlgorithmFromPopup(TarvRtkItem popup) {
 }
 
 void PKIPolicy_StoreLiveSecurityData(CHxCab& policy) {
-    Borrowed old(HandlerData(policy));
-    auto* live = static_cast<CSecurityData*>(PointerIn(old.cab, kLiveKey));
+    CHxCab old = CHxCab::Borrow(HandlerData(policy));
+    auto* live = static_cast<CSecurityData*>(PointerIn(old, kLiveKey));
     if (!live) return;
     // A pointer the caller gave goes on with the new settings; one made here goes.
     const bool given = MadeHere().count(live) == 0;
     CHxCab fresh;
     fresh.EnsureCab();
     live->WriteBatchParams(fresh);
-    if (old.cab.HasKey("EncryptionAlgorithm"))
-        fresh.PutInt("EncryptionAlgorithm", old.cab.GetInt("EncryptionAlgorithm", kAlgorithmAES128));
+    if (old.HasKey("EncryptionAlgorithm"))
+        fresh.PutInt("EncryptionAlgorithm", old.GetInt("EncryptionAlgorithm", kAlgorithmAES128));
     if (given) PutPointer(fresh, kLiveKey, live, nullptr);
-    policy.PutCab("SP_HandlerData", fresh.Cab());
-    fresh.Detach();
+    policy.PutCab("SP_HandlerData", fresh.Handover());
 }
 
 void PKIPolicy_AddWizardPanels(IPolicyPanelSink& panels, int32_t mode, CHxCab& policy, int32_t option) {

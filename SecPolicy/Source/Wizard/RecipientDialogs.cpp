@@ -192,25 +192,25 @@ namespace {
 // "defaultEncryptCert"); those without a certificate come back rejected.
 void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<RejectedRecipient>& rejected) {
     for (int32_t i = 0; entries.HasKey(std::to_string(i).c_str()); ++i) {
-        Borrowed entry(SubCab(entries, std::to_string(i).c_str()));
-        const std::string name = Utf8Of(TextOf(entry.cab, "fullName"));
+        CHxCab entry = CHxCab::Borrow(SubCab(entries, std::to_string(i).c_str()));
+        const std::string name = Utf8Of(TextOf(entry, "fullName"));
         std::optional<HxUtil::CMemBlob> der;
-        if (entry.cab.GetType("defaultEncryptCert") == kTarvCabBinary)
-            der = entry.cab.GetBinary("defaultEncryptCert");
-        else if (TarvCab certs = SubCab(entry.cab, "certificates")) {
-            Borrowed c(certs);
-            if (c.cab.GetType("0") == kTarvCabBinary) der = c.cab.GetBinary("0");
+        if (entry.GetType("defaultEncryptCert") == kTarvCabBinary)
+            der = entry.GetBinary("defaultEncryptCert");
+        else if (TarvCab certs = SubCab(entry, "certificates")) {
+            CHxCab c = CHxCab::Borrow(certs);
+            if (c.GetType("0") == kTarvCabBinary) der = c.GetBinary("0");
         }
         if (!der) {
             rejected.push_back({name, Ids("IDS_EncryptionCertCoudntFind")});
             continue;
         }
         try {
-            const CHxText fullName = TextOf(entry.cab, "fullName");
-            const CHxText email = TextOf(entry.cab, "email");
+            const CHxText fullName = TextOf(entry, "fullName");
+            const CHxText email = TextOf(entry, "email");
             const UserEntity person = UserEntity::FromCertificate(HxCrypt::CCert(*der))
                                           .WithNames(name.empty() ? nullptr : &fullName,
-                                                     entry.cab.HasKey("email") ? &email : nullptr);
+                                                     entry.HasKey("email") ? &email : nullptr);
             // A new recipient may do everything until the user lowers its permissions; without a
             // group it would get no envelope.
             const auto [index, added] = list.Insert(person);

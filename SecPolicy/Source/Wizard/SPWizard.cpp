@@ -165,17 +165,17 @@ public:
             if (mode_ == 3) name = Utf8Of(CHxText(Ids("IDS_SECPOLICY_COPY_PREFIX"))) + " " + name;
             SetItem(d, Code("name"), name);
             SetItem(d, Code("cmnt"), Utf8Of(TextOf(policy_, "SP_Comments")));
-            Borrowed data(SubCab(policy_, "SP_HandlerData"));
-            if (!data.cab.IsEmpty()) {
-                const int32_t r = data.cab.GetInt("Revision", 5),
-                              m = data.cab.GetInt("EncryptionMethod", 3);
+            CHxCab data = CHxCab::Borrow(SubCab(policy_, "SP_HandlerData"));
+            if (!data.IsEmpty()) {
+                const int32_t r = data.GetInt("Revision", 5),
+                              m = data.GetInt("EncryptionMethod", 3);
                 SelectRevision(d, r, m);
-                Tick(d, Code("attc"), data.cab.GetBool("EncryptAttachmentsOnly", false));
-                Tick(d, Code("meta"), data.cab.GetBool("PlaintextMetadata", false));
-                Tick(d, Code("upwc"), data.cab.GetBool("NewUserPW", false));
-                Tick(d, Code("opwc"), data.cab.GetBool("NewOwnerPW", false));
-                SetItem(d, Code("prm_"), std::to_string(data.cab.GetInt("PDPerms", 0)));
-                Tick(d, Code("save"), data.cab.HasKey("UserPWId") || data.cab.HasKey("OwnerPWId"));
+                Tick(d, Code("attc"), data.GetBool("EncryptAttachmentsOnly", false));
+                Tick(d, Code("meta"), data.GetBool("PlaintextMetadata", false));
+                Tick(d, Code("upwc"), data.GetBool("NewUserPW", false));
+                Tick(d, Code("opwc"), data.GetBool("NewOwnerPW", false));
+                SetItem(d, Code("prm_"), std::to_string(data.GetInt("PDPerms", 0)));
+                Tick(d, Code("save"), data.HasKey("UserPWId") || data.HasKey("OwnerPWId"));
             }
         }
         // A policy made for an envelope's attachments encrypts only them.
@@ -236,8 +236,7 @@ public:
         }
         for (int32_t field : {Code("upw_"), Code("opw_")})
             if (TarvRtkItem item = d.ItemByID(field)) SetRtkItemUnits(item, u"");
-        policy_.PutCab("SP_HandlerData", data.Cab());
-        data.Detach();
+        policy_.PutCab("SP_HandlerData", data.Handover());
     }
     void destroyItems(CTarvRtkDialog&) override {}
 

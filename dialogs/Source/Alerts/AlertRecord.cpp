@@ -26,8 +26,7 @@ void Replace(TarvText& slot, uint32_t& owns, TarvText text, bool owned) {
 TarvText TextOfID(int32_t stringID) {
     if (stringID <= 0) return nullptr;
     CHxText t(static_cast<uint16_t>(stringID));
-    TarvText raw = t.Text();
-    t.Detach();
+    TarvText raw = t.Handover();
     return raw;
 }
 

@@ -107,7 +107,6 @@ void FillTree(TarvRtkItem list, const CHxCab& errors) {
                 std::u16string text = OneLine(UnitsOfText(entry.GetTextRef("name")));
                 if (entry.HasKey("value"))
                     text += u": " + OneLine(UnitsOfText(entry.GetTextRef("value")));
-                entry.Detach();
                 TarvRtkListEntry made = Append(inner);
                 SetEntryText(made, text);
                 if (!first) first = made;
@@ -120,9 +119,7 @@ void FillTree(TarvRtkItem list, const CHxCab& errors) {
                 }
             }
             if (inner != level) level = inner;
-            link.Detach();
         }
-        chain.Detach();
     }
     if (first)
         SuiteEntry<TarvRtkListEntrySuite::SetSelectedProc>(
@@ -182,8 +179,7 @@ void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& error
     for (int32_t e = 0; errors.HasKey(e); ++e) {
         if (e > 0) text += std::u16string(60, u'_') + u"\r\r";
         CHxCab chain = errors.GetCab(e);
-        CHxText t = CHxText::Attach(FormatErrorCab(chain, false));
-        chain.Detach();
+        CHxText t = CHxText::Adopt(FormatErrorCab(chain, false));
         text += UnitsOfText(t.Text());
     }
     SetRtkItemUnits(RtkItemByID(dialog, TarvFourCC("ExTx")), text);
@@ -220,7 +216,7 @@ void BetterErrorDialog::CreateItems() {
             CHxCab firstLinks;
             if (chain.HasKey(0)) firstLinks.PutCab(0, CHxCab(chain.GetCab(0).Cab()).Cab());
             if (chain.HasKey(1)) firstLinks.PutCab(1, CHxCab(chain.GetCab(1).Cab()).Cab());
-            CHxText formatted = CHxText::Attach(FormatErrorCab(firstLinks, false));
+            CHxText formatted = CHxText::Adopt(FormatErrorCab(firstLinks, false));
             if (formatted.Text() && !formatted.IsEmpty())
                 message_ = formatted;
             else
@@ -229,7 +225,6 @@ void BetterErrorDialog::CreateItems() {
         SetRtkItemTextAndFit(mesg, message_.Text(), {kIcon}, false, true);
     }
     bool details = chain.HasKey(1) || errors_.HasKey(1);
-    chain.Detach();
     // The tabs grow to hold their panes, so they are filled before anything is measured.
     if (details || !ItemByID(kDetails)) FillErrorTabs(Dialog(), kTabs, errors_);
     if (TarvRtkItem dtls = ItemByID(kDetails)) {
@@ -293,7 +288,7 @@ void BetterErrorDialog::OnDetails(TarvNukEvent e) {
 }
 
 void PresentErrorDialog(TarvCab errors, bool fullLayout, void* /*wyDoc*/) {
-    CHxCab owned = CHxCab::Attach(errors);
+    CHxCab owned = CHxCab::Adopt(errors);
     BetterErrorDialog dialog(owned, nullptr, fullLayout);
     dialog.Run(fullLayout);
 }

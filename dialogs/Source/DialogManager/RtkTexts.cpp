@@ -18,14 +18,13 @@ template <class H, class LengthF, class GetF>
 void ReadInto(H handle, LengthF length, GetF get, TarvText text) {
     if (!text) return;
     // In place: the caller keeps its handle.
-    CHxText held = CHxText::Attach(text);
+    CHxText held = CHxText::Borrow(text);
     held.MakeEmpty();
     std::u16string units = ReadRtkUnits(handle, length, get);
     if (!units.empty()) {
         CHxText read(reinterpret_cast<const uint16_t*>(units.c_str()), 0, kMachineUTF16);
         held.Append(read.Text());
     }
-    held.Detach();
 }
 
 void ItemInto(TarvRtkItem item, TarvText text) {
@@ -43,8 +42,7 @@ template <class H, class FillF> TarvText NewTextFrom(H handle, FillF fill) {
     CHxText made;
     made.EnsureText();
     fill(handle, made.Text());
-    TarvText out = made.Text();
-    made.Detach();
+    TarvText out = made.Handover();
     return out;
 }
 

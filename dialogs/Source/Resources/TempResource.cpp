@@ -68,11 +68,7 @@ int32_t CRtkTempResource::NextID() {
 std::string CRtkTempResource::ParameterPrefix(TarvCab params) {
     std::string out;
     if (!params) return out;
-    CHxCab cab = CHxCab::Attach(params);
-    struct Detacher {
-        CHxCab& c;
-        ~Detacher() { c.Detach(); }
-    } detach{cab};
+    CHxCab cab = CHxCab::Borrow(params);
     int32_t n = cab.NumKeys();
     for (int32_t i = 0; i < n; ++i) {
         int16_t type = 0;

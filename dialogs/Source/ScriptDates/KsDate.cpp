@@ -141,11 +141,7 @@ struct ContextScope {
 // The event of the evaluation: an internal execution.  The cabinet stays the layer's.
 void FillEvent(TarvCab cab) {
     if (!cab) LayerFailed();
-    CHxCab event = CHxCab::Attach(cab);
-    struct Borrowed {
-        CHxCab& cab;
-        ~Borrowed() { cab.Detach(); }
-    } borrowed{event};
+    CHxCab event = CHxCab::Borrow(cab);
     event.PutAtom("asType", HostAtom("Internal"));
     event.PutAtom("asName", HostAtom("Exec"));
 }

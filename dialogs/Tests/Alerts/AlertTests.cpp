@@ -19,8 +19,7 @@ struct Alerts : DialogTest {};
 
 TarvText NewText(const char* s) {
     CHxText t(s, TextEncoding::PDFText);
-    TarvText raw = t.Text();
-    t.Detach();
+    TarvText raw = t.Handover();
     return raw;
 }
 

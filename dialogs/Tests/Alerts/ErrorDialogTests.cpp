@@ -291,7 +291,7 @@ struct ErrorTabsFromList : CreatedDialogTest {
         std::string all;
         for (size_t i = 0; i < list.size(); ++i) {
             if (i > 0) all += std::string(60, '_') + "\r\r";
-            CHxText t = CHxText::Attach(FormatExceptionText(*list[i], false));
+            CHxText t = CHxText::Adopt(FormatExceptionText(*list[i], false));
             all += Utf8(UnitsOfText(t.Text()));
         }
         return all;

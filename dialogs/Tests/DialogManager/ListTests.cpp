@@ -81,7 +81,7 @@ TEST_F(Lists, ItemAndEntryTextsAsHostTexts) {
     SetRtkItemUnits(Item("name"), u"Z\u00fcrich \u20ac");
     TarvText made = NewTextFromRtkItem(Item("name"));
     EXPECT_EQ(UnitsOfText(made), u"Z\u00fcrich \u20ac");
-    CHxText::Attach(made); // destroyed here
+    CHxText::Adopt(made); // destroyed here
 
     Fill(Item("one "));
     TarvRtkEntry green = GetSelectedRtkEntry(Item("one "));
@@ -92,7 +92,7 @@ TEST_F(Lists, ItemAndEntryTextsAsHostTexts) {
     SetRtkEntryText(green, renamed.Text());
     made = NewTextFromRtkEntry(green);
     EXPECT_EQ(UnitsOfText(made), u"Lime");
-    CHxText::Attach(made);
+    CHxText::Adopt(made);
     GetRtkEntryText(green, held.Text());
     EXPECT_EQ(UnitsOfText(held.Text()), u"Lime");
     SetRtkEntryText(green, nullptr);

@@ -35,7 +35,7 @@ struct Answers {
 
 extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) {
     ++gAnswers.calls;
-    CHxCab r = CHxCab::Attach(results);
+    CHxCab r = CHxCab::Borrow(results);
     r.PutInt("status", 4);
     r.PutInt("ORVQ:sigIconState", gAnswers.state);
     r.PutText("ORVQ:sigStatusText", CHxText("Checked by the test handler.", TextEncoding::Viewer8Bit).Text());
@@ -47,10 +47,8 @@ extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) 
             gAnswers.propertyAnswers.pop_front();
         }
         if (r.HasKey(CFDF::kPropertiesAnswerKey)) r.PutInt(CFDF::kPropertiesAnswerKey, answer);
-        r.Detach();
         return gAnswers.interactiveResult;
     }
-    r.Detach();
     return 1;
 }
 

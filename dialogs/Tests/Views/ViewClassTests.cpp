@@ -171,8 +171,7 @@ struct Console {
         auto it = self->labels.find(node);
         if (it == self->labels.end()) return nullptr;
         CHxText text = Utf8Text(it->second);
-        TarvText out = text.Text();
-        text.Detach(); // the host's now
+        TarvText out = text.Handover();
         return out;
     }
     static void Chosen(int32_t node, void* client) {

@@ -345,9 +345,8 @@ struct FakeList {
         EXPECT_EQ(list, self->list);
         const Entry& e = self->entries.at(self->rows.at(row));
         const std::string& s = column == self->nameColumn ? e.name : e.server;
-        CHxText held = CHxText::Attach(text); // written in place: the host reads it back
+        CHxText held = CHxText::Borrow(text); // written in place: the host reads it back
         held.Append(Utf8Text(s).Text());
-        held.Detach();
     }
     static TarvRtkIcon CellIcon(TarvView, TarvListRow row, TarvListColumn column, void* client) {
         auto* self = static_cast<FakeList*>(client);

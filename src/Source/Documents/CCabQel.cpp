@@ -106,14 +106,8 @@ struct CabQelAccess {
 
     static TarvBool32 EntryStep(TarvCab, const char* key, int32_t type, void* data) {
         auto& s = *static_cast<ToQelStep*>(data);
-        CHxCab borrowed = CHxCab::Attach(s.cab);
-        try {
-            s.self->StoreEntry(s.container, borrowed, key, type, s.doc);
-        } catch (...) {
-            borrowed.Detach();
-            throw;
-        }
-        borrowed.Detach();
+        CHxCab borrowed = CHxCab::Borrow(s.cab);
+        s.self->StoreEntry(s.container, borrowed, key, type, s.doc);
         return 1;
     }
     static TarvBool32 DictStep(TarvQelObj key, TarvQelObj value, void* data) {
@@ -205,7 +199,6 @@ void CCabQel::StoreEntry(CQelObj container, const CHxCab& cab, const char* key, 
     case kTarvCabText: {
         CHxText text = cab.GetText(key);
         TarvText t = text.Text();
-        text.Detach();
         return store(doc.NewString(t, false, false));
     }
     case kTarvCabBinary: {
@@ -229,13 +222,7 @@ void CCabQel::StoreEntry(CQelObj container, const CHxCab& cab, const char* key, 
     case kTarvCabCab: {
         CHxCab sub = cab.GetCab(key);
         CQelObj converted;
-        try {
-            converted = Convert(sub, doc);
-        } catch (...) {
-            sub.Detach();
-            throw;
-        }
-        sub.Detach();
+        converted = Convert(sub, doc);
         return store(converted);
     }
     case kTarvCabNull:
@@ -275,8 +262,7 @@ TarvCab CCabQel::ToCab(CQelObj object, int16_t allStringsAsBytes, Walk& walk) {
         },
         [](uint32_t) { return false; });
     if (!ok) return nullptr; // the wrapper destroys the partial cabinet
-    TarvCab out = cab.Cab();
-    cab.Detach();
+    TarvCab out = cab.Handover();
     return out;
 }
 

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kSource = "ErrorCab";
 
-// Wrappers of objects that stay inside a cabinet; detached whatever happens.
-struct BorrowedCab {
-    CHxCab cab;
-    ~BorrowedCab() { cab.Detach(); }
-};
-
 CHxText NoText() {
     return CHxText(static_cast<TarvText>(nullptr));
 }
@@ -69,8 +63,7 @@ void AddErrorEntry(CHxCab& link, const CHxText& name, const CHxText& value) {
     CHxCab entry;
     entry.PutText("name", name.Text());
     if (!value.IsEmpty()) entry.PutText("value", value.Text());
-    link.PutCab(FreeIndex(link), entry.Cab());
-    entry.Detach(); // the link has it now
+    link.PutCab(FreeIndex(link), entry.Handover());
 }
 
 void AddErrorCodeEntry(CHxCab& link, uint32_t code) {
@@ -116,8 +109,7 @@ void AddSupportInfoEntry(CHxCab& link, const HxUtil::CErr& e) {
 }
 
 void UberExceptionVisitor::AppendErrorLink(CHxCab& link) {
-    errorCab_->PutCab(FreeIndex(*errorCab_), link.Cab());
-    link.Detach();
+    errorCab_->PutCab(FreeIndex(*errorCab_), link.Handover());
 }
 
 void UberExceptionVisitor::Visit(const HxUtil::ChainedException&) {
@@ -217,7 +209,7 @@ void UberExceptionVisitor::Visit(const asraise_error& e) {
 namespace {
 // The entry that names the file an error is about.
 void AddFileEntry(CHxCab& link, const CHxPathName& path) {
-    AddErrorEntry(link, TextOf("IDS_ErrFileAttr"), CHxText::Attach(path.GetText(0)));
+    AddErrorEntry(link, TextOf("IDS_ErrFileAttr"), CHxText::Adopt(path.GetText(0)));
 }
 } // namespace
 
@@ -273,7 +265,7 @@ void UberExceptionVisitor::Visit(const Rmx::RmxException& e) {
     TarvText made = e.GetCode() == 770 && !e.GetText().empty()
                         ? Rmx::HxTextFromUTF8String(e.GetText())
                         : Rmx::GetRmxErrorMessage(e.GetCode());
-    CHxText message = CHxText::Attach(made); // ours
+    CHxText message = CHxText::Adopt(made); // ours
     OneEntry(link, message);
     if (message.Compare(TextOf("IDS_Err_Rmx_ERR")) == 0)
         AddErrorCodeEntry(link, static_cast<uint32_t>(e.GetCode()));
@@ -372,35 +364,33 @@ TarvCab DescribeException(const HxUtil::ChainedException& e) {
     UberExceptionVisitor visitor(errorCab);
     for (const HxUtil::ChainedException& link : e)
         link.Accept(visitor);
-    TarvCab cab = errorCab.Cab();
-    errorCab.Detach();
+    TarvCab cab = errorCab.Handover();
     return cab;
 }
 
 void PutErrorCab(CHxCab& errors, int32_t index, const HxUtil::ChainedException& e) {
-    CHxCab one = CHxCab::Attach(DescribeException(e));
-    errors.PutCab(index, one.Cab());
-    one.Detach();
+    CHxCab one = CHxCab::Adopt(DescribeException(e));
+    errors.PutCab(index, one.Handover());
 }
 
 TarvText FormatErrorCab(const CHxCab& errorCab, bool oneLine) {
     CHxText out;
     for (int32_t i = 0; errorCab.HasKey(i); ++i) {
-        BorrowedCab link{errorCab.GetCab(i)};
+        CHxCab link = errorCab.GetCab(i);
         if (oneLine)
             out.Append(i == 0 ? "[ " : " -> [ ");
         else if (i > 0)
             out.Append("  \r\r");
-        for (int32_t j = 0; link.cab.HasKey(j); ++j) {
-            BorrowedCab entry{link.cab.GetCab(j)};
+        for (int32_t j = 0; link.HasKey(j); ++j) {
+            CHxCab entry = link.GetCab(j);
             if (j > 0) out.Append(oneLine ? "; " : "\r");
-            if (entry.cab.HasKey("name")) {
-                CHxText name(entry.cab.GetTextRef("name"));
+            if (entry.HasKey("name")) {
+                CHxText name(entry.GetTextRef("name"));
                 name.Trim(false);
                 out.Append(name.Text());
             }
-            if (entry.cab.HasKey("value")) {
-                CHxText value(entry.cab.GetTextRef("value"));
+            if (entry.HasKey("value")) {
+                CHxText value(entry.GetTextRef("value"));
                 value.Trim(false);
                 out.Append(": ");
                 out.Append(value.Text());
@@ -408,14 +398,13 @@ TarvText FormatErrorCab(const CHxCab& errorCab, bool oneLine) {
         }
         if (oneLine) out.Append(" ]");
     }
-    TarvText text = out.Text();
-    out.Detach();
+    TarvText text = out.Handover();
     return text;
 }
 
 TarvText FormatExceptionText(const HxUtil::ChainedException& e, bool oneLine) {
     try {
-        CHxCab errorCab = CHxCab::Attach(DescribeException(e)); // ours
+        CHxCab errorCab = CHxCab::Adopt(DescribeException(e)); // ours
         return FormatErrorCab(errorCab, oneLine);
     } catch (...) {
         return nullptr;

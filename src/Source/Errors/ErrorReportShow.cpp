@@ -72,8 +72,7 @@ CHxText Utf8Text(const char* s) {
 // Hands the errors cabinet to the error dialog, or shows its text in the viewer's alert.
 void PresentErrors(CHxCab& errors, bool fullLayout, void* wyDoc) {
     if (ErrorDialogPresenter present = Installed().dialog) {
-        TarvCab cab = errors.Cab();
-        errors.Detach(); // the dialog's from here on
+        TarvCab cab = errors.Handover();
         present(cab, fullLayout, wyDoc);
         return;
     }
@@ -96,15 +95,9 @@ CHxText ErrorsCabinetText(const CHxCab& errors) {
         if (i > 0) text.Append((std::string(60, '_') + "\r\r").c_str());
         CHxCab error = errors.GetCab(i); // borrowed
         TarvText part = nullptr;
-        try {
-            part = FormatErrorCab(error, false);
-        } catch (...) {
-            error.Detach();
-            throw;
-        }
-        error.Detach();
+        part = FormatErrorCab(error, false);
         text.Append(part);
-        CHxText::Attach(part).Release(false);
+        CHxText::Adopt(part).Release(false);
     }
     return text;
 }

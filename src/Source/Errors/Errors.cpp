@@ -58,7 +58,7 @@ rizore_error::rizore_error(TarvCallback textProperty, void* engine, int32_t code
         TarvText handlerText =
             TarvCallbackProc<TextPropertyProc>(textProperty)(engine, "exception", code);
         if (handlerText) {
-            CHxText handler = CHxText::Attach(handlerText); // ours: destroyed with the wrapper
+            CHxText handler = CHxText::Adopt(handlerText); // ours: destroyed with the wrapper
             message_ = handler;
         }
     }

@@ -27,15 +27,13 @@ TarvText GetRmxErrorMessage(int32_t) {
     // The handler keeps no messages of its own for single codes: every code gets the general
     // one, and the describer adds the code itself.
     CHxText text(static_cast<uint16_t>(StringTableNumber("IDS_Err_Rmx_ERR")));
-    TarvText t = text.Text();
-    text.Detach();
+    TarvText t = text.Handover();
     return t;
 }
 
 TarvText HxTextFromUTF8String(const std::string& utf8) {
     CHxText text(utf8.data(), static_cast<int32_t>(utf8.size()), TextEncoding::Utf8);
-    TarvText t = text.Text();
-    text.Detach();
+    TarvText t = text.Handover();
     return t;
 }
 

@@ -40,12 +40,6 @@ bool Refused(int32_t v) {
 
 BasicProfileTest gBasicProfileTest = nullptr;
 
-// A sub-cabinet looked at in place.
-struct Borrowed {
-    CHxCab cab;
-    ~Borrowed() { cab.Detach(); }
-};
-
 bool KeyOfAtMost1024Bits(const HxUtil::IConstMem& der) {
     try {
         return HxCrypt::CCert(der).getPublicKey().getKeySizeInBits() <= 1024;
@@ -67,10 +61,9 @@ bool AllPass(const CHxCab& contact) {
         }
         return true;
     }
-    Borrowed certs{contact.GetCab("Certs")};
-    for (int32_t i = 0; certs.cab.HasKey(std::to_string(i).c_str()); ++i)
-        if (!IsBasicProfileCertificate(certs.cab.GetBinary(std::to_string(i).c_str())))
-            return false;
+    CHxCab certs = contact.GetCab("Certs");
+    for (int32_t i = 0; certs.HasKey(std::to_string(i).c_str()); ++i)
+        if (!IsBasicProfileCertificate(certs.GetBinary(std::to_string(i).c_str()))) return false;
     return true;
 }
 
@@ -322,12 +315,12 @@ int32_t CFDF::CheckImportCertificates(const CHxCab& contact) {
 }
 
 int32_t CFDF::CheckContactsCertificates(const CHxCab& cabinet) {
-    Borrowed contacts{cabinet.GetCab("Contacts")};
+    CHxCab contacts = cabinet.GetCab("Contacts");
     for (int32_t i = 0; i < kMaxContacts; ++i) {
         const std::string key = std::to_string(i);
-        if (!contacts.cab.HasKey(key.c_str())) break;
-        Borrowed contact{contacts.cab.GetCab(key.c_str())};
-        if (CheckImportCertificates(contact.cab) == 6) return 6;
+        if (!contacts.HasKey(key.c_str())) break;
+        CHxCab contact = contacts.GetCab(key.c_str());
+        if (CheckImportCertificates(contact) == 6) return 6;
     }
     return 5;
 }

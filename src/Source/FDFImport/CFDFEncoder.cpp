@@ -30,12 +30,6 @@ void Raise(CQelObj& qvk, const CQelDoc& doc, const char* key, int32_t value) {
     qvk.DictPut(QelAtom(key), doc.NewInteger(value, false));
 }
 
-// A sub-cabinet looked at in place.
-struct Borrowed {
-    CHxCab cab;
-    ~Borrowed() { cab.Detach(); }
-};
-
 } // namespace
 
 CFDFEncoder::~CFDFEncoder() {

@@ -116,20 +116,26 @@ CHxCab::CHxCab(const CHxCab& other) {
 
 CHxCab::~CHxCab() {
     // A destructor must not throw: a cabinet the host cannot destroy is left to it.
-    if (!cab_) return;
+    if (!cab_ || !owned_) return;
     TarvCab cab = cab_;
     WithHostFrame([cab] { DestroyCab(cab); }, [](uint32_t) {});
 }
 
-CHxCab CHxCab::Attach(TarvCab cab) {
-    return CHxCab(Attached{}, cab);
+TarvCab CHxCab::Handover() {
+    TarvCab cab = cab_;
+    if (cab && !owned_) cab = Call(kLineCopy, [cab] { return CopyCab(cab); });
+    cab_ = nullptr;
+    owned_ = true;
+    return cab;
 }
 
 void CHxCab::Release() {
     if (!cab_) return;
     TarvCab cab = cab_;
+    bool owned = owned_;
     cab_ = nullptr;
-    Call(kLineRelease, [cab] { DestroyCab(cab); });
+    owned_ = true;
+    if (owned) Call(kLineRelease, [cab] { DestroyCab(cab); });
 }
 
 CHxCab& CHxCab::operator=(TarvCab cab) {
@@ -138,15 +144,15 @@ CHxCab& CHxCab::operator=(TarvCab cab) {
     try {
         Release();
     } catch (...) {
-        CHxCab discard(Attached{}, copy);
+        CHxCab discard = Adopt(copy);
         throw;
     }
-    cab_ = copy;
+    Own(copy);
     return *this;
 }
 
 void CHxCab::EnsureCab() {
-    if (!cab_) cab_ = Call(kLineEnsureCab, [] { return NewCab(); });
+    if (!cab_) Own(Call(kLineEnsureCab, [] { return NewCab(); }));
 }
 
 void CHxCab::MakeEmpty(bool create) {
@@ -154,7 +160,7 @@ void CHxCab::MakeEmpty(bool create) {
         TarvCab cab = cab_;
         Call(kLineMakeEmpty, [cab] { Hx<E::MakeEmptyProc>(E::kMakeEmpty)(cab); });
     } else if (create) {
-        cab_ = Call(kLineMakeEmpty, [] { return NewCab(); });
+        Own(Call(kLineMakeEmpty, [] { return NewCab(); }));
     }
 }
 
@@ -305,7 +311,7 @@ const char* CHxCab::GetString(const char* key) const {
 void CHxCab::PutString(const char* key, const char* value) {
     if (!key) return;
     Call(kLinePutString, [&] {
-        if (!cab_) cab_ = NewCab();
+        if (!cab_) Own(NewCab());
         char* copy = nullptr;
         if (value) {
             uint32_t length = Jq_StrLen(value), terminator = Jq_StrIsUTF16(value) ? 2 : 1;
@@ -318,7 +324,7 @@ void CHxCab::PutString(const char* key, const char* value) {
 }
 
 CHxText CHxCab::GetText(const char* key) const {
-    return CHxText::Attach(GetTextRef(key));
+    return CHxText::Borrow(GetTextRef(key));
 }
 CHxText CHxCab::GetText(int32_t index) const {
     return GetText(IndexKey(index));
@@ -339,7 +345,7 @@ void CHxCab::PutText(const char* key, TarvText text) {
             if (cab_ && KnownKey(cab_, key)) RemoveHostKey(cab_, key);
             return;
         }
-        if (!cab_) cab_ = NewCab();
+        if (!cab_) Own(NewCab());
         TarvText copy = HostEntry<TarvHxText::DupProc>(gHxExtraHFT, TarvHxText::kDup)(text);
         Hx<E::PutTextProc>(E::kPutText)(cab_, key, copy);
     });
@@ -356,7 +362,7 @@ void CHxCab::PutTextAdopt(const char* key, TarvText text) {
             HostEntry<TarvHxText::DestroyProc>(gHxExtraHFT, TarvHxText::kDestroy)(text);
             return;
         }
-        if (!cab_) cab_ = NewCab();
+        if (!cab_) Own(NewCab());
         Hx<E::PutTextProc>(E::kPutText)(cab_, key, text);
     });
 }
@@ -403,7 +409,7 @@ HxUtil::CMemBlob CHxCab::GetBinary(int32_t index) const {
 void CHxCab::PutBinary(const char* key, const void* data, int32_t size) {
     if (!key) return;
     Call(kLinePutBinary, [&] {
-        if (!cab_) cab_ = NewCab();
+        if (!cab_) Own(NewCab());
         void* copy = nullptr;
         if (size > 0 && data) {
             copy = Jq_MemAlloc(static_cast<uint32_t>(size)); // throws without memory
@@ -455,9 +461,8 @@ HxUtil::CPtrList<HxUtil::CMemBlob>* CHxCab::GetBinaryList() const {
 // Sub-cabinets.
 
 CHxCab CHxCab::GetCab(const char* key) const {
-    if (!cab_ || !key) return CHxCab(Attached{}, nullptr);
-    return CHxCab(Attached{},
-                  Call(kLineGetCab, [&] { return Hx<E::GetCabProc>(E::kGetCab)(cab_, key); }));
+    if (!cab_ || !key) return Borrow(nullptr);
+    return Borrow(Call(kLineGetCab, [&] { return Hx<E::GetCabProc>(E::kGetCab)(cab_, key); }));
 }
 CHxCab CHxCab::GetCab(int32_t index) const {
     return GetCab(IndexKey(index));
@@ -466,7 +471,7 @@ CHxCab CHxCab::GetCab(int32_t index) const {
 void CHxCab::PutCab(const char* key, TarvCab sub) {
     if (!key) return;
     Call(kLinePutCab, [&] {
-        if (!cab_) cab_ = NewCab();
+        if (!cab_) Own(NewCab());
         Hx<E::PutCabProc>(E::kPutCab)(cab_, key, sub);
     });
 }
@@ -478,9 +483,10 @@ void CHxCab::DetachCab(const char* key, CHxCab& out) {
     Call(kLineDetachCab, [&] {
         TarvCab sub = Hx<E::DetachCabProc>(E::kDetachCab)(cab_, key);
         TarvCab old = out.cab_;
+        bool owned = out.owned_;
         out.cab_ = nullptr;
-        if (old) DestroyCab(old);
-        out.cab_ = sub;
+        if (old && owned) DestroyCab(old);
+        out.Own(sub);
     });
 }
 
@@ -498,17 +504,14 @@ void CHxCab::GetPathName(const char* key, CHxPathName& out, uint32_t flag) const
             HostEntry<TarvCabTool::GetPathNameProc>(gCoreToolHFT, TarvCabTool::kGetPathName)(
                 cab, key, &fs, &path, flag);
         });
-        out.Attach(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
+        out.Adopt(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
         return;
     }
     case kTarvCabString:
         out.SetFromString(GetString(key), true);
         return;
     case kTarvCabText: {
-        CHxText text = GetText(key);
-        TarvText t = text.Text();
-        text.Detach();
-        out.SetFromText(t, true);
+        out.SetFromText(GetTextRef(key), true);
         return;
     }
     default:
@@ -536,7 +539,7 @@ void CHxCab::PutPathName(const char* key, const CHxPathName& path) {
         Call(kLinePutPathName, [&] { StorePath(cab, key, fs, copy); });
     } catch (...) {
         CHxPathName giveBack;
-        giveBack.Attach(copy, fs); // released here
+        giveBack.Adopt(copy, fs); // released here
         throw;
     }
 }
@@ -546,7 +549,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     EnsureCab();
     TarvCab cab = cab_;
     TarvFileSys fs = path.FileSys();
-    TarvPath own = path.Detach();
+    TarvPath own = path.Handover();
     if (!own) {
         Call(kLinePutPathNameAdopt, [&] { RemoveHostKey(cab, key); });
         return;
@@ -554,7 +557,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     try {
         Call(kLinePutPathNameAdopt, [&] { StorePath(cab, key, fs, own); });
     } catch (...) {
-        path.Attach(own, fs); // still the caller's
+        path.Adopt(own, fs); // still the caller's
         throw;
     }
 }

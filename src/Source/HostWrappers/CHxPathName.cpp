@@ -140,13 +140,13 @@ void CHxPathName::Set(TarvPath path, TarvFileSys fs) {
     if (path) path_ = HX_HOST_CALL(kSource, CopyHostPath(fs_, path));
 }
 
-void CHxPathName::Attach(TarvPath path, TarvFileSys fs) {
+void CHxPathName::Adopt(TarvPath path, TarvFileSys fs) {
     Release();
     if (fs) fs_ = fs;
     path_ = path;
 }
 
-TarvPath CHxPathName::Detach() {
+TarvPath CHxPathName::Handover() {
     return std::exchange(path_, nullptr);
 }
 

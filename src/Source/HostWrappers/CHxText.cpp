@@ -143,13 +143,30 @@ CHxText::~CHxText() {
     }
 }
 
-CHxText CHxText::Attach(TarvText text) {
-    return CHxText(Attached{}, text);
+TarvText CHxText::Handover() {
+    TarvText text = text_;
+    if (text && !owned_) text = Call(226, [&] { return Hx<T::DupProc>(T::kDup)(text); });
+    text_ = nullptr;
+    owned_ = true;
+    HostRelease(cache_);
+    cache_ = nullptr;
+    return text;
+}
+
+void CHxText::DropHeld() {
+    TarvText held = text_;
+    bool owned = owned_;
+    text_ = nullptr;
+    owned_ = true;
+    if (held && owned) Hx<T::DestroyProc>(T::kDestroy)(held);
 }
 
 void CHxText::Release(bool finish) {
-    if (TarvText held = text_) {
-        text_ = nullptr; // gone whatever the host answers
+    TarvText held = text_;
+    bool owned = owned_;
+    text_ = nullptr; // gone whatever the host answers
+    owned_ = true;
+    if (held && owned) {
         Call(251, [&] {
             if (finish) Hx<T::FinishProc>(T::kFinish)(held);
             Hx<T::DestroyProc>(T::kDestroy)(held);
@@ -163,6 +180,7 @@ CHxText& CHxText::operator=(TarvText text) {
     if (text && text == text_) return *this;
     Release(true);
     if (text) text_ = Call(414, [&] { return Hx<T::DupProc>(T::kDup)(text); });
+    owned_ = true;
     return *this;
 }
 
@@ -176,7 +194,10 @@ CHxText& CHxText::operator=(const CHxText& other) {
 }
 
 void CHxText::EnsureText() {
-    if (!text_) text_ = Call(240, [] { return Hx<T::NewProc>(T::kNew)(); });
+    if (!text_) {
+        text_ = Call(240, [] { return Hx<T::NewProc>(T::kNew)(); });
+        owned_ = true;
+    }
 }
 
 void CHxText::MakeEmpty() {
@@ -195,10 +216,7 @@ void CHxText::SetString(const char* bytes, TextEncoding encoding, int32_t host) 
     if (gHxExtraHFT.version == 0) return;
     const Mode mode = ModeOf(encoding, host);
     Call(524, [&] {
-        if (TarvText held = text_) {
-            text_ = nullptr;
-            Hx<T::DestroyProc>(T::kDestroy)(held);
-        }
+        DropHeld();
         text_ = NewFromBytes(bytes ? bytes : "", -1, mode.way, mode.parameter);
     });
 }
@@ -206,20 +224,14 @@ void CHxText::SetString(const char* bytes, TextEncoding encoding, int32_t host) 
 void CHxText::SetBytes(const void* bytes, int32_t length, TextEncoding encoding, int32_t host) {
     const Mode mode = ModeOf(encoding, host);
     Call(557, [&] {
-        if (TarvText held = text_) {
-            text_ = nullptr;
-            Hx<T::DestroyProc>(T::kDestroy)(held);
-        }
+        DropHeld();
         text_ = NewFromBytes(bytes, length < 0 ? 0 : length, mode.way, mode.parameter);
     });
 }
 
 void CHxText::SetUnicode(const uint16_t* units, int32_t byteLength, int16_t format) {
     Call(462, [&] {
-        if (TarvText held = text_) {
-            text_ = nullptr;
-            Hx<T::DestroyProc>(T::kDestroy)(held);
-        }
+        DropHeld();
         text_ = byteLength == 0 ? Hx<T::NewFromUnicodeProc>(T::kNewFromUnicode)(units, format)
                                 : Hx<T::NewFromUnicodeLenProc>(T::kNewFromUnicodeLen)(units, format,
                                                                                       byteLength);
@@ -228,10 +240,7 @@ void CHxText::SetUnicode(const uint16_t* units, int32_t byteLength, int16_t form
 
 void CHxText::SetUnsigned(uint32_t number) {
     Call(446, [&] {
-        if (TarvText held = text_) {
-            text_ = nullptr;
-            Hx<T::DestroyProc>(T::kDestroy)(held);
-        }
+        DropHeld();
         text_ = Hx<T::NewFromUnsignedProc>(T::kNewFromUnsigned)(number);
     });
 }
@@ -247,9 +256,10 @@ CHxText& CHxText::Append(TarvText text) {
     if (!text) return *this;
     Call(574, [&] {
         if (Hx<T::IsEmptyProc>(T::kIsEmpty)(text)) return;
-        if (!text_)
+        if (!text_) {
             text_ = Hx<T::DupProc>(T::kDup)(text);
-        else
+            owned_ = true;
+        } else
             Hx<T::AppendProc>(T::kAppend)(text_, text);
     });
     return *this;

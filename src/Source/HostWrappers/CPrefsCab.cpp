@@ -56,12 +56,12 @@ void CPrefsCab::WritePrefCab(const std::string& cabinet, CHxCab& cab) const {
         HostEntry<TarvPrefsUI::SetPrefsCabProc>(
             gTarvViewUserInterfaceHFT, TarvPrefsUI::kSetPrefsCab)(section_, cabinet.c_str(), held);
     });
-    cab.Detach();
+    static_cast<void>(cab.Handover()); // the store's now
 }
 
 CPrefsCab::Entry::Entry(const CPrefsCab& prefs, const char* name)
-    : named_(name != nullptr), held_(CHxCab::Attach(prefs.ReadPrefCab(name, key_, cabinet_))),
-      inner_(CHxCab::Attach(named_ ? NestedHolder(held_, key_) : nullptr)) {}
+    : named_(name != nullptr), held_(CHxCab::Adopt(prefs.ReadPrefCab(name, key_, cabinet_))),
+      inner_(CHxCab::Borrow(named_ ? NestedHolder(held_, key_) : nullptr)) {}
 
 // The nested cabinet (borrowed) that holds a compound key's last part, which key becomes;
 // null, and key unchanged, when the key is plain, present as it stands, or not found nested.
@@ -87,7 +87,7 @@ template <class Read> auto CPrefsCab::Get(const char* name, Read read) const {
 template <class Change> void CPrefsCab::Put(const char* name, Change change) {
     if (!name) return;
     std::string key, cabinet;
-    CHxCab held = CHxCab::Attach(ReadPrefCab(name, key, cabinet));
+    CHxCab held = CHxCab::Adopt(ReadPrefCab(name, key, cabinet));
     change(held, key.c_str());
     WritePrefCab(cabinet, held);
 }
@@ -121,7 +121,6 @@ TarvCab CPrefsCab::GetCab(const char* name) const {
     return Get(name, [](const CHxCab& c, const char* key) -> TarvCab {
         CHxCab borrowed = c.GetCab(key);
         TarvCab stored = borrowed.Cab();
-        borrowed.Detach();
         if (!stored) return nullptr;
         return HostCall(kSource, kLineGetCab, [stored] {
             return Hx<TarvCabEntry::CopyProc>(TarvCabEntry::kCopy)(stored);
@@ -151,11 +150,8 @@ void CPrefsCab::PutBinary(const char* name, const HxUtil::IConstMem& value) {
 
 void CPrefsCab::PutCab(const char* name, TarvCab cab) {
     // Until the cabinet is stored it is ours to destroy.
-    CHxCab given = CHxCab::Attach(cab);
-    Put(name, [&given](CHxCab& c, const char* key) {
-        c.PutCab(key, given.Cab());
-        given.Detach();
-    });
+    CHxCab given = CHxCab::Adopt(cab);
+    Put(name, [&given](CHxCab& c, const char* key) { c.PutCab(key, given.Handover()); });
 }
 
 void CPrefsCab::GetPathName(const char* name, CHxPathName& out, int32_t category,

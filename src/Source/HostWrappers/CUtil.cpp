@@ -135,7 +135,7 @@ CHxText CUtil::URLStringToText(const std::string& url) {
     if (url.empty()) return CHxText();
     TarvText made = HX_HOST_CALL(kSource, NewHostTextFromURLString(url.c_str(), false));
     CHxText text(made);
-    CHxText::Attach(made).Release(false);
+    CHxText::Adopt(made).Release(false);
     return text;
 }
 

@@ -77,8 +77,7 @@ std::string MessageName(const CHxCab& cab, int32_t kind) {
 TarvText LoadMessage(const std::string& name) {
     CHxText text;
     if (!name.empty()) text.LoadString(static_cast<uint16_t>(StringTableNumber(name.c_str())));
-    TarvText out = text.Text();
-    text.Detach();
+    TarvText out = text.Handover();
     return out;
 }
 

@@ -70,7 +70,7 @@ void CUIOpenDlg::FreeFilters() {
             f->types = nullptr;
             f->count = 0;
             if (f->label) {
-                CHxText label = CHxText::Attach(f->label); // destroyed here
+                CHxText label = CHxText::Adopt(f->label); // destroyed here
                 f->label = nullptr;
             }
             Jq_MemFree(f);
@@ -102,10 +102,9 @@ bool CUIOpenDlg::AddFilter(uint16_t stringNumber) {
     TarvFileDialogFilter* f = filters_[currentFilter_ + 1];
     CHxText label(stringNumber);
     if (f->label) {
-        CHxText old = CHxText::Attach(f->label); // destroyed here
+        CHxText old = CHxText::Adopt(f->label); // destroyed here
     }
-    f->label = label.Text();
-    label.Detach();
+    f->label = label.Handover();
     f->count = 0;
     ++currentFilter_;
     return true;
@@ -166,7 +165,7 @@ bool CUIOpenDlg::Run() {
             std::vector<CHxPathName> owned;
             for (uint16_t i = 0; i < count; ++i) {
                 if (!paths[i]) continue;
-                owned.emplace_back().Attach(paths[i], fs);
+                owned.emplace_back().Adopt(paths[i], fs);
                 paths[i] = nullptr;
             }
             Jq_MemFree(paths);
@@ -183,7 +182,7 @@ bool CUIOpenDlg::Run() {
                      : HX_HOST_CALL(kSource, HostEntry<V::ChooseFolderProc>(
                                                  gTarvViewHFT, V::kChooseFolder)(&p, &fs, &path));
         CHxPathName owned;
-        if (path) owned.Attach(path, fs);
+        if (path) owned.Adopt(path, fs);
         if (answer && !owned.IsEmpty()) chosen.push_back(std::move(owned));
         break;
     }

@@ -56,7 +56,7 @@ struct ShortWrite {};
 CWalletPathName::CWalletPathName(const CHxPathName& path) : path_(path) {
     TarvText text = path_.GetText(0);
     if (!text) throw asfileraise_error(path_, kTarvFileErrBadName, kSource, __LINE__);
-    CHxText display = CHxText::Attach(text);
+    CHxText display = CHxText::Adopt(text);
     int32_t length = 0;
     const char* bytes = display.GetBytesRef(&length, TextEncoding::Utf8);
     display_.assign(bytes ? bytes : "", bytes && length > 0 ? static_cast<size_t>(length) : 0);

@@ -39,7 +39,7 @@ extern "C" int32_t DirSvcs_Connect(void*, TarvAtom, uintptr_t, uintptr_t) {
 CDirSvcsProvider::CDirSvcsProvider() = default;
 
 CDirSvcsProvider::~CDirSvcsProvider() {
-    if (errorText_) errorText_->Detach(); // may outlive its host: the text is let go
+    if (errorText_) static_cast<void>(errorText_->Handover()); // may outlive its host: let go
     delete errorText_;
 }
 
@@ -80,11 +80,11 @@ template <class F> int32_t CDirSvcsProvider::Enumerate(F&& body) {
         return 1;
     } catch (const HxUtil::CErr& e) {
         if (!errorText_) errorText_ = new CHxText(static_cast<TarvText>(nullptr));
-        *errorText_ = CHxText::Attach(FormatExceptionText(e, true));
+        *errorText_ = CHxText::Adopt(FormatExceptionText(e, true));
     } catch (...) {
         HxUtil::CErr unknown("CDirSvcsProvider", __LINE__);
         if (!errorText_) errorText_ = new CHxText(static_cast<TarvText>(nullptr));
-        *errorText_ = CHxText::Attach(FormatExceptionText(unknown, true));
+        *errorText_ = CHxText::Adopt(FormatExceptionText(unknown, true));
     }
     error_ = HandlerExceptionRecord{sizeof(HandlerExceptionRecord), errorText_->Text(), 0};
     return 0;

@@ -51,11 +51,11 @@ R Forward(CQvkHandlerEngine* engine, R error, int32_t line, F&& body, bool login
     } catch (const HxUtil::CErr& e) {
         auto* simple = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost());
         if (!login && simple && simple->Code() == kPassThroughCode) throw;
-        engine->SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
+        engine->SetLastError(CHxText::Adopt(FormatExceptionText(e, true)));
         return error;
     } catch (...) {
         HxUtil::CErr unknown(kImplSource, line);
-        engine->SetLastError(CHxText::Attach(FormatExceptionText(unknown, true)));
+        engine->SetLastError(CHxText::Adopt(FormatExceptionText(unknown, true)));
         return error;
     }
 }
@@ -230,16 +230,14 @@ extern "C" TarvText QvkHandler_IdentityText(TarvCab sigInfo, int32_t kind, int32
     if (kind < 0 || kind > 10 || (kind == 7 && index != 0)) return nullptr;
     try {
         if (kind >= 8 || kind == 2) {
-            CHxCab cab = CHxCab::Attach(sigInfo);
+            CHxCab cab = CHxCab::Borrow(sigInfo);
             // The detail line names the reason of an identity that has one.
             TarvText t = kind == 2 ? GetIdPrivReasonMessage(cab) : GetIdPrivMessage(cab, kind);
-            cab.Detach();
             if (t || kind != 2) return t;
         }
         CHxText empty;
         empty.EnsureText();
-        TarvText out = empty.Text();
-        empty.Detach();
+        TarvText out = empty.Handover();
         return out;
     } catch (...) {
         return nullptr;

@@ -77,7 +77,7 @@ void DestroyTelvorRecord(TarvSecurityHandlerRec& r) {
     }
     if (t->uiName) {
         try {
-            CHxText::Attach(t->uiName).Release(false);
+            CHxText::Adopt(t->uiName).Release(false);
         } catch (...) {
             LogCaughtFailure("SecurityHandler", __LINE__, "destroying the handler's name");
         }
@@ -102,8 +102,7 @@ void BuildTelvorRecord(TarvSecurityHandlerRec& r, bool signInvisible, bool docEn
     const char* ui =
         TarvCallbackProc<TarvHandlerTextPropertyProc>(r.getTextProperty)(r.engine, "uiName", 0);
     CHxText text(ui ? ui : "", TextEncoding::PDFText);
-    t->uiName = text.Text();
-    text.Detach();
+    t->uiName = text.Handover();
     auto atom = TarvCallbackProc<TarvHandlerAtomPropertyProc>(r.getAtomProperty);
     t->nameAtom = atom(r.engine, "TelvorHandlerName");
     t->aliasAtom = atom(r.engine, "TelvorHandlerAlias");

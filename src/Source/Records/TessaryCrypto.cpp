@@ -164,20 +164,14 @@ extern "C" TarvBool32 ComputeHMAC(const char* digest, const uint8_t* key, uint32
 // The key a cabinet describes: "BERPubKeyInfo", else "RSA_PubKey", else "DSA_PubKey".
 HxCrypt::CPublicKey KeyOf(const CHxCab& cab) {
     if (cab.HasKey("BERPubKeyInfo")) return HxCrypt::CPublicKey(cab.GetBinary("BERPubKeyInfo"));
-    struct Borrowed {
-        CHxCab cab;
-        ~Borrowed() { cab.Detach(); }
-    };
     if (cab.HasKey("RSA_PubKey")) {
-        Borrowed rsa{cab.GetCab("RSA_PubKey")};
-        return HxCrypt::makeRSAPublicKey(rsa.cab.GetBinary("Modulus"),
-                                         rsa.cab.GetBinary("Exponent"));
+        CHxCab rsa = cab.GetCab("RSA_PubKey");
+        return HxCrypt::makeRSAPublicKey(rsa.GetBinary("Modulus"), rsa.GetBinary("Exponent"));
     }
-    Borrowed dsa{cab.GetCab("DSA_PubKey")};
-    return HxCrypt::makeDSAPublicKey(
-        dsa.cab.GetBinary("P"), dsa.cab.GetBinary("Q"), dsa.cab.GetBinary("G"),
-        dsa.cab.GetBinary("Y"), dsa.cab.GetBinary("Seed"),
-        static_cast<uint32_t>(dsa.cab.GetInt("GenCounter", 0)));
+    CHxCab dsa = cab.GetCab("DSA_PubKey");
+    return HxCrypt::makeDSAPublicKey(dsa.GetBinary("P"), dsa.GetBinary("Q"), dsa.GetBinary("G"),
+                                     dsa.GetBinary("Y"), dsa.GetBinary("Seed"),
+                                     static_cast<uint32_t>(dsa.GetInt("GenCounter", 0)));
 }
 
 extern "C" TarvBool32 VerifySignature(const uint8_t* signature, uint32_t signatureLength,
@@ -185,11 +179,7 @@ extern "C" TarvBool32 VerifySignature(const uint8_t* signature, uint32_t signatu
                                       TarvCab key) {
     return Guarded([&] {
         if (!signature || !signatureLength || !data || !digest || !key) return false;
-        CHxCab cab = CHxCab::Attach(key);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } detach{cab};
+        CHxCab cab = CHxCab::Borrow(key);
         HxCrypt::CPublicKey pk = KeyOf(cab);
         HxUtil::CDataSource source(In(data, length));
         return HxCrypt::verifySignature(In(signature, signatureLength), source,
@@ -245,11 +235,7 @@ extern "C" TarvBool32 GetCertificateInfo(const uint8_t* cert, uint32_t length, T
         if (!cert || !length || !info) return false;
         HxCrypt::CCert c(In(cert, length));
         HxCrypt::CPublicKey key = c.getPublicKey();
-        CHxCab cab = CHxCab::Attach(info);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } detach{cab};
+        CHxCab cab = CHxCab::Borrow(info);
         cab.PutInt("pubKeySizeInBits", static_cast<int32_t>(key.getKeySizeInBits()));
         cab.PutBinary("serial", c.getSerialNumber());
         cab.PutText("signatureOID",

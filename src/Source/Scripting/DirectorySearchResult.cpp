@@ -20,8 +20,8 @@ std::vector<HxUtil::CMemBlob> Certificates(const CHxCab& entity) {
     std::vector<HxUtil::CMemBlob> out;
     if (entity.GetType("certificates") != kTarvCabCab) return out;
     CHxCab list = entity.GetCab("certificates");
-    for (int32_t i = 0; list.HasKey(i); ++i) out.push_back(list.GetBinary(i));
-    list.Detach();
+    for (int32_t i = 0; list.HasKey(i); ++i)
+        out.push_back(list.GetBinary(i));
     return out;
 }
 
@@ -107,8 +107,7 @@ namespace {
 CHxCab FromCert(const HxCrypt::CCert& cert) {
     CHxCab entity, list;
     list.PutBinary(int32_t{0}, cert.getEncoded());
-    entity.PutCab("certificates", list.Cab());
-    list.Detach();
+    entity.PutCab("certificates", list.Handover());
     return entity;
 }
 
@@ -135,8 +134,7 @@ CHxCab FromStructure(StructureParser::CMap& in) {
             certs.get(cert);
             list.PutBinary(i, cert.getEncoded());
         }
-        entity.PutCab("certificates", list.Cab());
-        list.Detach();
+        entity.PutCab("certificates", list.Handover());
     }
     return entity;
 }

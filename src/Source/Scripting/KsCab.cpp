@@ -46,8 +46,7 @@ extern "C" int32_t PutProperty(TarvKsObject, const char* name, TarvKsVal value, 
             CHxCab sub;
             sub.EnsureCab();
             FillFrom(v.ObjectHandle(), sub, *fill->path);
-            TarvCab taken = sub.Cab();
-            sub.Detach();
+            TarvCab taken = sub.Handover();
             fill->cab->PutCab(name, taken);
             break;
         }
@@ -149,7 +148,6 @@ CKs::Val KsCabToObject(const CKs::Context& ctx, const CHxCab& cab, const char* c
         case kTarvCabCab: {
             CHxCab sub = cab.GetCab(key);
             v = KsCabToObject(ctx, sub, key);
-            sub.Detach();
             break;
         }
         case kTarvCabUns: v = cab.GetUns(key, 0); break;

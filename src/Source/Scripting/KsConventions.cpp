@@ -79,7 +79,7 @@ void FreeStoredTexts(TarvKsArgDesc* descriptor, const std::vector<TarvText>& bef
         if (descriptor[i].type != kTarvKsArgText || !descriptor[i].destination) continue;
         TarvText& t = *static_cast<TarvText*>(descriptor[i].destination);
         if (!t || t == before[i]) continue;
-        const CHxText made = CHxText::Attach(t);
+        const CHxText made = CHxText::Adopt(t);
         t = nullptr;
     }
 }

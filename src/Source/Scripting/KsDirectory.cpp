@@ -279,7 +279,6 @@ CKs::Val UserIdentity(const CKs::Context& ctx, const CHxCab& entry) {
         for (int32_t i = 0; certs.HasKey(i); ++i)
             list.push_back(CKs::Val(MakeKsCertificateObject(
                 ctx, HxCrypt::CCert(certs.GetBinary(std::to_string(i).c_str())))));
-        certs.Detach();
         o["certificates"] = KsArrayOf(ctx, list);
     }
     if (entry.HasKey("defaultEncryptCert"))
@@ -302,7 +301,7 @@ extern "C" TarvKsBool16 ConnectionSearch(TarvKsObject object, const char* name, 
                                 KsArg("bUI", kTarvKsArgBool, kTarvKsArgOptional, &ui), KsArgEnd()};
         TarvKsBool16 parsed = 0;
         if (KsChecks{object, name, args}.BadArgs(desc, parsed)) return parsed;
-        CHxText groupText = CHxText::Attach(group);
+        CHxText groupText = CHxText::Adopt(group);
         TarvText groupArg = groupText.IsEmpty() ? nullptr : groupText.Text();
         CHxCab in = KsObjectToCab(params), results;
         in.EnsureCab();
@@ -329,7 +328,6 @@ extern "C" TarvKsBool16 ConnectionSearch(TarvKsObject object, const char* name, 
         for (int32_t i = 0; results.GetType(std::to_string(i).c_str()) == kTarvCabCab; ++i) {
             CHxCab entry = results.GetCab(i);
             identities.push_back(UserIdentity(ctx, entry));
-            entry.Detach();
         }
         KsSet(result, KsArrayOf(ctx, identities));
         return KsSuccess;

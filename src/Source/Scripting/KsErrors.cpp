@@ -23,7 +23,7 @@ bool IsKsLine(const HxUtil::ChainedException& e, int32_t line) {
 
 // The chain's one-line text as UTF-8.
 std::string OneLine(const HxUtil::CErr& e) {
-    return KsUtf8(CHxText::Attach(FormatExceptionText(e, true)));
+    return KsUtf8(CHxText::Adopt(FormatExceptionText(e, true)));
 }
 
 } // namespace

@@ -117,7 +117,7 @@ extern "C" TarvKsBool16 FDFAddRequest(TarvKsObject object, const char* name, Tar
                                     KsArgEnd()};
             TarvKsBool16 parsed = 0;
             if (checks.BadArgs(desc, parsed)) return parsed;
-            CHxText senderName = CHxText::Attach(sender);
+            CHxText senderName = CHxText::Adopt(sender);
             if (!type || std::strcmp(type, "CMS") != 0) return BadParameter(checks, "cType");
             if (!address) return BadParameter(checks, "cReturnAddress");
             int32_t method = 0;

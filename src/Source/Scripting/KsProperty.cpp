@@ -152,11 +152,10 @@ Val CallMethod(const Context& ctx, TarvKsObject object, const char* method,
             if (event) {
                 KsEntry<TarvKs::ContextCallProc>(TarvKs::kBeginCallback)(ctx.Handle());
                 eventObject = KsEntry<TarvKs::NewEventProc>(TarvKs::kNewEvent)(ctx.Handle(), 0);
-                CHxCab cab = CHxCab::Attach(static_cast<TarvCab>(
+                CHxCab cab = CHxCab::Borrow(static_cast<TarvCab>(
                     KsEntry<TarvKs::GetPrivateProc>(TarvKs::kGetPrivate)(eventObject, "Event")));
                 cab.PutAtom("asType", HostAtom("External"));
                 cab.PutAtom("asName", HostAtom("Exec"));
-                cab.Detach();
                 KsEntry<TarvKs::PushEventProc>(TarvKs::kPushEvent)(eventObject);
             }
             return KsEntry<TarvKs::CallMethodProc>(TarvKs::kCallMethod)(object, method, array,

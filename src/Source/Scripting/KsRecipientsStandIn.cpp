@@ -104,11 +104,8 @@ void KsPolicyStandIn::Reset() {
 }
 
 CHxCab KsCopyOfSubCab(const CHxCab& cab, const char* key) {
-    struct Borrowed {
-        CHxCab cab;
-        ~Borrowed() { cab.Detach(); }
-    } sub{cab.GetCab(key)};
-    return CHxCab(sub.cab.Cab());
+    CHxCab sub = cab.GetCab(key);
+    return CHxCab(sub.Cab());
 }
 
 std::unique_ptr<RecipientGroupList> KsPolicyStandIn::NewRecipientGroupList() {
@@ -150,8 +147,7 @@ CHxCab KsPolicyStandIn::SecPolicy_PoliciesMatching(const CHxCab& filter) {
     for (const CHxCab& p : policies)
         if (Matches(p, filter)) {
             CHxCab copy(p);
-            TarvCab handed = copy.Cab();
-            copy.Detach();
+            TarvCab handed = copy.Handover();
             out.PutCab(n++, handed);
         }
     return out;

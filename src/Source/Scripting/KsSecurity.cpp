@@ -128,7 +128,7 @@ extern "C" TarvKsBool16 SecurityImport(TarvKsObject object, const char* name, Ta
                                 KsArgEnd()};
         TarvKsBool16 parsed = 0;
         if (checks.BadArgs(desc, parsed)) return parsed;
-        CHxText pathText = CHxText::Attach(path);
+        CHxText pathText = CHxText::Adopt(path);
         if (type && *type && std::strcmp(type, "Certificate") != 0)
             throw KsErrorException(kTarvKsScriptGeneral, "cType not supported");
         CHxPathName file;
@@ -162,7 +162,7 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
                                 KsArgEnd()};
         TarvKsBool16 parsed = 0;
         if (checks.BadArgs(desc, parsed)) return parsed;
-        CHxText pathText = CHxText::Attach(path);
+        CHxText pathText = CHxText::Adopt(path);
         std::string hex;
         if (!source || !CKs::ObjectRef(source)["binary"].Read().StringIfString(hex))
             throw KsErrorException(kTarvKsScriptGeneral, "No data for object being exported");
@@ -184,7 +184,7 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
         HxCrypt::CCert cert(bytes);
         CHxFile out;
         out.WriteAll(file, cert.getEncoded());
-        KsSet(result, CHxText::Attach(file.GetText(1)));
+        KsSet(result, CHxText::Adopt(file.GetText(1)));
         return KsSuccess;
     });
 }

@@ -144,7 +144,6 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
                 CHxCab stores = ids.GetCab("stores");
                 std::vector<CHxText> texts;
                 stores.GetTextList(texts);
-                stores.Detach();
                 StructureBuilder::Sequence* seq = builder.createSequence();
                 for (const CHxText& t : texts) seq->add(t);
                 out->add("stores", seq);
@@ -162,7 +161,6 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
                 if (list.GetType(key.c_str()) == kTarvCabCab) {
                     CHxCab entry = list.GetCab(i);
                     a = entry.GetAtom("id", kTarvNullAtom);
-                    entry.Detach();
                 } else {
                     a = list.GetAtom(key.c_str(), kTarvNullAtom);
                 }
@@ -194,7 +192,6 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             for (int32_t i = 0; list.GetType(std::to_string(i).c_str()) == kTarvCabCab; ++i) {
                 CHxCab entry = list.GetCab(i);
                 TarvAtom id = entry.GetAtom("dirStdEntryID", kTarvNullAtom);
-                entry.Detach();
                 if (id == kTarvNullAtom) {
                     CKs::Val none(ctx);
                     none.SetNull();
@@ -242,7 +239,9 @@ bool Checked(TarvKsObject object, const char* name, TarvKsObject args, TarvKsBoo
     }
 }
 
-CHxText ArgText(TarvText t) { return CHxText::Attach(t); }
+CHxText ArgText(TarvText t) {
+    return CHxText::Adopt(t);
+}
 
 extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, TarvKsObject args,
                                      TarvKsVal result) {
@@ -304,15 +303,13 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
             CHxCab rdnCab = KsObjectToCab(rdn);
             if (isNew && !ui && !rdnCab.HasKey("cn"))
                 return RaiseKsError(object, name, args, 3, "oRDN: cn");
-            TarvCab c = rdnCab.Cab();
-            rdnCab.Detach();
+            TarvCab c = rdnCab.Handover();
             cab.PutCab("oRDN", c);
         }
         if (cps) {
             CHxCab cpsCab = KsObjectToCab(cps);
             if (isNew && !cpsCab.HasKey("oid")) return RaiseKsError(object, name, args, 3, "oCPS: oid");
-            TarvCab c = cpsCab.Cab();
-            cpsCab.Detach();
+            TarvCab c = cpsCab.Handover();
             cab.PutCab("oCPS", c);
         }
         Bracket b(*r, 13, ui != 0);
@@ -367,16 +364,15 @@ extern "C" TarvKsBool16 HandlerPasswordTimeout(TarvKsObject object, const char* 
 bool DetachDigitalIDFile(const CHxText& path) {
     CHxPathName host;
     host.SetFromText(path.Text(), true);
-    const CHxText want = CHxText::Attach(host.GetText(2));
+    const CHxText want = CHxText::Adopt(host.GetText(2));
     CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
     if (want.IsEmpty() || !engine) return false;
     auto& context = *static_cast<HxPKI::Context*>(engine->GetContext());
     HxCrypt::FileCredentialProvider& files = HxCrypt::FileCredentialProvider::FindProvider(context);
     for (auto it = files.FilesBegin(context), end = files.FilesEnd(context); !(it == end); ++it) {
         const HxUtil::CText held = (*it).getAccessor()->getPath();
-        CHxText text = CHxText::Attach(held.GetText());
+        CHxText text = CHxText::Borrow(held.GetText());
         const bool same = text.Text() && text.CompareExact(want) == 0;
-        text.Detach();
         if (same) return files.RemoveFile(context, it);
     }
     return false;

@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kMaxNameLength = 254;
 
 int32_t RecordImport(const CHxPathName& file, bool) {
-    KsRecordedSettingsImports().push_back(KsUtf8(CHxText::Attach(file.GetText(1))));
+    KsRecordedSettingsImports().push_back(KsUtf8(CHxText::Adopt(file.GetText(1))));
     return 0;
 }
 
@@ -38,9 +38,9 @@ std::string FolderOf(TarvPDDoc doc) {
         "KsSettings", HostEntry<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile)(doc));
     if (!file) return {};
     CHxPathName path;
-    path.Attach(HX_HOST_CALL("KsSettings", HostEntry<TarvFiles::FilePathProc>(
-                                               gTarvSupportHFT, TarvFiles::kFilePath)(file)));
-    std::string text = KsUtf8(CHxText::Attach(path.GetParent().GetText(1)));
+    path.Adopt(HX_HOST_CALL("KsSettings", HostEntry<TarvFiles::FilePathProc>(
+                                              gTarvSupportHFT, TarvFiles::kFilePath)(file)));
+    std::string text = KsUtf8(CHxText::Adopt(path.GetParent().GetText(1)));
     if (!text.empty() && text.back() != '/') text += '/';
     return text;
 }
@@ -72,7 +72,7 @@ extern "C" TarvKsBool16 SecurityImportSettings(TarvKsObject object, const char* 
                                 KsArgEnd()};
         TarvKsBool16 parsed = 0;
         if (checks.BadArgs(desc, parsed)) return parsed;
-        CHxText file = CHxText::Attach(fileName);
+        CHxText file = CHxText::Adopt(fileName);
         if (!docObject || KsIsDead(docObject))
             return RaiseKsError(object, name, args, kTarvKsScriptDead);
         auto doc = static_cast<TarvPDDoc>(CKs::ObjectRef(docObject).GetPrivate("PDDoc"));

@@ -33,23 +33,15 @@ CKs::Val RevocationInformation(const CKs::Context& ctx, const CHxCab& info) {
     CKs::Val rev = CKs::Val::NewOf(ctx, "RevocationInformation");
     if (!info.HasKey("revInfo")) return rev;
     CHxCab revInfo = info.GetCab("revInfo");
-    try {
-        for (const char* key : {"CRL", "OCSP"})
-            if (revInfo.HasKey(key)) {
-                CHxCab list = revInfo.GetCab(key);
-                CKs::Property(rev, key) = HexArray(ctx, list);
-                list.Detach();
-            }
-        if (revInfo.HasKey("revDebugInfo")) {
-            CHxCab debug = revInfo.GetCab("revDebugInfo");
-            CKs::Property(rev, "revDebugInfo") = KsCabToObject(ctx, debug, "revDebugInfo");
-            debug.Detach();
+    for (const char* key : {"CRL", "OCSP"})
+        if (revInfo.HasKey(key)) {
+            CHxCab list = revInfo.GetCab(key);
+            CKs::Property(rev, key) = HexArray(ctx, list);
         }
-    } catch (...) {
-        revInfo.Detach();
-        throw;
+    if (revInfo.HasKey("revDebugInfo")) {
+        CHxCab debug = revInfo.GetCab("revDebugInfo");
+        CKs::Property(rev, "revDebugInfo") = KsCabToObject(ctx, debug, "revDebugInfo");
     }
-    revInfo.Detach();
     return rev;
 }
 
@@ -59,11 +51,7 @@ extern "C" TarvKsBool16 SigInfoGetter(TarvKsObject object, const char* name, Tar
         bool revInfo = std::strcmp(name, "revInfo") == 0;
         auto* cab = static_cast<TarvCab>(o.GetPrivate("signatureInfo"));
         if (!cab) return RaiseKsError(object, name, nullptr, kTarvKsScriptUnavailable);
-        CHxCab info = CHxCab::Attach(cab);
-        struct Detach {
-            CHxCab& c;
-            ~Detach() { c.Detach(); }
-        } detach{info};
+        CHxCab info = CHxCab::Borrow(cab);
         if (revInfo) {
             KsSet(result, RevocationInformation(o.Ctx(), info));
         } else if (std::strcmp(name, "sigValue") == 0) {
@@ -72,8 +60,8 @@ extern "C" TarvKsBool16 SigInfoGetter(TarvKsObject object, const char* name, Tar
             std::vector<HxCrypt::CCert> certs;
             if (info.HasKey("certificates")) {
                 CHxCab list = info.GetCab("certificates");
-                for (const HxUtil::CMemBlob& der : Binaries(list)) certs.emplace_back(der);
-                list.Detach();
+                for (const HxUtil::CMemBlob& der : Binaries(list))
+                    certs.emplace_back(der);
             }
             KsSet(result, KsArrayFromCerts(o.Ctx(), certs));
         }

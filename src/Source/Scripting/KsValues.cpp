@@ -107,7 +107,7 @@ double Val::Double() const {
 }
 
 CHxText Val::Text() const {
-    return CHxText::Attach(
+    return CHxText::Adopt(
         KsCall([&] { return KsEntry<TarvKs::ToTextProc>(TarvKs::kToText)(KsNeed(handle_)); }));
 }
 

@@ -14,14 +14,12 @@ template <class Put> CHxCab Setting(Put put) {
     value.EnsureCab();
     list.EnsureCab();
     put(value);
-    list.PutCab("0", value.Cab());
-    value.Detach();
+    list.PutCab("0", value.Handover());
     return list;
 }
 
 void Put(CHxCab& parent, const char* key, CHxCab& child) {
-    parent.PutCab(key, child.Cab());
-    child.Detach();
+    parent.PutCab(key, child.Handover());
 }
 
 void PutBool(CHxCab& provider, const char* key, bool v) {
@@ -50,7 +48,6 @@ CHxCab TextList(std::initializer_list<const char*> texts) {
 class Sub {
 public:
     Sub(CHxCab& parent, const char* key) : cab_(Made(parent, key).GetCab(key)) {}
-    ~Sub() { cab_.Detach(); }
     Sub(const Sub&) = delete;
     Sub& operator=(const Sub&) = delete;
     operator CHxCab&() { return cab_; }
@@ -81,7 +78,7 @@ std::string QvkHandler_PolicyKey(const char* dotted) {
 
 void QvkHandler_WriteDefaultValidationPrefs(CQvkHandlerPrefs& prefs) {
     if (prefs.GetBool("QvkHandler:CustomPrefsCreated", false)) return;
-    CHxCab tree = CHxCab::Attach(prefs.GetCab("HxPKI:CustomCertPrefs"));
+    CHxCab tree = CHxCab::Adopt(prefs.GetCab("HxPKI:CustomCertPrefs"));
     if (tree.IsEmpty()) tree.EnsureCab();
 
     const std::string ebt = QvkHandler_PolicyKey("1.2.840.114021.1.1.1");
@@ -128,8 +125,7 @@ void QvkHandler_WriteDefaultValidationPrefs(CQvkHandlerPrefs& prefs) {
         PutBool(ocsp, "RequireOCSPCertHash", false);
         PutBool(ocsp, "AllowOCSPNoCheck", false);
     }
-    TarvCab given = tree.Cab();
-    tree.Detach();
+    TarvCab given = tree.Handover();
     prefs.PutCab("HxPKI:CustomCertPrefs", given);
     prefs.PutBool("QvkHandler:CustomPrefsCreated", true);
 }
@@ -137,7 +133,7 @@ void QvkHandler_WriteDefaultValidationPrefs(CQvkHandlerPrefs& prefs) {
 TarvCab QvkHandler_GetSPIPrefs(const CQvkHandlerPrefs& prefs) {
     CHxCab out;
     out.EnsureCab();
-    CHxCab spis = CHxCab::Attach(prefs.GetCab("HxPKI:SPIs"));
+    CHxCab spis = CHxCab::Adopt(prefs.GetCab("HxPKI:SPIs"));
     for (const char* kind :
          {"CertGraphBuilder", "RevocationChecker", "PublicKeyOperations", "CredProvider",
           "DirectoryProvider", "AuthPropProvider", "UnauthPropProvider", "AuthMechanisms",
@@ -148,7 +144,6 @@ TarvCab QvkHandler_GetSPIPrefs(const CQvkHandlerPrefs& prefs) {
             list.EnsureCab();
             for (int32_t i = 0; from.HasKey(i); ++i)
                 list.PutText(i, from.GetTextRef(i));
-            from.Detach();
             Put(out, kind, list);
         } else if (spis.GetType(kind) == kTarvCabInt) {
             out.PutInt(kind, spis.GetInt(kind, 0));
@@ -158,14 +153,13 @@ TarvCab QvkHandler_GetSPIPrefs(const CQvkHandlerPrefs& prefs) {
         CHxCab order = TextList({"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"});
         Put(out, "RevocationChecker", order);
     }
-    TarvCab answer = out.Cab();
-    out.Detach();
+    TarvCab answer = out.Handover();
     return answer;
 }
 
 std::vector<std::string> QvkHandler_GetRecentServerURLs(const CQvkHandlerPrefs& prefs) {
     std::vector<std::string> urls;
-    CHxCab db = CHxCab::Attach(prefs.GetCab("QvkHandler:RCV2"));
+    CHxCab db = CHxCab::Adopt(prefs.GetCab("QvkHandler:RCV2"));
     if (db.IsEmpty() || db.GetType("RecentServerURLs") != kTarvCabCab) return urls;
     CHxCab list = db.GetCab("RecentServerURLs");
     for (int32_t i = 0; list.HasKey(i); ++i) {
@@ -173,9 +167,7 @@ std::vector<std::string> QvkHandler_GetRecentServerURLs(const CQvkHandlerPrefs& 
         int32_t n = 0;
         const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         urls.emplace_back(bytes ? bytes : "", bytes ? static_cast<size_t>(n) : 0u);
-        t.Detach();
     }
-    list.Detach();
     return urls;
 }
 
@@ -184,15 +176,14 @@ void QvkHandler_AddRecentServerURL(CQvkHandlerPrefs& prefs, const std::string& u
         std::vector<std::string> urls = QvkHandler_GetRecentServerURLs(prefs);
         std::erase(urls, url);
         urls.insert(urls.begin(), url);
-        CHxCab db = CHxCab::Attach(prefs.GetCab("QvkHandler:RCV2"));
+        CHxCab db = CHxCab::Adopt(prefs.GetCab("QvkHandler:RCV2"));
         db.EnsureCab();
         CHxCab list;
         list.EnsureCab();
         for (size_t i = 0; i < urls.size(); ++i)
             list.PutText(static_cast<int32_t>(i), CHxText(urls[i].c_str(), TextEncoding::Viewer8Bit).Text());
         Put(db, "RecentServerURLs", list);
-        TarvCab given = db.Cab();
-        db.Detach();
+        TarvCab given = db.Handover();
         prefs.PutCab("QvkHandler:RCV2", given);
     } catch (...) {
         LogCaughtFailure("QvkHandlerGlobalPrefs", __LINE__, "storing the recent server addresses");

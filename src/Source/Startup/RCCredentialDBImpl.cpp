@@ -21,8 +21,7 @@ const char* const kDB = "QvkHandler:RCV2";
 class Sub {
 public:
     Sub(const CHxCab& parent, const char* key)
-        : cab_(parent.GetType(key) == kTarvCabCab ? parent.GetCab(key) : CHxCab::Attach(nullptr)) {}
-    ~Sub() { cab_.Detach(); }
+        : cab_(parent.GetType(key) == kTarvCabCab ? parent.GetCab(key) : CHxCab::Borrow(nullptr)) {}
     Sub(const Sub&) = delete;
     Sub& operator=(const Sub&) = delete;
     CHxCab* operator->() { return &cab_; }
@@ -35,8 +34,7 @@ private:
 
 void PutSub(CHxCab& parent, const char* key, CHxCab& child) {
     child.EnsureCab();
-    parent.PutCab(key, child.Cab());
-    child.Detach();
+    parent.PutCab(key, child.Handover());
 }
 
 HxUtil::CText TextOf(const CHxCab& cab, const char* key) {
@@ -61,7 +59,7 @@ bool Matches(const CHxCab& credentials, int32_t index, const HxUtil::IConstMem& 
 
 class Database {
 public:
-    explicit Database(const CQvkHandlerPrefs& prefs) : db_(CHxCab::Attach(prefs.GetCab(kDB))) {}
+    explicit Database(const CQvkHandlerPrefs& prefs) : db_(CHxCab::Adopt(prefs.GetCab(kDB))) {}
 
     CHxCab& Cab() { return db_; }
     void Store(CQvkHandlerPrefs& prefs) {

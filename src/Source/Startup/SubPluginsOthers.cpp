@@ -58,7 +58,7 @@ bool StartMeetingInit() {
         CPrefsCab lockDown("FeatureLockdown");
         // Without the sub-plug-in's own step the setting is read and nothing is registered.
         if (TarvText url = lockDown.GetText("HostedServices:Meeting:URL"))
-            CHxText::Attach(url).Release(false);
+            CHxText::Adopt(url).Release(false);
         return true;
     } catch (...) {
         ReportException(kErrContextInit, 104, "StartMeeting_miPI");

@@ -54,8 +54,7 @@ void IntoCab(const CKsValue& v, CHxCab& out) {
             CHxCab sub;
             sub.EnsureCab();
             IntoCab(v.Get(k), sub);
-            TarvCab cab = sub.Cab();
-            sub.Detach();
+            TarvCab cab = sub.Handover();
             out.PutCab(k, cab);
             break;
         }

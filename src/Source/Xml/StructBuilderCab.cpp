@@ -27,7 +27,6 @@ void DestroyOwned(CHxCab* cab) {
 
 // A wrapper of a borrowed cabinet: only the wrapper goes.
 void ReleaseBorrowed(CHxCab* cab) {
-    cab->Detach();
     cab->~CHxCab();
     HxUtil::HostFree(cab);
 }
@@ -65,9 +64,7 @@ Constructed::Constructed(CHxCab* borrowed) {
 Constructed::~Constructed() = default;
 
 TarvCab Constructed::TakeHostCabinet() {
-    TarvCab cab = holder_.cab->Cab();
-    holder_.cab->Detach();
-    return cab;
+    return holder_.cab->Handover();
 }
 
 // Builder map.
@@ -96,7 +93,7 @@ void Constructed::add(const std::string& key, StructureBuilder::Constructed* chi
         // The cabinet moves into this one; the child's destruction then leaves it alone.
         CHxCab* wrapper = std::exchange(mine->holder_.cab, nullptr);
         mine->holder_.destroy = nullptr;
-        sub = wrapper->Cab();
+        sub = wrapper->Handover();
         ReleaseBorrowed(wrapper);
     }
     delete child;
@@ -199,11 +196,11 @@ StructureBuilder::Map* Builder::createMap() {
 }
 
 void Parser::parse(StructureParser::CMap& out) {
-    out = StructureParser::CMap(NewReader([&] { return CHxCab::Attach(cab_->Cab()); }));
+    out = StructureParser::CMap(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 
 void Parser::parse(StructureParser::CSequence& out) {
-    out = StructureParser::CSequence(NewReader([&] { return CHxCab::Attach(cab_->Cab()); }));
+    out = StructureParser::CSequence(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 
 TarvCab TakeCabinet(StructureBuilder::Constructed* root) {

@@ -26,16 +26,14 @@ std::string PdfOf(const std::vector<std::string>& bodies) {
 // The levels of a cabinet along key, itself included, and the keys of the innermost one.
 int LevelsAlong(TarvCab cab, const char* key, int32_t* innermostKeys = nullptr) {
     for (int levels = 1;; ++levels) {
-        CHxCab at = CHxCab::Attach(cab);
+        CHxCab at = CHxCab::Borrow(cab);
         TarvCab next = nullptr;
         if (at.GetType(key) == kTarvCabCab) {
             CHxCab sub = at.GetCab(key);
             next = sub.Cab();
-            sub.Detach();
         } else if (innermostKeys) {
             *innermostKeys = at.NumKeys();
         }
-        at.Detach();
         if (!next) return levels;
         cab = next;
     }
@@ -51,7 +49,6 @@ int64_t ValuesBelow(const CHxCab& cab) {
         if (type != kTarvCabCab) continue;
         CHxCab sub = cab.GetCab(key);
         n += ValuesBelow(sub);
-        sub.Detach();
     }
     return n;
 }
@@ -66,7 +63,7 @@ protected:
     }
     CHxCab ToCab(const CQelObj& object) {
         CCabQel conv;
-        return CHxCab::Attach(conv.QelToCab(object, 0));
+        return CHxCab::Adopt(conv.QelToCab(object, 0));
     }
     void TearDown() override {
         if (!doc_.IsEmpty()) doc_.Close();
@@ -91,14 +88,12 @@ TEST_F(CabQelWalk, ADictionaryHoldingItselfLeavesThatKeyOut) {
     EXPECT_EQ(list.NumKeys(), 1);
     EXPECT_FALSE(list.HasKey("0"));
     EXPECT_EQ(list.GetInt("1", 0), 7);
-    list.Detach();
 
     // Reached from the catalog, the same object loops back to itself one level down.
     CHxCab root = ToCab(doc.GetRoot());
     CHxCab data = root.GetCab("Data");
     EXPECT_FALSE(data.HasKey("Self"));
     EXPECT_EQ(data.GetType("Name"), kTarvCabText);
-    data.Detach();
 }
 
 TEST_F(CabQelWalk, AParentListingItsPageAgainLeavesTheLoopOut) {
@@ -115,8 +110,6 @@ TEST_F(CabQelWalk, AParentListingItsPageAgainLeavesTheLoopOut) {
     EXPECT_EQ(parent.GetInt("Count", 0), 1);
     CHxCab backToPage = parent.GetCab("Kids");
     EXPECT_EQ(backToPage.NumKeys(), 0); // the page itself, already on the way
-    backToPage.Detach();
-    parent.Detach();
 
     CHxCab fromRoot = ToCab(doc.GetRoot());
     CHxCab pages = fromRoot.GetCab("Pages");
@@ -126,10 +119,6 @@ TEST_F(CabQelWalk, AParentListingItsPageAgainLeavesTheLoopOut) {
     EXPECT_FALSE(first.HasKey("Parent"));
     CHxCab box = first.GetCab("MediaBox");
     EXPECT_EQ(box.GetInt("2", 0), 612);
-    box.Detach();
-    first.Detach();
-    list.Detach();
-    pages.Detach();
 }
 
 // An object reached twice on different branches is no loop: both branches hold it.
@@ -140,7 +129,6 @@ TEST_F(CabQelWalk, AnObjectSharedByTwoBranchesIsConvertedInBoth) {
     for (const char* key : {"A", "B"}) {
         CHxCab branch = root.GetCab(key);
         EXPECT_EQ(branch.GetInt("Shared", 0), 42) << key;
-        branch.Detach();
     }
 }
 
@@ -168,7 +156,6 @@ TEST_F(CabQelWalk, NestingBeyondTheLimitIsCutAtTheLimit) {
         int32_t innermostKeys = -1;
         EXPECT_EQ(LevelsAlong(deep.Cab(), "0", &innermostKeys) + 1, CCabQel::kMaxNesting);
         EXPECT_EQ(innermostKeys, 0);
-        deep.Detach();
     }
     // From the top array itself the cabinet holds one level more of it.
     CHxCab fromTop = ToCab(top);
@@ -188,7 +175,6 @@ TEST_F(CabQelWalk, AChainOfIndirectArraysIsCutAtTheLimit) {
     ASSERT_FALSE(cab.IsEmpty());
     CHxCab first = cab.GetCab("Chain");
     EXPECT_EQ(LevelsAlong(first.Cab(), "0") + 1, CCabQel::kMaxNesting);
-    first.Detach();
 }
 
 // Sixty objects each holding the next one twice name 2^60 paths; the conversion stops
@@ -212,7 +198,6 @@ TEST_F(CabQelWalk, ObjectsSharedManyTimesOverStayWithinTheValueLimit) {
     CHxCab tree = cab.GetCab("Tree");
     EXPECT_EQ(LevelsAlong(tree.Cab(), "0"), levels);
     EXPECT_FALSE(tree.HasKey("1"));
-    tree.Detach();
 }
 
 } // namespace

@@ -217,13 +217,11 @@ TEST_F(QelDoc, CabinetsRoundTripThroughADictionary) {
     list.PutInt("0", 10);
     list.PutInt("1", 11);
     list.PutInt("2", 12);
-    cab.PutCab("list", list.Cab());
-    list.Detach();
+    cab.PutCab("list", list.Handover());
     CHxCab gap;
     gap.PutInt("0", 1);
     gap.PutInt("2", 2);
-    cab.PutCab("gap", gap.Cab());
-    gap.Detach();
+    cab.PutCab("gap", gap.Handover());
 
     CQelDoc doc;
     doc.Create(0);
@@ -258,7 +256,7 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
 
     CQelDoc back;
     back.Open(PathOf("cab.pdf"), "%PDF-", 1);
-    CHxCab read = CHxCab::Attach(conv.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 0));
+    CHxCab read = CHxCab::Adopt(conv.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 0));
     ASSERT_FALSE(read.IsEmpty());
     EXPECT_TRUE(read.GetBool("flag", false));
     EXPECT_EQ(read.GetInt("count", 0), -12);
@@ -269,7 +267,6 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
     EXPECT_EQ(read.GetBinary("blob").Size(), 10u);
     CHxCab readList = read.GetCab("list");
     EXPECT_EQ(readList.GetInt("2", 0), 12);
-    readList.Detach();
     EXPECT_EQ(static_cast<uint32_t>(read.GetInt("big", 0)), 0xFFFFFFFEu);
 
     // Byte-string keys apply in dictionaries, not in arrays (but to a whole array under such a
@@ -277,10 +274,10 @@ print([int(x) for x in d.list], sorted(str(k) for k in d.gap.keys()), int(d.big)
     const TarvAtom keys[] = {QelAtom("name"), kTarvNullAtom};
     CCabQel bytes;
     bytes.byteStringKeys = keys;
-    CHxCab raw = CHxCab::Attach(bytes.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 0));
+    CHxCab raw = CHxCab::Adopt(bytes.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 0));
     EXPECT_EQ(raw.GetType("name"), kTarvCabBinary);
     EXPECT_EQ(raw.GetType("title"), kTarvCabText);
-    CHxCab all = CHxCab::Attach(bytes.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 1));
+    CHxCab all = CHxCab::Adopt(bytes.QelToCab(back.GetRoot().DictGet(QelAtom("Data")), 1));
     EXPECT_EQ(all.GetType("title"), kTarvCabBinary);
     back.Close();
 

@@ -149,17 +149,16 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
         EXPECT_EQ(line, "[ " + first + " ] -> [ " + below1 + " ] -> [ " + below2 + " ]");
         EXPECT_EQ(lines, firstLines + "  \r\r" + below1Lines + "  \r\r" + below2Lines);
 
-        CHxCab cab = CHxCab::Attach(DescribeException(*top));
+        CHxCab cab = CHxCab::Adopt(DescribeException(*top));
         EXPECT_EQ(cab.NumKeys(), 3);
         CHxCab link = cab.GetCab(0);
         EXPECT_EQ(link.NumKeys(), static_cast<int32_t>(c.entries.size()));
-        link.Detach();
     }
 }
 
 TEST_F(ErrCab, TheCabinetHoldsNamesAndOnlyNonEmptyValues) {
     rizore_error e(nullptr, nullptr, 3, "x", 1);
-    CHxCab cab = CHxCab::Attach(DescribeException(e));
+    CHxCab cab = CHxCab::Adopt(DescribeException(e));
     ASSERT_EQ(cab.NumKeys(), 1);
     CHxCab link = cab.GetCab(0);
     ASSERT_EQ(link.NumKeys(), 2);
@@ -167,15 +166,13 @@ TEST_F(ErrCab, TheCabinetHoldsNamesAndOnlyNonEmptyValues) {
     EXPECT_TRUE(entry.HasKey("name"));
     EXPECT_FALSE(entry.HasKey("value")); // the empty message
     EXPECT_EQ(Utf8(entry.GetTextRef("name")), "Message");
-    entry.Detach();
-    link.Detach();
 }
 
 TEST_F(ErrCab, ALinkThatCouldNotBeCopiedIsLeftOut) {
     general_error top(1990u, "CSub", 1);
     top.SetCause(Thrower());
     ASSERT_EQ(top.Cause(), &HxUtil::ChainingFailure::Instance());
-    CHxCab cab = CHxCab::Attach(DescribeException(top));
+    CHxCab cab = CHxCab::Adopt(DescribeException(top));
     EXPECT_EQ(cab.NumKeys(), 1);
     EXPECT_EQ(Texts(top).first, "[ The security component could not be started. ]");
 }

@@ -280,11 +280,10 @@ Presented gPresented;
 bool gPresenterThrows = false;
 
 void Presenter(TarvCab errors, bool full, void* wyDoc) {
-    CHxCab cab = CHxCab::Attach(errors); // ours now
+    CHxCab cab = CHxCab::Adopt(errors); // ours now
     if (gPresenterThrows) throw std::runtime_error("no dialog");
     CHxCab first = cab.GetCab(0);
     gPresented = {gPresented.calls + 1, full, wyDoc, cab.NumKeys(), first.NumKeys()};
-    first.Detach();
 }
 
 TEST_F(Report, TheDialogShowsOverTheDocumentTheChainNames) {

@@ -20,16 +20,14 @@ protected:
     CHxCab Contact(const std::string& der, const char* email = nullptr) {
         CHxCab contact, certs;
         certs.PutBinary("0", HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size())));
-        contact.PutCab("Certs", certs.Cab());
-        certs.Detach();
+        contact.PutCab("Certs", certs.Handover());
         if (email) contact.PutText("EMail", CHxText(email, TextEncoding::PDFText).Text());
         return contact;
     }
     CHxCab Settings(const char* name) {
         CHxCab all, one;
         one.PutText("Name", CHxText(name, TextEncoding::PDFText).Text());
-        all.PutCab("0", one.Cab());
-        one.Detach();
+        all.PutCab("0", one.Handover());
         return all;
     }
     std::string Write(CFDFEncoder& fdf, const std::string& name) {
@@ -133,7 +131,6 @@ TEST_F(FDFWrite, VersionPairsOfEveryKindOfContentAsATable) {
     CHxCab back = read.SettingsOf("TimeStamp");
     CHxCab first = back.GetCab("0");
     EXPECT_EQ(Utf8(first.GetTextRef("Name")), "Stamp");
-    first.Detach();
 }
 
 TEST_F(FDFWrite, RequestsTheirReturnAndTheirRemoval) {

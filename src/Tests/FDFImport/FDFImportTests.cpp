@@ -144,8 +144,6 @@ TEST_F(FDFImportTest, TheDataOfAKindIsItsArrayOfDictionariesAsCabinets) {
     EXPECT_EQ(Plain(CHxText(second.GetTextRef("Name"))), "Two");
     CHxCab attr = second.GetCab("Attr");
     EXPECT_EQ(Plain(CHxText(attr.GetTextRef("Userid"))), "u");
-    attr.Detach();
-    second.Detach();
     EXPECT_TRUE(fdf.DataOf("Tqrv").IsEmpty() || fdf.DataOf("Tqrv").NumKeys() == 0);
 }
 

@@ -134,8 +134,6 @@ TEST_F(FDFRead, ImportEntriesTheirNamesAndDamagedOnes) {
     EXPECT_EQ(certs.GetType("0"), kTarvCabBinary);
     HxUtil::CMemBlob first = certs.GetBinary("0");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.Data()), first.Size()), ann);
-    certs.Detach();
-    second.Detach();
     EXPECT_EQ(Failure([&] { fdf.GetImportEntry(2); }), Id("IDS_ErrParameter"));
     EXPECT_EQ(Failure([&] { fdf.GetImportEntry(-1); }), Id("IDS_ErrParameter"));
 
@@ -166,8 +164,7 @@ TEST_F(FDFRead, ContactsWithLargerKeysNeedTheNewerVersion) {
         CHxCab c;
         CHxCab certs;
         certs.PutBinary("0", HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size())));
-        c.PutCab("Certs", certs.Cab());
-        certs.Detach();
+        c.PutCab("Certs", certs.Handover());
         return c;
     };
     EXPECT_EQ(CFDF::CheckImportCertificates(contact(small)), 5);
@@ -179,12 +176,10 @@ TEST_F(FDFRead, ContactsWithLargerKeysNeedTheNewerVersion) {
         CHxCab contacts;
         for (int i = 0; i < 300; ++i) {
             CHxCab c = contact(i == at ? large : small);
-            contacts.PutCab(std::to_string(i).c_str(), c.Cab());
-            c.Detach();
+            contacts.PutCab(std::to_string(i).c_str(), c.Handover());
         }
         CHxCab all;
-        all.PutCab("Contacts", contacts.Cab());
-        contacts.Detach();
+        all.PutCab("Contacts", contacts.Handover());
         EXPECT_EQ(CFDF::CheckContactsCertificates(all), at < 200 ? 6 : 5);
     }
 }

@@ -74,7 +74,7 @@ TEST_F(Util, URLSchemesAndStrings) {
     EXPECT_EQ(CUtil::TextToURLString(Text("http://h/caf\xC3\xA9")), "http://h/caf\xE9");
     EXPECT_EQ(CUtil::TextToURLString(Text("http://h/\xE2\x82\xAC x{~}")),
               "http://h/%E2%82%AC%20x%7B%7E%7D");
-    EXPECT_EQ(CUtil::TextToURLString(CHxText::Attach(nullptr)), "");
+    EXPECT_EQ(CUtil::TextToURLString(CHxText::Adopt(nullptr)), "");
     EXPECT_EQ(Str(CUtil::URLStringToText("")), "");
     EXPECT_EQ(Str(CUtil::URLStringToText("http://h/%E2%82%AC")), "http://h/\xE2\x82\xAC");
     EXPECT_EQ(Str(CUtil::URLStringToText("http://h/%E9")), "http://h/%E9");

@@ -26,8 +26,7 @@ protected:
     static uint64_t Calls(unsigned entry) { return Host::Get().CallCount("HxExtra", entry); }
     static CHxText Text(const char* s) { return CHxText(s, TextEncoding::PDFText); }
     static TarvText GiveAway(CHxText t) {
-        TarvText text = t.Text();
-        t.Detach();
+        TarvText text = t.Handover();
         return text;
     }
     static std::string Str(const CMemBlob& m) {
@@ -36,7 +35,7 @@ protected:
 };
 
 TEST_F(CabWrapper, EmptyWrappersAnswerDefaultsAndCreateOnFirstWrite) {
-    CHxCab empty = CHxCab::Attach(nullptr);
+    CHxCab empty = CHxCab::Adopt(nullptr);
     EXPECT_EQ(empty.GetType("k"), -1);
     EXPECT_EQ(empty.GetAtom("k", kTarvNullAtom), kTarvNullAtom);
     EXPECT_EQ(empty.NumKeys(), 0);
@@ -54,7 +53,7 @@ TEST_F(CabWrapper, EmptyWrappersAnswerDefaultsAndCreateOnFirstWrite) {
     ASSERT_FALSE(empty.IsEmpty());
     EXPECT_EQ(empty.GetInt("n", 0), 4);
     CHxCab other;
-    EXPECT_FALSE(CHxCab::Attach(nullptr).IsEqual(other.Cab()));
+    EXPECT_FALSE(CHxCab::Adopt(nullptr).IsEqual(other.Cab()));
 }
 
 TEST_F(CabWrapper, ValuesOfEveryKind) {
@@ -78,7 +77,6 @@ TEST_F(CabWrapper, ValuesOfEveryKind) {
     EXPECT_EQ(cab.GetString("null"), nullptr);
     CHxText t = cab.GetText("t");
     EXPECT_EQ(t.Text(), cab.GetTextRef("t")); // borrowed
-    t.Detach();
     EXPECT_EQ(Str(cab.GetBinary("bin")), std::string("\0\1\2", 3));
     int32_t size = 0;
     EXPECT_NE(cab.GetBinaryRef("bin", &size), nullptr);
@@ -135,7 +133,7 @@ TEST_F(CabWrapper, AThousandBinariesRoundTrip) {
     HxUtil::Destroy(out);
 
     HxUtil::CPtrList<CMemBlob> none;
-    CHxCab fresh = CHxCab::Attach(nullptr);
+    CHxCab fresh = CHxCab::Adopt(nullptr);
     fresh.PutBinaries(none.begin(), none.end());
     EXPECT_FALSE(fresh.IsEmpty());
     EXPECT_EQ(fresh.NumKeys(), 0);
@@ -212,17 +210,14 @@ TEST_F(CabWrapper, HostErrorsBecomeAsraiseErrorWithTheOperationsLine) {
 TEST_F(CabWrapper, SubCabinetsAndAssignment) {
     CHxCab cab, sub;
     sub.PutInt("n", 1);
-    cab.PutCab("sub", sub.Cab());
-    sub.Detach(); // the cabinet took it over
+    cab.PutCab("sub", sub.Handover());
     CHxCab borrowed = cab.GetCab("sub");
     EXPECT_EQ(borrowed.GetInt("n", 0), 1);
-    borrowed.Detach();
 
     cab = cab.Cab(); // the held cabinet itself
     EXPECT_EQ(cab.GetCab("sub").GetInt("n", 0), 1);
     CHxCab keep = cab.GetCab("sub");
     cab = keep.Cab(); // a cabinet inside the held one
-    keep.Detach();
     EXPECT_EQ(cab.GetInt("n", 0), 1);
     EXPECT_FALSE(cab.HasKey("sub"));
     cab = CHxCab(cab); // a copy of itself, through the wrapper
@@ -230,8 +225,7 @@ TEST_F(CabWrapper, SubCabinetsAndAssignment) {
 
     CHxCab parent, child, out;
     child.PutBool("c", true);
-    parent.PutCab("child", child.Cab());
-    child.Detach();
+    parent.PutCab("child", child.Handover());
     out.PutInt("old", 1);
     parent.DetachCab("child", out);
     EXPECT_FALSE(parent.HasKey("child"));

@@ -17,7 +17,7 @@ using tarv::host::Host;
 class PathName : public filetest::FileTest {
 protected:
     static std::string Display(const CHxPathName& p, int32_t kind = 1) {
-        CHxText t = CHxText::Attach(p.GetText(kind));
+        CHxText t = CHxText::Adopt(p.GetText(kind));
         if (!t.Text()) return {};
         int32_t n = 0;
         const char* bytes = t.GetBytesRef(&n, TextEncoding::Platform);
@@ -47,7 +47,7 @@ TEST_F(PathName, EmptyWrappersAndEquality) {
     CHxPathName alt;
     TarvFileSys altFs =
         HostEntry<TarvFiles::AltFileSysProc>(gTarvSupportHFT, TarvFiles::kAltFileSys)();
-    alt.Attach(nullptr, altFs);
+    alt.Adopt(nullptr, altFs);
     alt.SetFromString(Local("x.pdf").c_str(), true);
     EXPECT_TRUE(alt == c);
     EXPECT_TRUE(c == alt);

@@ -22,7 +22,7 @@ class PrefsObjects : public prefstest::ProfileTest {
 protected:
     // The cabinet the store holds under (section, name), as a new wrapper.
     static CHxCab Stored(const char* section, const char* name) {
-        return CHxCab::Attach(TarvEntry<TarvPrefsView::GetPrefsCabProc>(
+        return CHxCab::Adopt(TarvEntry<TarvPrefsView::GetPrefsCabProc>(
             gTarvViewHFT.hft, TarvPrefsView::kGetPrefsCab)(section, name));
     }
     // An owning copy of a text the caller was given, which is destroyed.
@@ -87,8 +87,7 @@ TEST_F(PrefsObjects, CompoundKeysReadThroughNestedCabinets) {
         CHxCab verify, inner;
         verify.PutInt("ReqRevCheck", 0);
         verify.PutBool("ReqSigPropVerification", true);
-        inner.PutCab("Verify", verify.Cab());
-        verify.Detach();
+        inner.PutCab("Verify", verify.Handover());
         inner.PutInt("Flat", 1);
         return inner;
     };
@@ -128,15 +127,14 @@ TEST_F(PrefsObjects, ValuesOfEveryKind) {
     prefs.PutBinary("SecurityConsole:Category", HxUtil::CConstMem(bytes, 3));
     CHxCab list;
     list.PutText(0, CHxText("http://tss.example/", TextEncoding::PDFText).Text());
-    prefs.PutCab("QvkHandler:TimeStampServers", list.Cab());
-    list.Detach(); // given away
+    prefs.PutCab("QvkHandler:TimeStampServers", list.Handover());
     prefs.PutText("RizOre:Location", CHxText("Zurich", TextEncoding::PDFText).Text());
 
     EXPECT_TRUE(prefs.GetBool("QvkHandler:ShowAllChains", false));
     EXPECT_EQ(prefs.GetAtom("RizOre:SignFormat", kTarvNullAtom), HostAtom("orvq.pkcs7.detached"));
     EXPECT_EQ(prefs.GetBinary("SecurityConsole:Category").Size(), 3u);
     EXPECT_EQ(prefs.GetBinary("SecurityConsole:None").Size(), 0u);
-    CHxCab servers = CHxCab::Attach(prefs.GetCab("QvkHandler:TimeStampServers"));
+    CHxCab servers = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     std::vector<CHxText> urls;
     EXPECT_EQ(servers.GetTextList(urls), 1);
     EXPECT_EQ(prefs.GetCab("QvkHandler:None"), nullptr);
@@ -166,8 +164,7 @@ TEST_F(PrefsObjects, NullNamesTouchNothing) {
     prefs.PutInt(nullptr, 1);
     size_t cabs = tarv::host::cab::LiveCabs();
     CHxCab given;
-    TarvCab handed = given.Cab();
-    given.Detach();
+    TarvCab handed = given.Handover();
     prefs.PutCab(nullptr, handed); // given away all the same
     EXPECT_EQ(tarv::host::cab::LiveCabs(), cabs);
     EXPECT_EQ(Reads(), reads);

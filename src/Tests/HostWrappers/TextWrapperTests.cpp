@@ -234,9 +234,8 @@ TEST_F(TextWrapper, OwnershipAndResources) {
     assigned = held;
     assigned = assigned;
     EXPECT_EQ(UTF8(assigned), "kept");
-    CHxText borrowed = CHxText::Attach(held.Text());
+    CHxText borrowed = CHxText::Borrow(held.Text());
     EXPECT_EQ(borrowed.Text(), held.Text());
-    borrowed.Detach();
     held = held.Text(); // the same text: nothing happens
     EXPECT_EQ(UTF8(held), "kept");
     held.MakeEmpty();

@@ -40,7 +40,7 @@ protected:
     }
     static std::string PathText(const CHxPathName& p) {
         if (p.IsEmpty()) return {};
-        CHxText t = CHxText::Attach(p.GetText(3));
+        CHxText t = CHxText::Adopt(p.GetText(3));
         int32_t n = 0;
         const char* bytes = t.GetBytesRef(&n, TextEncoding::Platform);
         return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
@@ -134,9 +134,9 @@ TEST_F(FileDialog, AnUnexpectedDialogOrTwoPathsForASaveDialogFailTheRunAndCancel
 int32_t ThreeSlots(const TarvFileDialogParams*, TarvFileSys* fs, TarvPath** paths, uint16_t* count,
                    int16_t* filter) {
     auto* a = static_cast<TarvPath*>(Host::Get().Alloc(3 * sizeof(TarvPath)));
-    a[0] = CHxPathName("/tmp/one", false).Detach();
+    a[0] = CHxPathName("/tmp/one", false).Handover();
     a[1] = nullptr;
-    a[2] = CHxPathName("/tmp/three", false).Detach();
+    a[2] = CHxPathName("/tmp/three", false).Handover();
     *fs = fs::DiskFileSys();
     *paths = a;
     *count = 3;

@@ -229,8 +229,7 @@ TEST_F(Tessary, SignaturesOfOpensslWithEveryFormOfKey) {
         CHxCab sub;
         sub.PutBinary("Modulus", HxUtil::CMemBlob(m.data(), N(m)));
         sub.PutBinary("Exponent", HxUtil::CMemBlob(exponent.data(), N(exponent)));
-        key.PutCab("RSA_PubKey", sub.Cab());
-        sub.Detach();
+        key.PutCab("RSA_PubKey", sub.Handover());
     };
     const std::string spki = File("signer.spki"), otherSpki = File("other.spki");
     CHxCab ber;
@@ -280,8 +279,7 @@ TEST_F(Tessary, SignaturesOfOpensslWithEveryFormOfKey) {
     const char* names[] = {"P", "Q", "G", "Y"};
     for (int i = 0; i < 4; ++i)
         sub.PutBinary(names[i], HxUtil::CMemBlob(pqgy[i].data(), N(pqgy[i])));
-    dsa.PutCab("DSA_PubKey", sub.Cab());
-    sub.Detach();
+    dsa.PutCab("DSA_PubKey", sub.Handover());
     EXPECT_TRUE(verify(dsa, "SHA1", File("dsa.sig")));
     EXPECT_FALSE(verify(dsa, "SHA1", sig));
 }

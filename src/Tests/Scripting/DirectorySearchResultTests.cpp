@@ -31,8 +31,7 @@ protected:
         CHxCab entity, list;
         int32_t i = 0;
         for (const char* n : names) list.PutBinary(i++, Mem(Fixture(n)));
-        entity.PutCab("certificates", list.Cab());
-        list.Detach();
+        entity.PutCab("certificates", list.Handover());
         return entity;
     }
     static std::string U(const CHxText& t) { return lifecycle::Utf8Of(t); }
@@ -108,7 +107,6 @@ TEST_F(DirectorySearchResult, StructuresCarryOnlyTheEntityKeys) {
     EXPECT_EQ(U(read.getFullName()), "Script Signer");
     CHxCab certs = read.entity().GetCab("certificates");
     EXPECT_EQ(certs.NumKeys(), 2);
-    certs.Detach();
     HostEntry<TarvCabEntry::DestroyProc>(gHxExtraHFT, TarvCabEntry::kDestroy)(out);
 }
 

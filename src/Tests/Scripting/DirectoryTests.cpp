@@ -28,47 +28,39 @@ void PutEntry(CHxCab& results, int32_t at, const char* name, bool email) {
     CHxCab e;
     e.PutText("fullName", KsText(name).Text());
     if (email) e.PutText("email", KsText(std::string(name) + "@example.org").Text());
-    results.PutCab(at, e.Cab());
-    e.Detach();
+    results.PutCab(at, e.Handover());
 }
 
 int32_t Info(KsDirConnection*, TarvCab out) {
-    CHxCab cab = CHxCab::Attach(out);
+    CHxCab cab = CHxCab::Borrow(out);
     cab.PutAtom("dirStdEntryID", HostAtom("dir.people"));
     cab.PutText("dirStdEntryName", KsText("People").Text());
-    cab.Detach();
     return gInfoStatus;
 }
 int32_t Groups(KsDirConnection*, TarvCab out) {
-    CHxCab cab = CHxCab::Attach(out);
+    CHxCab cab = CHxCab::Borrow(out);
     for (size_t i = 0; i < gGroups; ++i)
         cab.PutText(std::to_string(i).c_str(), KsText("g" + std::to_string(i)).Text());
-    cab.Detach();
     return 1;
 }
 int32_t Fields(KsDirConnection*, TarvCab fields, TarvCab unsupported) {
-    CHxCab in = CHxCab::Attach(fields), out = CHxCab::Attach(unsupported);
+    CHxCab in = CHxCab::Borrow(fields), out = CHxCab::Borrow(unsupported);
     gAsked.push_back("fields " + KsDescribeCab(in));
     out.PutBool("phone", true);
-    in.Detach();
-    out.Detach();
     return 1;
 }
 int32_t Search(KsDirConnection*, TarvCab params, TarvText group, TarvCab results) {
-    CHxCab in = CHxCab::Attach(params), out = CHxCab::Attach(results);
+    CHxCab in = CHxCab::Borrow(params), out = CHxCab::Borrow(results);
     gAsked.push_back("search " + KsDescribeCab(in) + " " + Text(group));
     PutEntry(out, 0, "Ann", true);
     PutEntry(out, 1, "Ben", false);
     PutEntry(out, 3, "Dan", true); // after a hole: not read
-    in.Detach();
-    out.Detach();
     return 1;
 }
 int32_t GroupSearch(const char* what, TarvText group, TarvCab results) {
     gAsked.push_back(std::string(what) + " " + Text(group));
-    CHxCab out = CHxCab::Attach(results);
+    CHxCab out = CHxCab::Borrow(results);
     PutEntry(out, 0, "Ann", true);
-    out.Detach();
     return 1;
 }
 int32_t List(KsDirConnection*, TarvText group, TarvCab results) {
@@ -91,36 +83,30 @@ void Release(KsDirConnection*) {
 KsDirConnection gConnection{};
 
 int32_t ListDirs(void*, TarvCab out) {
-    CHxCab cab = CHxCab::Attach(out), entry, other;
+    CHxCab cab = CHxCab::Borrow(out), entry, other;
     entry.PutAtom("dirStdEntryID", HostAtom("dir.people"));
-    cab.PutCab(int32_t{0}, entry.Cab());
-    entry.Detach();
+    cab.PutCab(int32_t{0}, entry.Handover());
     other.PutInt("x", 1);
-    cab.PutCab(int32_t{1}, other.Cab());
-    other.Detach();
-    cab.Detach();
+    cab.PutCab(int32_t{1}, other.Handover());
     return 1;
 }
 int32_t ReadInfo(void*, TarvAtom id, TarvCab out) {
     const char* name =
         HostEntry<TarvCore::AtomGetStringProc>(gCoreHFT, TarvCore::kAtomGetString)(id);
     gAsked.push_back(std::string("read ") + name);
-    CHxCab cab = CHxCab::Attach(out);
+    CHxCab cab = CHxCab::Borrow(out);
     cab.PutAtom("dirStdEntryID", id);
     cab.PutText("dirStdEntryName", KsText("People").Text());
-    cab.Detach();
     return 1;
 }
 int32_t WriteInfo(void*, TarvCab settings) {
-    CHxCab cab = CHxCab::Attach(settings);
+    CHxCab cab = CHxCab::Borrow(settings);
     gAsked.push_back("write " + KsDescribeCab(cab));
-    cab.Detach();
     return 1;
 }
 int32_t Connect(void*, TarvAtom, TarvCab params, uint32_t ui, void** connection) {
-    CHxCab cab = CHxCab::Attach(params);
+    CHxCab cab = CHxCab::Borrow(params);
     gAsked.push_back("connect " + KsDescribeCab(cab) + (ui ? " ui" : ""));
-    cab.Detach();
     if (gConnectStatus == 1) *connection = &gConnection;
     return gConnectStatus;
 }

@@ -59,8 +59,7 @@ TEST_F(ValueModel, CabinetsBecomeArraysOnlyWhenTheirKeysCountUp) {
     }
     CHxCab top;
     CHxCab ocsp = CabWithKeys({"x"});
-    top.PutCab("OCSP", ocsp.Cab());
-    ocsp.Detach();
+    top.PutCab("OCSP", ocsp.Handover());
     top.PutText("t", KsText("caf\xC3\xA9").Text());
     top.PutBool("b", true);
     Val v = KsCabToObject(Ctx(), top, nullptr);
@@ -322,10 +321,7 @@ TEST_F(ValueModel, SignatureInformationMembers) {
     const uint8_t response[] = {0x30, 0x00};
     ocsp.PutBinary(int32_t{0}, HxUtil::CConstMem(response, 2));
     for (const char* key : {"0", "1", "3"}) debug.PutText(key, KsText(key).Text());
-    auto put = [](CHxCab& to, const char* key, CHxCab& sub) {
-        to.PutCab(key, sub.Cab());
-        sub.Detach();
-    };
+    auto put = [](CHxCab& to, const char* key, CHxCab& sub) { to.PutCab(key, sub.Handover()); };
     put(rev, "OCSP", ocsp);
     put(rev, "revDebugInfo", debug);
     put(info, "certificates", certs);

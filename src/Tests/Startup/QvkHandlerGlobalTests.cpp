@@ -34,17 +34,14 @@ TEST_F(HandlerGlobalPrefs, DefaultValidationSettingsAreWrittenOnce) {
         CHxCab tree, other, stale;
         other.PutInt("Kept", 1);
         stale.PutInt("Stale", 1);
-        tree.PutCab("Other", other.Cab());
-        other.Detach();
-        tree.PutCab(QvkHandler_PolicyKey("1.2.840.114021.1").c_str(), stale.Cab());
-        stale.Detach();
-        TarvCab given = tree.Cab();
-        tree.Detach();
+        tree.PutCab("Other", other.Handover());
+        tree.PutCab(QvkHandler_PolicyKey("1.2.840.114021.1").c_str(), stale.Handover());
+        TarvCab given = tree.Handover();
         prefs.PutCab("HxPKI:CustomCertPrefs", given);
     }
     QvkHandler_WriteDefaultValidationPrefs(prefs);
     EXPECT_TRUE(prefs.GetBool("QvkHandler:CustomPrefsCreated", false));
-    CHxCab tree = CHxCab::Attach(prefs.GetCab("HxPKI:CustomCertPrefs"));
+    CHxCab tree = CHxCab::Adopt(prefs.GetCab("HxPKI:CustomCertPrefs"));
     ASSERT_FALSE(tree.IsEmpty());
     EXPECT_TRUE(tree.HasKey("Other"));
     CHxCab ebt = tree.GetCab(QvkHandler_PolicyKey("1.2.840.114021.1.1.1").c_str());
@@ -63,39 +60,33 @@ TEST_F(HandlerGlobalPrefs, DefaultValidationSettingsAreWrittenOnce) {
     EXPECT_TRUE(copied.HasKey("Orvane_ChainBuilder"));
     CHxCab sig = tree.GetCab(QvkHandler_PolicyKey("1.3.36.8.1.1").c_str());
     EXPECT_TRUE(sig.HasKey("Orvane_Validation"));
-    for (CHxCab* c : {&ebt, &ocsp, &url, &url0, &builder, &oids, &second, &secondList, &copied, &sig})
-        c->Detach();
 
     // Once created, nothing changes, even an emptied tree.
     CHxCab empty;
-    TarvCab given = empty.Cab();
-    empty.Detach();
+    TarvCab given = empty.Handover();
     prefs.PutCab("HxPKI:CustomCertPrefs", given);
     QvkHandler_WriteDefaultValidationPrefs(prefs);
-    CHxCab after = CHxCab::Attach(prefs.GetCab("HxPKI:CustomCertPrefs"));
+    CHxCab after = CHxCab::Adopt(prefs.GetCab("HxPKI:CustomCertPrefs"));
     EXPECT_EQ(after.NumKeys(), 0);
 }
 
 TEST_F(HandlerGlobalPrefs, ProviderOrder) {
     CQvkHandlerPrefs prefs;
-    CHxCab none = CHxCab::Attach(QvkHandler_GetSPIPrefs(prefs));
+    CHxCab none = CHxCab::Adopt(QvkHandler_GetSPIPrefs(prefs));
     EXPECT_EQ(none.NumKeys(), 1);
     CHxCab rev = none.GetCab("RevocationChecker");
-    EXPECT_EQ(Texts(rev), (std::vector<std::string>{"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"}));
-    rev.Detach();
+    EXPECT_EQ(Texts(rev),
+              (std::vector<std::string>{"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"}));
 
     CHxCab spis, order;
     order.PutText(0, CHxText("Orvane_CRLRevChecker", TextEncoding::PDFText).Text());
-    spis.PutCab("RevocationChecker", order.Cab());
-    order.Detach();
+    spis.PutCab("RevocationChecker", order.Handover());
     spis.PutInt("CredProvider", 2);
-    TarvCab given = spis.Cab();
-    spis.Detach();
+    TarvCab given = spis.Handover();
     prefs.PutCab("HxPKI:SPIs", given);
-    CHxCab set = CHxCab::Attach(QvkHandler_GetSPIPrefs(prefs));
+    CHxCab set = CHxCab::Adopt(QvkHandler_GetSPIPrefs(prefs));
     CHxCab setRev = set.GetCab("RevocationChecker");
     EXPECT_EQ(Texts(setRev), (std::vector<std::string>{"Orvane_CRLRevChecker"}));
-    setRev.Detach();
     EXPECT_EQ(set.GetInt("CredProvider", 0), 2);
 }
 

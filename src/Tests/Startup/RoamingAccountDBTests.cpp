@@ -89,12 +89,10 @@ protected:
     // The database cabinet of the preferences, changed by f and stored back.
     static void EditAccount(const char* id, const std::function<void(CHxCab&)>& f) {
         CQvkHandlerPrefs prefs;
-        CHxCab db = CHxCab::Attach(prefs.GetCab("QvkHandler:RCV2"));
+        CHxCab db = CHxCab::Adopt(prefs.GetCab("QvkHandler:RCV2"));
         CHxCab accounts = db.GetCab("Accounts");
         CHxCab account = accounts.GetCab(id);
         f(account);
-        account.Detach();
-        accounts.Detach();
         prefs.PutCab("QvkHandler:RCV2", db);
         prefs.Commit(true);
     }
@@ -198,7 +196,6 @@ TEST_F(RoamingAccountDB, EdgeCases) {
         CHxCab creds = account.GetCab("Credentials");
         creds.PutBinary(1, b.getEncoded());
         creds.PutBinary(2, a.getEncoded());
-        creds.Detach();
     });
     EXPECT_EQ(Certs(db, id), (std::vector<std::string>{hexA, hexB, hexA}));
     db.RemoveCredential(id, a);
@@ -209,7 +206,6 @@ TEST_F(RoamingAccountDB, EdgeCases) {
     EditAccount("A1", [&](CHxCab& account) {
         CHxCab creds = account.GetCab("Credentials");
         creds.PutBinary(2, a.getEncoded());
-        creds.Detach();
     });
     EXPECT_EQ(Certs(db, id), std::vector<std::string>{hexB});
     db.AddCredential(id, a); // the first free number
@@ -223,7 +219,6 @@ TEST_F(RoamingAccountDB, EdgeCases) {
     EditAccount("A1", [&](CHxCab& account) {
         CHxCab saml = account.GetCab("SAML_Assertion");
         saml.RemoveKey("IV");
-        saml.Detach();
     });
     EXPECT_EQ(db.GetSAMLAssertion(id).Size(), 0u);
 
@@ -329,7 +324,6 @@ TEST_F(RoamingAccountDB, TheLockboxProtector) {
     EditAccount("E5", [&](CHxCab& account) {
         CHxCab saml = account.GetCab("SAML_Assertion");
         saml.PutBinary("IV", shortIV);
-        saml.Detach();
     });
     EXPECT_EQ(db.GetSAMLAssertion(id).Size(), 0u);
 

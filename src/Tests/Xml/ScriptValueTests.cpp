@@ -106,13 +106,11 @@ TEST_F(ScriptValueWrapper, ConvertsEveryKindIntoCabinetEntries) {
     EXPECT_FALSE(out.GetBool("flag", true));
     CHxCab n = out.GetCab("nested");
     EXPECT_EQ(TextOf(n, "inner"), u"yes");
-    n.Detach();
     CHxCab l = out.GetCab("list");
     EXPECT_EQ(l.NumKeys(), 2);
     EXPECT_EQ(l.GetInt("0", 0), 10);
     EXPECT_FALSE(l.HasKey("1"));
     EXPECT_TRUE(l.GetBool("2", false));
-    l.Detach();
 
     // A null value puts nothing; the cabinet's earlier entries stay.
     ScriptValueIntoCab(nullptr, out);

@@ -51,7 +51,7 @@ TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
     inner->add("list", innerList);
     list->add(inner);
     root->add("items", list);
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(root)); // ours
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(root)); // ours
 
     const std::pair<const char*, int32_t> types[] = {
         {"flag", kTarvCabBool}, {"count", kTarvCabInt},   {"size", kTarvCabUns},
@@ -105,7 +105,7 @@ TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     seq->add(CHxText("a", TextEncoding::PDFText));
     seq->add(CHxText(static_cast<TarvText>(nullptr))); // advances without storing
     seq->add(CHxText("c", TextEncoding::PDFText));
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(seq));
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(seq));
     EXPECT_TRUE(cab.HasKey("0"));
     EXPECT_FALSE(cab.HasKey("1"));
     EXPECT_TRUE(cab.HasKey("2"));
@@ -119,7 +119,7 @@ TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     StructureBuilder::Map* map = builder.createMap();
     map->add("k", CHxText("v", TextEncoding::PDFText));
     map->add("k", CHxText());
-    CHxCab m = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    CHxCab m = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     EXPECT_FALSE(m.HasKey("k"));
 }
 
@@ -128,9 +128,9 @@ TEST_F(Struct, KeysEnumerateInOrderAndReadsPastTheEndGiveDefaults) {
     map->add("b", int32_t{1});
     map->add("a", int32_t{2});
     map->add("c", int32_t{3});
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     HxCabStructure::Constructed reader(::new (HxUtil::HostCalloc(1, sizeof(CHxCab)))
-                                           CHxCab(CHxCab::Attach(cab.Cab())));
+                                           CHxCab(CHxCab::Adopt(cab.Cab())));
     std::vector<std::string> keys;
     std::string key;
     while (reader.nextKey(key))
@@ -160,7 +160,7 @@ TEST_F(Struct, ChildrenOfOtherKindsAreDeletedAndUnusedCabinetsDestroyed) {
     EXPECT_EQ(Foreign::deleted, 2);
     EXPECT_EQ(LiveCabs(), before + 2);
     delete seq;
-    CHxCab cab = CHxCab::Attach(HxCabStructure::TakeCabinet(map));
+    CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     EXPECT_EQ(cab.NumKeys(), 0);
     EXPECT_EQ(LiveCabs(), before + 1);
     EXPECT_EQ(HxCabStructure::TakeCabinet(new Foreign), nullptr);

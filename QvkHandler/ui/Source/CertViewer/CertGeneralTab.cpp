@@ -67,8 +67,7 @@ public:
     void AddToFDF(CFDFEncoder& fdfData) override {
         CHxCab certs, contact;
         certs.PutBinary("0", der_);
-        contact.PutCab("Certs", certs.Cab());
-        certs.Detach();
+        contact.PutCab("Certs", certs.Handover());
         fdfData.AddImport(contact);
     }
     void AddCertificates(HxCrypt::CMSSignedData& signedData) override {

@@ -175,9 +175,8 @@ template <uint32_t Page> void ViewCertificate(TarvCab cabinet, int32_t index) tr
 void AppendUtf8(TarvText target, const std::string& text) {
     if (!target) return;
     CHxText value = qvkui::Utf8Text(text);
-    CHxText out = CHxText::Attach(target);
+    CHxText out = CHxText::Borrow(target);
     out.Append(value.Text());
-    out.Detach();
 }
 
 // Entry 4: the texts that describe the certificate of the index.

@@ -43,7 +43,7 @@ std::string EntryText(const HxUtil::CCab& errors, const HxUtil::CCabKey& key) {
     if (type == HxUtil::CCab::kText) return ToUtf8(errors.GetText(key));
     auto* entry = dynamic_cast<HxPKI::CErrCabEntry*>(errors.GetCustom(key));
     if (!entry || !entry->Error()) return "";
-    CHxText text = CHxText::Attach(FormatExceptionText(*entry->Error(), true));
+    CHxText text = CHxText::Adopt(FormatExceptionText(*entry->Error(), true));
     return qvkui::Utf8Of(text);
 }
 

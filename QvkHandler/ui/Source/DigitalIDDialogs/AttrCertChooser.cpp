@@ -183,10 +183,8 @@ public:
                 CHxCab& into = entry.used ? used : other;
                 into.PutBinary(into.NumKeys(), entry.der);
             }
-            record_.PutCab(kSelected, used.Cab());
-            used.Detach();
-            record_.PutCab(kOther, other.Cab());
-            other.Detach();
+            record_.PutCab(kSelected, used.Handover());
+            record_.PutCab(kOther, other.Handover());
         } catch (...) {
             ReportQuietly(__LINE__, kSource);
         }
@@ -196,10 +194,6 @@ private:
     // Adds the certificates stored under key "0", "1", ... of the record's sub-cabinet.
     bool LoadStored(const char* key, bool used) {
         CHxCab stored = record_.GetCab(key);
-        struct Release {
-            CHxCab& cab;
-            ~Release() { cab.Detach(); }
-        } release{stored};
         bool all = true;
         const int32_t n = stored.NumKeys();
         for (int32_t i = 0; i < n; ++i)

@@ -95,7 +95,7 @@ bool LogInForRemoval(HxPKI::Credential& id) {
 }
 
 CHxCab ExtendedInfo(const HxCrypt::CCert& cert) {
-    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(cert.getEncoded()));
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(cert.getEncoded()));
     if (info.IsEmpty()) info.EnsureCab();
     return info;
 }
@@ -171,7 +171,6 @@ void SCCredListHandler::personalize() {
     if (info.HasKey("FriendlyName")) {
         CHxText stored = info.GetText("FriendlyName");
         name = ToUtf8(stored);
-        stored.Detach();
     }
     if (name.empty()) {
         name = ToUtf8(id->Object().GetName());
@@ -179,8 +178,7 @@ void SCCredListHandler::personalize() {
     }
     if (!EditDigitalIDFriendlyName(CUIContext(), *id, name)) return;
     info.PutText("FriendlyName", qvkui::Utf8Text(name).Text());
-    SetExtendedCertInfo(cert.getEncoded(), info.Cab());
-    info.Detach(); // the store's now
+    SetExtendedCertInfo(cert.getEncoded(), info.Handover());
     HxPKI::NotifyCredentialChanged(*id);
 }
 
@@ -190,8 +188,7 @@ void SCCredListHandler::chooseAttributeCertificates() {
     const HxCrypt::CCert cert(id->GetCertificate());
     CHxCab info = ExtendedInfo(cert);
     if (!ChooseAttributeCerts(CUIContext(), cert, info)) return;
-    SetExtendedCertInfo(cert.getEncoded(), info.Cab());
-    info.Detach(); // the store's now
+    SetExtendedCertInfo(cert.getEncoded(), info.Handover());
 }
 
 void SCCredListHandler::exportDigitalIDs() {

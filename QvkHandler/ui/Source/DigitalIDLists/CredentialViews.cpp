@@ -134,12 +134,11 @@ std::string StorageText(const char* type) {
 
 // The name the user gave the ID ("FriendlyName" of its extended information), else its own.
 std::string ShownName(const HxPKI::Credential& id) {
-    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
     std::string name;
     if (!info.IsEmpty() && info.HasKey("FriendlyName")) {
         CHxText given = info.GetText("FriendlyName");
         name = ToUtf8(given);
-        given.Detach();
     }
     return name.empty() ? ToUtf8(id.GetDisplayName()) : name;
 }

@@ -39,18 +39,12 @@ CHxText Str(const char* key) {
 
 void FillCell(TarvText cell, const std::string& utf8) {
     if (!cell) return;
-    CHxText text = CHxText::Attach(cell);
-    try {
-        text.MakeEmpty();
-        if (!utf8.empty()) {
-            const CHxText value = FromUtf8(utf8);
-            text.Append(value.Text());
-        }
-    } catch (...) {
-        text.Detach();
-        throw;
+    CHxText text = CHxText::Borrow(cell);
+    text.MakeEmpty();
+    if (!utf8.empty()) {
+        const CHxText value = FromUtf8(utf8);
+        text.Append(value.Text());
     }
-    text.Detach();
 }
 
 void Busy(const std::function<void()>& body) {

@@ -367,7 +367,7 @@ void GiveSecret(const osutil::SecretBytes& secret,
     HxUtil::CText view((*wiped).Text(), false);
     struct GiveBack {
         HxUtil::CText& text;
-        ~GiveBack() { (void)text.Detach(); }
+        ~GiveBack() { (void)text.Handover(); }
     } giveBack{view};
     give(view);
 }

@@ -193,10 +193,8 @@ CHxCab RCExportClient::writeFDFData() const {
     entry.PutAtom("SubType", CHxText("Orvane.Tqrv.v0", TextEncoding::PDFText).ToAtom());
     attr.PutText("URL", qvkui::Utf8Text(url_).Text());
     attr.EnsureCab();
-    entry.PutCab("Attr", attr.Cab());
-    attr.Detach();
-    data.PutCab("0", entry.Cab());
-    entry.Detach();
+    entry.PutCab("Attr", attr.Handover());
+    data.PutCab("0", entry.Handover());
     return data;
 }
 

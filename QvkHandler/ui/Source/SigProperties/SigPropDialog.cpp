@@ -66,9 +66,8 @@ std::unique_ptr<SigPropTabBase> MakeTab(uint32_t bit, SigPropDialogImpl* d, bool
 
 bool HasKey(TarvCab cab, const char* key) {
     if (!cab) return false;
-    CHxCab c = CHxCab::Attach(cab);
+    CHxCab c = CHxCab::Borrow(cab);
     const bool has = c.HasKey(key);
-    c.Detach();
     return has;
 }
 

@@ -95,9 +95,7 @@ void CDataTab::ListFieldNames(const char* key, const CHxCab& cab, std::vector<CH
                                             : "IDS_TABBEDSIGPROP_MDP_FIELDONPAGE",
                                  "%NAME%", CHxText(name, TextEncoding::Viewer8Bit), page));
         }
-        names.Detach();
     }
-    pages.Detach();
 }
 
 void CDataTab::OnComputeModifications() {
@@ -277,13 +275,11 @@ void CDataTab::ComputeXFAModifications() {
             if (cab.HasKey(key)) {
                 CHxCab sub = cab.GetCab(key);
                 AddLine(name, sub.NumKeys());
-                sub.Detach();
             }
         for (const char* key : {"Misc:Modify", "Misc:Create", "Misc:Delete", "Misc:Fill"})
             if (cab.HasKey(key)) {
                 CHxCab sub = cab.GetCab(key);
                 total += sub.NumKeys();
-                sub.Detach();
             }
     }
     TarvModReport r;

@@ -89,7 +89,7 @@ bool CSignerTab::GetSummaryLine(const char*& icon, CHxText& text) {
     const int32_t p = dialog_->state.GetInt("idPriv", 0);
     if (p < 0 || p > kTarvSigIdLast) return false;
     icon = kIdPrivIcons[p];
-    text = CHxText::Attach(GetIdPrivMessage(dialog_->state, 8));
+    text = CHxText::Adopt(GetIdPrivMessage(dialog_->state, 8));
     return true;
 }
 
@@ -228,7 +228,7 @@ CHxText CSignerTab::GetContactInfoText() {
         return CHxText(dialog_->properties.GetTextRef("ContactInfo"));
     if (dialog_->sigDict.GetType() == kQelDict) {
         CQelObj value = dialog_->sigDict.Get(QelAtom("ContactInfo"));
-        if (value.GetType() == kQelString) return CHxText::Attach(value.GetText());
+        if (value.GetType() == kQelString) return CHxText::Adopt(value.GetText());
     }
     return SigProp_NotAvailable();
 }

@@ -71,7 +71,7 @@ CHxText CSummaryTab::PropertyText(const char* key) {
         return CHxText(dialog_->properties.GetTextRef(key));
     if (dialog_->sigDict.GetType() == kQelDict) {
         CQelObj value = dialog_->sigDict.Get(QelAtom(key));
-        if (value.GetType() == kQelString) return CHxText::Attach(value.GetText());
+        if (value.GetType() == kQelString) return CHxText::Adopt(value.GetText());
     }
     return SigProp_NotAvailable();
 }
@@ -117,7 +117,7 @@ CHxText CSummaryTab::GetProducerREx() {
     CQelObj app = AppDict();
     CQelObj rex = app.IsNull() ? CQelObj() : app.Get(QelAtom("REx"));
     if (rex.GetType() != kQelString) return CHxText(static_cast<const char*>(""), TextEncoding::Viewer8Bit);
-    return CHxText::Attach(rex.GetText());
+    return CHxText::Adopt(rex.GetText());
 }
 
 bool CSummaryTab::GetProducerRelease(int32_t& r, int32_t& major, int32_t& minor) {

@@ -78,7 +78,7 @@ CHxText& SigProp_GetSignerName(CHxText& out, const SigPropDialogImpl& d) {
         if (SigProp_IsNotAvailable(out) && d.sigDict.GetType() == kQelDict) {
             CQelObj name = d.sigDict.Get(QelAtom("Name"));
             if (name.GetType() == kQelString) {
-                out = CHxText::Attach(name.GetText());
+                out = CHxText::Adopt(name.GetText());
             } else {
                 out = SigProp_NotAvailable();
             }

@@ -62,7 +62,6 @@ void KeepErrorTexts(const HxUtil::CCab& result, CHxCab& stamp) {
         if (TarvText text = entry && entry->Error() ? FormatExceptionText(*entry->Error(), true) : nullptr)
             texts.PutTextAdopt(key.c_str(), text);
     }
-    texts.Detach();
 }
 
 } // namespace
@@ -176,7 +175,6 @@ void CTimeTab::FinishItems() {
         CHxCab errors = stamp_.HasKey("Errors") ? stamp_.GetCab("Errors") : CHxCab(nullptr);
         if (errors.IsEmpty() || errors.NumKeys() == 0)
             dialog_->HideItemsAndFit(this, {kErrText, kErrButton});
-        errors.Detach();
         Enable(kCert, result_ && result_->GetGraph());
         return;
     }
@@ -198,7 +196,6 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
         const char* bytes = errors.GetType(key.c_str()) == kTarvCabString ? errors.GetString(key.c_str()) : nullptr;
         out.push_back(bytes ? CHxText(bytes, TextEncoding::PDFText) : CHxText(errors.GetTextRef(key.c_str())));
     }
-    errors.Detach();
     return out;
 }
 

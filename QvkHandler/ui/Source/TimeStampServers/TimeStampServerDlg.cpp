@@ -91,12 +91,11 @@ public:
         if (name.IsEmpty()) return Refuse(kName, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
         if (url.IsEmpty()) return Refuse(kURL, BundleText("IDS_ERR_SERVER_CFG_REQUIRED"));
         CQvkHandlerPrefs prefs;
-        const CHxCab saved = CHxCab::Attach(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
+        const CHxCab saved = CHxCab::Adopt(prefs.GetCab(QvkHandler::SCTSSListHandler::kListName));
         for (int32_t i = 0; i < saved.NumKeys(); ++i) {
             if (!saved.HasKey(i)) continue;
             CHxCab entry = saved.GetCab(i); // borrowed
             const CHxText savedName = TextOf(entry, "Name"), savedURL = TextOf(entry, "Server");
-            entry.Detach();
             if (name.Compare(openingName_) != 0 && name.Compare(savedName) == 0) {
                 CHxText message = BundleText("IDS_ERR_DUPLICATE_NAME");
                 message.ReplaceToken("%sNAME%", name);

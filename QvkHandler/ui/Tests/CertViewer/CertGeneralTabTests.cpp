@@ -130,10 +130,8 @@ TEST_F(GeneralTab, TheChosenAttributeCertificatesComeWithTheCertificate) {
         record.EnsureCab();
         selected.EnsureCab();
         selected.PutBinary(0, Der("ac.der"));
-        record.PutCab("SelectedAttributeCerts", selected.Cab());
-        selected.Detach();
-        SetExtendedCertInfo(rich.getEncoded(), record.Cab());
-        record.Detach();
+        record.PutCab("SelectedAttributeCerts", selected.Handover());
+        SetExtendedCertInfo(rich.getEncoded(), record.Handover());
     }
     CertViewerOptions options;
     options.tabMask = 0x01;

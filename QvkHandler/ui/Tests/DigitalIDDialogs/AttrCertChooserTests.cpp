@@ -44,7 +44,6 @@ std::map<std::string, std::string> Listed(const CHxCab& record, const char* key)
     for (int32_t i = 0; i < 10; ++i)
         if (sub.HasKey(i)) out[std::to_string(i)] = Bytes(sub.GetBinary(i));
     EXPECT_EQ(static_cast<size_t>(sub.NumKeys()), out.size()) << "keys beyond 0 to 9";
-    sub.Detach();
     return out;
 }
 
@@ -53,8 +52,7 @@ void Store(CHxCab& record, const char* key, const std::vector<std::string>& cert
     sub.EnsureCab();
     for (size_t i = 0; i < certs.size(); ++i)
         sub.PutBinary(static_cast<int32_t>(i), Blob(certs[i]));
-    record.PutCab(key, sub.Cab());
-    sub.Detach();
+    record.PutCab(key, sub.Handover());
 }
 
 class AttrCertDialog : public PromptTest {

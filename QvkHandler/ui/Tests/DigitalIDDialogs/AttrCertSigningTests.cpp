@@ -84,14 +84,12 @@ TEST_F(AttrCertSigning, SigningWithChosenAttributeCertificatesMakesAValueOpenssl
     CUIContext context;
     ASSERT_TRUE(ChooseAttributeCerts(context, user, record));
     SetAttrCertDirectorySearch(nullptr);
-    SetExtendedCertInfo(user.getEncoded(), record.Cab());
-    record.Detach();
+    SetExtendedCertInfo(user.getEncoded(), record.Handover());
     {
-        CHxCab stored = CHxCab::Attach(GetExtendedCertInfo(user.getEncoded()));
+        CHxCab stored = CHxCab::Adopt(GetExtendedCertInfo(user.getEncoded()));
         ASSERT_TRUE(stored.HasKey("SelectedAttributeCerts"));
         CHxCab used = stored.GetCab("SelectedAttributeCerts");
         EXPECT_EQ(used.NumKeys(), 1);
-        used.Detach();
     }
 
     // The value still verifies; 101, set aside, is never in it.

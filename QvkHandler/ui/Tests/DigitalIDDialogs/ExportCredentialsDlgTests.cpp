@@ -159,8 +159,6 @@ TEST_F(ExportDialog, TheContactExportExportsWhatTheUserChose) {
         int32_t n = 0;
         const char* b = cn.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         EXPECT_EQ(std::string(b, static_cast<size_t>(n)), "Ben Export");
-        contact.Detach();
-        contacts.Detach();
     }
     QvkHandler::SetContactExportChooser(nullptr);
     engine.reset();

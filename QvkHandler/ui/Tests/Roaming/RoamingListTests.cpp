@@ -268,15 +268,11 @@ TEST_F(RoamingLists, TheExportWritesTheAccountsSettingsWithANewIdentifierEachTim
     CHxCab entry = exported[0].data.GetCab("0");
     CHxText name = entry.GetText("Name");
     EXPECT_EQ(ToUtf8(name), "");
-    name.Detach();
     CHxCab attr = entry.GetCab("Attr");
     CHxText url = attr.GetText("URL");
     EXPECT_EQ(ToUtf8(url), "http://127.0.0.1:1/path?x=1");
-    url.Detach();
-    attr.Detach();
     EXPECT_EQ(entry.GetAtom("Type", 0), CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
     EXPECT_EQ(entry.GetAtom("SubType", 0), CHxText("Orvane.Tqrv.v0", TextEncoding::PDFText).ToAtom());
-    entry.Detach();
 }
 
 } // namespace

@@ -177,8 +177,7 @@ void CannedReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* mo
     for (int i = 0; i < 3; ++i)
         if (!gNames[i]) {
             CHxText t(i == 0 ? "Alpha" : i == 1 ? "Beta" : "Gamma", TextEncoding::Viewer8Bit);
-            gNames[i] = t.Text();
-            t.Detach();
+            gNames[i] = t.Handover();
         }
     gFields[0] = {1, gNames[0], gAlpha};
     gFields[1] = {3, gNames[1], gBeta};
@@ -363,7 +362,7 @@ int32_t CompareCanned(TarvPDDoc, void* signedData, int32_t mode, TarvCab out) {
     ++gXFACompares;
     if (signedData != &gSignedData || mode != 1) return 1;
     if (gCompareAnswer != 0) return gCompareAnswer;
-    CHxCab cab = CHxCab::Attach(out);
+    CHxCab cab = CHxCab::Borrow(out);
     auto put = [&](const char* key, std::vector<std::pair<const char*, std::vector<const char*>>> subs) {
         CHxCab outer;
         outer.EnsureCab();
@@ -371,17 +370,14 @@ int32_t CompareCanned(TarvPDDoc, void* signedData, int32_t mode, TarvCab out) {
             CHxCab inner;
             inner.EnsureCab();
             for (const char* n : names) inner.PutBool(n, true);
-            outer.PutCab(k, inner.Cab());
-            inner.Detach();
+            outer.PutCab(k, inner.Handover());
         }
-        cab.PutCab(key, outer.Cab());
-        outer.Detach();
+        cab.PutCab(key, outer.Handover());
     };
     put("Field:Modify", {{"0", {"A", "B"}}});
     put("Field:Fill", {{"-1", {"", "name"}}});
     put("Page:Create", {{"0", {}}, {"1", {}}});
     put("Misc:Fill", {{"x", {}}});
-    cab.Detach();
     return 0;
 }
 
@@ -393,8 +389,7 @@ void XFAReport(TarvPDDoc, TarvQelObj, TarvModReport* r, TarvModReportMore* more)
     if (!gReportAttachment) return;
     if (!gAttachmentName) {
         CHxText t("data.xml", TextEncoding::Viewer8Bit);
-        gAttachmentName = t.Text();
-        t.Detach();
+        gAttachmentName = t.Handover();
     }
     gAttachment[0] = {kTarvModAdded, gAttachmentName};
     r->attachmentCount = 1;

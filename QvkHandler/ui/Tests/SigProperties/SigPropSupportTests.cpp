@@ -174,7 +174,7 @@ protected:
 // The one-line text of the error object the time-stamp provider would store.
 std::string ErrorObjectText() {
     TarvText t = FormatExceptionText(HxUtil::CErr("TSPTest", 7), true);
-    const std::string text = t ? SigDialogUtf8(CHxText::Attach(t)) : "";
+    const std::string text = t ? SigDialogUtf8(CHxText::Adopt(t)) : "";
     EXPECT_FALSE(text.empty());
     return text;
 }

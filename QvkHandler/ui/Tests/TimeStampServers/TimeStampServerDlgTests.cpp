@@ -40,13 +40,10 @@ protected:
         PromptTest::SetUp();
         CHxCab list;
         CHxCab a = Server("Alpha", "http://alpha.example/"), b = Server("Beta", "http://beta.example/");
-        list.PutCab(0, a.Cab());
-        list.PutCab(1, b.Cab());
-        a.Detach();
-        b.Detach();
+        list.PutCab(0, a.Handover());
+        list.PutCab(1, b.Handover());
         CQvkHandlerPrefs prefs;
-        prefs.PutCab(QvkHandler::SCTSSListHandler::kListName, list.Cab());
-        list.Detach();
+        prefs.PutCab(QvkHandler::SCTSSListHandler::kListName, list.Handover());
     }
     void TearDown() override {
         ReleasePasswordLockbox();

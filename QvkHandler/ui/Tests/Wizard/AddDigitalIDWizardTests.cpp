@@ -27,8 +27,7 @@ protected:
     static SVConstraints Seed(const char* url, const char* type, uint32_t flags = 0) {
         CHxCab seed, subjects;
         subjects.PutBinary(0, HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>("x"), 1));
-        seed.PutCab("subject", subjects.Cab());
-        subjects.Detach();
+        seed.PutCab("subject", subjects.Handover());
         if (flags) seed.PutInt("flags", static_cast<int32_t>(flags));
         if (url) seed.PutText("url", CHxText(url, TextEncoding::PDFText).Text());
         if (type) seed.PutText("urlType", CHxText(type, TextEncoding::PDFText).Text());

@@ -64,7 +64,7 @@ protected:
     std::string NameAt(int32_t index) {
         TarvText t = R_<R::AppearanceNameAtProc>(R::kAppearanceNameAt)(index);
         if (!t) return "(none)";
-        CHxText name = CHxText::Attach(t);
+        CHxText name = CHxText::Adopt(t);
         return Utf8(name);
     }
     int32_t Count() { return R_<R::CountAppearancesProc>(R::kCountAppearances)(); }

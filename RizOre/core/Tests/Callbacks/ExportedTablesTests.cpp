@@ -88,7 +88,7 @@ TEST_F(ExportedTables, TwentySevenAndThirteenEntriesInVersion0x10000) {
 TEST_F(ExportedTables, AppearanceEntriesWithoutAnAppearanceFile) {
     EXPECT_EQ(R_<R::IndexProc>(R::kIsAppearanceIndex)(-1), 0u);
     EXPECT_EQ(R_<R::IndexProc>(R::kIsAppearanceIndex)(0), 0u);
-    CHxText name = CHxText::Attach(R_<R::AppearanceNameAtProc>(R::kAppearanceNameAt)(-1));
+    CHxText name = CHxText::Adopt(R_<R::AppearanceNameAtProc>(R::kAppearanceNameAt)(-1));
     EXPECT_EQ(Utf8(name), "Text appearance");
     EXPECT_EQ(R_<R::AppearanceNameAtProc>(R::kAppearanceNameAt)(0), nullptr);
     EXPECT_EQ(R_<R::CountAppearancesProc>(R::kCountAppearances)(), 0);
@@ -286,7 +286,7 @@ TEST_F(ExportedTables, ThePrivateTableRecordsAndRemovesValidationData) {
     EXPECT_EQ(record(doc.Doc(), CQelObj().Value(), field.Value()), 0u) << "not a field";
 
     CHxCab sigInfo =
-        CHxCab::Attach(P_<PR::GetSigInfoCabProc>(PR::kGetSigInfoCab)(doc.Doc(), field.Value()));
+        CHxCab::Adopt(P_<PR::GetSigInfoCabProc>(PR::kGetSigInfoCab)(doc.Doc(), field.Value()));
     EXPECT_FALSE(sigInfo.IsEmpty());
     CQelObj text = Field(doc, "Name");
     EXPECT_EQ(P_<PR::GetSigInfoCabProc>(PR::kGetSigInfoCab)(doc.Doc(), text.Value()), nullptr);

@@ -171,11 +171,10 @@ struct MyIDs {
 MyIDs* gIDs = nullptr;
 
 int32_t ListMyIDs(void*, TarvCab out, uint16_t) {
-    CHxCab cab = CHxCab::Attach(out);
+    CHxCab cab = CHxCab::Borrow(out);
     for (size_t i = 0; i < gIDs->certificates.size(); ++i)
         cab.PutBinary(std::to_string(i).c_str(), gIDs->certificates[i].data(),
                       static_cast<int32_t>(gIDs->certificates[i].size()));
-    cab.Detach();
     return gIDs->answer;
 }
 

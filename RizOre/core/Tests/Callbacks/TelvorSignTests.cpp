@@ -496,7 +496,7 @@ std::string gTsUrl;
 extern "C" int32_t SeedSeeingBegin(void*, void*, int32_t operation, uintptr_t, uintptr_t cab,
                                    uint16_t) {
     gOperation = operation;
-    CHxCab seed = CHxCab::Attach(reinterpret_cast<TarvCab>(cab));
+    CHxCab seed = CHxCab::Borrow(reinterpret_cast<TarvCab>(cab));
     gSeedFlags = seed.GetInt("flags", -1);
     gRevInfo = seed.GetBool("shouldAddRevInfo", false);
     CHxCab spec = seed.GetCab("certspec");
@@ -504,8 +504,6 @@ extern "C" int32_t SeedSeeingBegin(void*, void*, int32_t operation, uintptr_t, u
     HxUtil::CMemBlob subject = spec.GetCab("subject").GetBinary("0");
     gSeedSubject.assign(reinterpret_cast<const char*>(subject.Data()), subject.Size());
     gTsUrl = Utf8(CHxText(seed.GetCab("timeStampspec").GetTextRef("url")));
-    spec.Detach();
-    seed.Detach();
     return 0; // declines: nothing more is done
 }
 

@@ -485,10 +485,9 @@ std::string gPropertiesSigner;
 
 extern "C" int32_t PropertiesWithCabinets(void*, PropertiesRequest* r) {
     gPropertiesCertificates = r->certificates;
-    CHxCab cab = CHxCab::Attach(r->certificates);
+    CHxCab cab = CHxCab::Borrow(r->certificates);
     gPropertiesSigner =
         r->certificates && cab.HasKey("0") ? std::to_string(cab.GetBinary("0").Size()) : "";
-    cab.Detach();
     r->mode = 0;
     return 1;
 }
@@ -515,16 +514,14 @@ extern "C" TarvText EmptyHandlerStatusText(TarvCab, int32_t kind, int32_t line) 
     gTextAsks.emplace_back(kind, line);
     CHxText t;
     t.EnsureText();
-    TarvText out = t.Text();
-    t.Detach();
+    TarvText out = t.Handover();
     return out;
 }
 
 extern "C" TarvText HandlerStatusText(TarvCab, int32_t kind, int32_t line) {
     gTextAsks.emplace_back(kind, line);
     CHxText t("Told by the handler", TextEncoding::Viewer8Bit);
-    TarvText out = t.Text();
-    t.Detach();
+    TarvText out = t.Handover();
     return out;
 }
 
@@ -536,13 +533,13 @@ TEST_F(TelvorValidate, TheStatusTextIsTheHandlersWhenItHasOne) {
     // Before any state: the unknown-modification text.
     TarvText unknown = CSign_GetStatusText(doc.Doc(), field, widget, 1);
     ASSERT_NE(unknown, nullptr);
-    std::string text = Utf8(CHxText::Attach(unknown));
+    std::string text = Utf8(CHxText::Adopt(unknown));
     EXPECT_EQ(text.rfind("It is not known whether", 0), 0u) << text;
     EXPECT_EQ(text.find('%'), std::string::npos) << text;
     CSign_ValidateField(doc.Doc(), field, widget, atom_, nullptr, 0);
     TarvText own = CSign_GetStatusText(doc.Doc(), field, widget, 1);
     ASSERT_NE(own, nullptr);
-    const std::string composed = Utf8(CHxText::Attach(own));
+    const std::string composed = Utf8(CHxText::Adopt(own));
     EXPECT_NE(composed, "Told by the handler");
     EXPECT_FALSE(composed.empty());
     // A handler whose text is empty has none of its own: the composed text stays.
@@ -550,13 +547,13 @@ TEST_F(TelvorValidate, TheStatusTextIsTheHandlersWhenItHasOne) {
     gTextAsks.clear();
     TarvText empty = CSign_GetStatusText(doc.Doc(), field, widget, 1);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(Utf8(CHxText::Attach(empty)), composed);
+    EXPECT_EQ(Utf8(CHxText::Adopt(empty)), composed);
     EXPECT_EQ(gTextAsks.front(), std::make_pair(2, 0));
     handler->rec.getIDTexts = HostCallback(reinterpret_cast<TarvProc>(&HandlerStatusText));
     gTextAsks.clear();
     TarvText told = CSign_GetStatusText(doc.Doc(), field, widget, 1);
     ASSERT_NE(told, nullptr);
-    EXPECT_EQ(Utf8(CHxText::Attach(told)), "Told by the handler");
+    EXPECT_EQ(Utf8(CHxText::Adopt(told)), "Told by the handler");
     EXPECT_EQ(gTextAsks, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
     Close(doc);
 }

@@ -82,8 +82,6 @@ std::string DescribeResults(const CHxCab& results) {
         line += "|" + (r.HasKey("email") ? booktest::Utf8(r.GetText("email")) : std::string("-"));
         CHxCab c = r.GetCab("certificates");
         line += "|" + std::to_string(c.IsEmpty() ? 0 : c.NumKeys());
-        c.Detach();
-        r.Detach();
         out += (out.empty() ? "" : "; ") + line;
     }
     return out;

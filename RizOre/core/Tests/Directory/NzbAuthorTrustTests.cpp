@@ -47,7 +47,7 @@ protected:
         r.kind = 0;
         DocAuthorTrust_Query(&r);
         EXPECT_EQ(r.answer, (flags & 4) ? 0 : 1);
-        return r.authorName ? booktest::Utf8(CHxText::Attach(r.authorName)) : "(none)";
+        return r.authorName ? booktest::Utf8(CHxText::Adopt(r.authorName)) : "(none)";
     }
     // "name trust" of the book's certificates of the fixture.
     std::string Trusts() {

@@ -38,8 +38,6 @@ protected:
             const std::string der = CabDer(c, 0);
             for (const char* name : {"ann", "int", "bob"})
                 if (der == Der(name)) out += std::string(" ") + name;
-            c.Detach();
-            r.Detach();
         }
         return out;
     }
@@ -118,8 +116,6 @@ TEST_F(NzbCertFile, ContactsOfAnFDFAndTheCertificatesOfALegacyKeyFile) {
         EXPECT_EQ(DescribeResults(results), contacts) << file;
         CHxCab ann = results.GetCab(1), certs = ann.GetCab("certificates");
         EXPECT_TRUE(CabDer(certs, 0) == Der("ann") && CabDer(certs, 1) == Der("int")) << file;
-        certs.Detach();
-        ann.Detach();
         EXPECT_EQ(KeptFolderName(), file);
     }
     // Without an extension the legacy key file is the last loader: its own certificate, then

@@ -121,8 +121,6 @@ TEST_F(NzbHandler, DirectoryEntriesGiveTheOneDirectoryAndRefuseChangesAndMissing
     EXPECT_EQ(Utf8(h.GetText("name")), Text("uiName"));
     EXPECT_EQ(d.GetAtom("dirStdEntryID", 0), Dir());
     EXPECT_EQ(handlers.NumKeys(), 1);
-    h.Detach();
-    d.Detach();
     auto dirInfo = Proc<TarvHandlerDirInfoProc>(rec.directory[2]);
     ASSERT_EQ(dirInfo(kEngine, Dir(), info.Cab()), 1);
     EXPECT_EQ(info.NumKeys(), 5);
@@ -177,12 +175,8 @@ TEST_F(NzbHandler, ListAndSearchFollowTheEdgeTable) {
     EXPECT_EQ(booktest::Bytes(ann.GetBinary("defaultEncryptCert")), Der("ann"));
     CHxCab annCerts = ann.GetCab("certificates");
     EXPECT_EQ(CabDer(annCerts, 0), Der("ann"));
-    annCerts.Detach();
-    ann.Detach();
     CHxCab sam = all.GetCab(3), samCerts = sam.GetCab("certificates");
     EXPECT_EQ(CabDer(samCerts, 0), Der("sam"));
-    samCerts.Detach();
-    sam.Detach();
 
     struct Case {
         std::vector<std::pair<const char*, const char*>> criteria;

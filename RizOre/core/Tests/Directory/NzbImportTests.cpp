@@ -50,11 +50,9 @@ protected:
                 if (!p.policy.empty()) {
                     CHxCab entry, oids;
                     oids.PutText("0", booktest::Text(p.policy.c_str()).Text());
-                    entry.PutCab("PolicyOID", oids.Cab());
-                    oids.Detach();
+                    entry.PutCab("PolicyOID", oids.Handover());
                     entry.PutText("PolicyUFName", booktest::Text("Policy").Text());
-                    policy.PutCab(std::to_string(k).c_str(), entry.Cab());
-                    entry.Detach();
+                    policy.PutCab(std::to_string(k).c_str(), entry.Handover());
                 }
             }
             Put(c, "Certs", certs);
@@ -67,8 +65,7 @@ protected:
     }
     static void Put(CHxCab& into, const char* key, CHxCab& sub) {
         sub.EnsureCab();
-        into.PutCab(key, sub.Cab());
-        sub.Detach();
+        into.PutCab(key, sub.Handover());
     }
     int32_t Import(uint32_t kind, CHxCab& data, uint32_t keepTrust, int32_t ui = 0) {
         ImportDataRecord r{sizeof(ImportDataRecord), kind, data.Cab(), keepTrust};

@@ -84,7 +84,7 @@ protected:
     TarvHFT rizore = nullptr;
     HostTable saved{};
     RecordingExportDialogs dialogs;
-    CHxCab data = CHxCab::Attach(nullptr);
+    CHxCab data = CHxCab::Adopt(nullptr);
     std::string a, b;
 };
 
@@ -283,9 +283,8 @@ bool RecordPost(const CHxText& url, const std::string& packetID, TarvCab data) {
     if (gPosted.refuse) return false;
     gPosted.url = Utf8(url);
     gPosted.packetID = packetID;
-    CHxCab d = CHxCab::Attach(data);
+    CHxCab d = CHxCab::Borrow(data);
     gPosted.hadCertificate = d.GetType("Contacts") == kTarvCabCab;
-    d.Detach();
     return true;
 }
 

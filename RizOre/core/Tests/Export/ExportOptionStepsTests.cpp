@@ -49,7 +49,7 @@ protected:
 
     RecordingExportDialogs dialogs;
     CPrefsCab prefs{"Security"};
-    CHxCab data = CHxCab::Attach(nullptr);
+    CHxCab data = CHxCab::Adopt(nullptr);
     std::unique_ptr<CertExportRequest> request;
     HostTable saved = gSendMailHFT, withMail;
 };

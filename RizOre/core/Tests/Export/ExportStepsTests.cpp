@@ -50,7 +50,7 @@ protected:
     }
     uint32_t Id(const char* name) { return static_cast<uint32_t>(StringTableNumber(name)); }
 
-    CHxCab data_ = CHxCab::Attach(nullptr);
+    CHxCab data_ = CHxCab::Adopt(nullptr);
     std::unique_ptr<CertExportRequest> owned_;
     CertExportRequest& Request() { return *owned_; }
 };

@@ -16,7 +16,7 @@ inline void AddExportContact(CHxCab& data, const std::vector<std::string>& certs
         return HxUtil::CConstMem(s.data(), static_cast<uint32_t>(s.size()));
     };
     CHxCab contacts =
-        data.GetType("Contacts") == kTarvCabCab ? data.GetCab("Contacts") : CHxCab::Attach(nullptr);
+        data.GetType("Contacts") == kTarvCabCab ? data.GetCab("Contacts") : CHxCab::Adopt(nullptr);
     bool fresh = contacts.IsEmpty();
     if (fresh) contacts.EnsureCab();
     CHxCab contact, list;
@@ -29,11 +29,8 @@ inline void AddExportContact(CHxCab& data, const std::vector<std::string>& certs
             sd.addCertificate(HxCrypt::CCert(mem(c)));
         contact.PutBinary("CMS", HxCrypt::EncodeToBlob(HxCrypt::CMSContentInfo(sd)));
     } else {
-        contact.PutCab("Certs", list.Cab());
-        list.Detach();
+        contact.PutCab("Certs", list.Handover());
     }
-    contacts.PutCab(contacts.NumKeys(), contact.Cab());
-    contact.Detach();
-    if (fresh) data.PutCab("Contacts", contacts.Cab());
-    contacts.Detach();
+    contacts.PutCab(contacts.NumKeys(), contact.Handover());
+    if (fresh) data.PutCab("Contacts", contacts.Handover());
 }

@@ -86,12 +86,9 @@ protected:
             certs.PutBinary(std::to_string(k).c_str(), bytes.data(),
                             static_cast<int32_t>(bytes.size()));
         }
-        first.PutCab("Certs", certs.Cab());
-        certs.Detach();
-        contacts.PutCab("0", first.Cab());
-        first.Detach();
-        form.PutCab("Contacts", contacts.Cab());
-        contacts.Detach();
+        first.PutCab("Certs", certs.Handover());
+        contacts.PutCab("0", first.Handover());
+        form.PutCab("Contacts", contacts.Handover());
         return form;
     }
     static std::string Hex(const std::string& bytes) {

@@ -59,11 +59,9 @@ protected:
             CHxCab e;
             e.PutText("Name", T(name).Text());
             e.PutText("URL", T("old:" + name).Text());
-            list.PutCab(key.c_str(), e.Cab());
-            e.Detach();
+            list.PutCab(key.c_str(), e.Handover());
         }
-        parent.PutCab("Servers", list.Cab());
-        list.Detach();
+        parent.PutCab("Servers", list.Handover());
         return parent;
     }
     // key=name:url of every stored entry, in the cabinet's order.
@@ -73,14 +71,10 @@ protected:
         for (int32_t i = 0; i < list.NumKeys(); ++i) {
             const char* k = list.GetKeyAt(i);
             CHxCab e = list.GetCab(k);
-            // Borrowed texts: detached, so that the stored entries keep them.
+            // Borrowed texts: the stored entries keep them.
             CHxText name = e.GetText("Name"), url = e.GetText("URL");
             out.push_back(std::string(k) + "=" + U8(name) + ":" + U8(url));
-            name.Detach();
-            url.Detach();
-            e.Detach();
         }
-        list.Detach();
         return out;
     }
     static void Add(ServerSet& set, const char* name, uint32_t state, const char* url = nullptr) {
@@ -103,7 +97,6 @@ TEST_F(CabLists, NumberedListsLeaveNoGapsAndKeepAStoredListWhenNothingIsSet) {
     ASSERT_EQ(stored.NumKeys(), 2);
     EXPECT_STREQ(stored.GetString("0"), "first");
     EXPECT_STREQ(stored.GetString("1"), "third");
-    stored.Detach();
     CabTypedArraySetting<CabStringSetting, StringSetting> back("Reasons");
     back.load(parent);
     back.load(parent); // loading twice gives every element twice
@@ -114,7 +107,6 @@ TEST_F(CabLists, NumberedListsLeaveNoGapsAndKeepAStoredListWhenNothingIsSet) {
     unset.save(parent, {});
     CHxCab kept = parent.GetCab("Reasons");
     EXPECT_EQ(kept.NumKeys(), 2);
-    kept.Detach();
 }
 
 struct SetCase {
@@ -283,7 +275,7 @@ TEST_F(PolicyLists, ImportStatesDecideWhatTheStoreDoes) {
         Seed();
         PolicyList list("PasswordPolicies", standard, 2);
         Add(list, "P", c.state);
-        CHxCab parent = CHxCab::Attach(nullptr);
+        CHxCab parent = CHxCab::Adopt(nullptr);
         list.save(parent, {});
         EXPECT_EQ(store.calls, c.calls) << c.state;
         std::string id;
@@ -305,7 +297,7 @@ TEST_F(PolicyLists, AFailingPolicyDoesNotStopTheOthersAndIsNamed) {
     Add(list, "refused", 1);
     Add(list, "fresh", 1, 1);
     list.appendNew(); // unset: never reaches the store
-    CHxCab parent = CHxCab::Attach(nullptr);
+    CHxCab parent = CHxCab::Adopt(nullptr);
     try {
         list.save(parent, {});
         FAIL() << "no error";

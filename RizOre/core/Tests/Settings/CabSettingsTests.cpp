@@ -51,7 +51,7 @@ TEST_F(CabBackEnd, ScalarsReadOnlyTheirOwnHostType) {
     CabHxAtomSetting atom("a");
     atom.load(parent);
     EXPECT_FALSE(atom.isSet());
-    CHxCab empty = CHxCab::Attach(nullptr);
+    CHxCab empty = CHxCab::Adopt(nullptr);
     unset.save(empty, {});
     EXPECT_TRUE(empty.IsEmpty()); // an unset value makes no cabinet
 }
@@ -74,7 +74,7 @@ TEST_F(CabBackEnd, EqualAnchorsUnderOneNodeReadAndWriteOnce) {
         node.addChild(second);
         ASSERT_EQ(node.children.size(), 1u);
         const uint64_t r = Reads(), w = Writes();
-        CHxCab holder = CHxCab::Attach(nullptr);
+        CHxCab holder = CHxCab::Adopt(nullptr);
         node.save(holder, {});
         EXPECT_EQ(Reads() - r, 1u);
         EXPECT_EQ(Writes() - w, 1u);
@@ -101,7 +101,7 @@ TEST_F(CabBackEnd, EqualAnchorsUnderTwoNodesWriteTwiceAndKeepBoth) {
         top.addChild(node);
     }
     const uint64_t w = Writes();
-    CHxCab holder = CHxCab::Attach(nullptr);
+    CHxCab holder = CHxCab::Adopt(nullptr);
     top.save(holder, {});
     EXPECT_EQ(Writes() - w, 2u);
     EXPECT_TRUE(holder.IsEmpty()); // nothing below the anchors reaches the parent
@@ -126,8 +126,7 @@ TEST_F(CabBackEnd, AutoUpdateKeysOutliveTheProcessAndOthersStay) {
     CHxCab telvor, download;
     download.PutText("LoadSettingsURL", T("http://kept").Text());
     download.PutBool("AskBeforeInstalling", true);
-    telvor.PutCab("OrvaneDownload", download.Cab());
-    download.Detach();
+    telvor.PutCab("OrvaneDownload", download.Handover());
     telvor.PutInt("OwnersKey", 77);
     PutSecurityPref("Telvor", telvor);
     CPrefsCab("Security").Commit(true);
@@ -146,12 +145,10 @@ TEST_F(CabBackEnd, AutoUpdateKeysOutliveTheProcessAndOthersStay) {
     EXPECT_EQ(U8(orvane.GetText("LoadSettingsURL")), "http://kept");
     EXPECT_TRUE(orvane.GetBool("AskBeforeInstalling", false));
     EXPECT_FALSE(orvane.HasKey("LoadSettingsFromURL"));
-    orvane.Detach();
     CHxCab custom = stored.GetCab("CustomDownload");
     EXPECT_EQ(custom.GetType("LoadSettingsCERT"), 5);
     EXPECT_EQ(U8(custom.GetText("LoadSettingsCERT")), "ab12");
     EXPECT_EQ(U8(custom.GetText("LoadSettingsURL")), "https://c.example/x");
-    custom.Detach();
     // Read back through a new tree: the same members are set.
     CabSecuritySettings again;
     again.loadFromPreferences();
@@ -163,8 +160,7 @@ TEST_F(CabBackEnd, AutoUpdateKeysOutliveTheProcessAndOthersStay) {
 TEST_F(CabBackEnd, AKeyOfAnotherHostTypeIsNotLoaded) {
     CHxCab telvor, download;
     download.PutText("CheckEvery", T("86400").Text());
-    telvor.PutCab("OrvaneDownload", download.Cab());
-    download.Detach();
+    telvor.PutCab("OrvaneDownload", download.Handover());
     PutSecurityPref("Telvor", telvor);
     CabSecuritySettings root;
     root.loadFromPreferences();

@@ -195,8 +195,7 @@ TEST_F(DigitalIDSettings, AttributeCertificatesLieOnTheCertificatesKeys) {
     const std::string hash = "0123456789ABCDEF0123456789ABCDEF01234567";
     CHxCab rizore, info;
     info.PutText("FriendlyName", T("Kept").Text());
-    rizore.PutCab(("ExtendedCertInfo:" + hash).c_str(), info.Cab());
-    info.Detach();
+    rizore.PutCab(("ExtendedCertInfo:" + hash).c_str(), info.Handover());
     PutSecurityPref("RizOre", rizore);
     const std::string file = File(
         "<DigitalIDs><AttributeCertificates>"

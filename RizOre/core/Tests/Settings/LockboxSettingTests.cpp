@@ -174,7 +174,7 @@ TEST_F(Lockbox, NothingIsWrittenWithoutUserOrPassword) {
         const char* password;
     } cases[] = {{"bob", nullptr}, {"bob", ""}, {nullptr, "pw"}, {"", "pw"}};
     for (const Case& c : cases) {
-        CHxCab parent = CHxCab::Attach(nullptr);
+        CHxCab parent = CHxCab::Adopt(nullptr);
         CabLockboxIDSetting s("Id", false);
         if (c.user) s.getUser()->setValue(T(c.user));
         if (c.password) settings::SetPlainPassword(s, Secret(c.password));
@@ -193,7 +193,7 @@ TEST_F(Lockbox, APasswordOfAnotherKeyIsNamedAndTheRestIsSaved) {
     credential->getUser()->setValue(T("carol"));
     settings::SetPlainPassword(*credential, Secret(kPassword));
     std::ofstream(KeyPath(), std::ios::trunc) << "another-key-16b!"; // another installation's
-    CHxCab parent = CHxCab::Attach(nullptr);
+    CHxCab parent = CHxCab::Adopt(nullptr);
     {
         settings::SaveFailures failures;
         node.save(parent, {nullptr, &failures});
@@ -207,7 +207,6 @@ TEST_F(Lockbox, APasswordOfAnotherKeyIsNamedAndTheRestIsSaved) {
     CHxCab sub = parent.GetCab("node");
     EXPECT_EQ(sub.GetInt("Number", 0), 5);
     EXPECT_FALSE(sub.HasKey("Credential"));
-    sub.Detach();
     delete number;
     delete credential;
 }

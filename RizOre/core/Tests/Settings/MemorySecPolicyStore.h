@@ -27,11 +27,9 @@ public:
                     filter.GetAtom("SP_Handler", kTarvNullAtom) &&
                 p.data.GetInt("SP_Category", -1) == filter.GetInt("SP_Category", -2)) {
                 CHxCab copy(p.data);
-                out.PutCab(std::to_string(n++).c_str(), copy.Cab());
-                copy.Detach();
+                out.PutCab(std::to_string(n++).c_str(), copy.Handover());
             }
-        TarvCab cab = out.Cab();
-        out.Detach();
+        TarvCab cab = out.Handover();
         return cab;
     }
     bool SecPolicy_NameExists(TarvAtom handler, const CHxText& name, std::string* id) override {
@@ -39,7 +37,6 @@ public:
             CHxText stored = p.data.GetText("SP_Name");
             const bool same = p.data.GetAtom("SP_Handler", kTarvNullAtom) == handler &&
                               stored.Text() && stored.CompareExact(name) == 0;
-            stored.Detach();
             if (same) {
                 if (id) *id = p.id;
                 return true;
@@ -52,7 +49,6 @@ public:
         int32_t len = 0;
         const char* bytes = name.Text() ? name.GetBytesRef(&len, TextEncoding::PDFText) : nullptr;
         const bool refused = bytes && std::string(bytes, len) == "refused";
-        name.Detach();
         if (refused) throw std::runtime_error("refused");
         Policy p{"SP" + std::to_string(++made), CHxCab(policy)};
         p.data.PutString("SP_Id", p.id.c_str());

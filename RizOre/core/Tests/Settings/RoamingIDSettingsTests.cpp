@@ -26,13 +26,10 @@ protected:
             account.PutText("FriendlyName", T(names[i]).Text());
             account.PutText("ServerURL", T(std::string("https://") + names[i] + ".old/").Text());
             account.PutString("UserName", "kept");
-            accounts.PutCab(keys[i], account.Cab());
-            account.Detach();
+            accounts.PutCab(keys[i], account.Handover());
         }
-        rcv2.PutCab("Accounts", accounts.Cab());
-        accounts.Detach();
-        qvk.PutCab("RCV2", rcv2.Cab());
-        rcv2.Detach();
+        rcv2.PutCab("Accounts", accounts.Handover());
+        qvk.PutCab("RCV2", rcv2.Handover());
         PutSecurityPref("QvkHandler", qvk);
     }
     std::string Accounts() {

@@ -57,7 +57,6 @@ inline std::string TextAt(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty() || cab.GetType(key) != 5) return "";
     CHxText borrowed = cab.GetText(key);
     std::string out = U8(CHxText(borrowed.Text()));
-    borrowed.Detach();
     return out;
 }
 

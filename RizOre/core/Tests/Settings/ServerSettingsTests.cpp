@@ -48,8 +48,7 @@ void PutForeignKeys() {
 void CommitTspEntry(const std::string& id) {
     CHxCab pki, tsp;
     tsp.PutString("LockboxId", id.c_str());
-    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
-    tsp.Detach();
+    pki.PutCab("Orvane_TSPProvider", tsp.Handover());
     PutSecurityPref("HxPKI", pki);
     CPrefsCab("Security").Commit(true);
 }
@@ -99,7 +98,6 @@ TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
     EXPECT_EQ(known.NumKeys(), 1);
     EXPECT_EQ(Sub(known, "0", "Name"), "P1");
     EXPECT_EQ(Sub(known, "0", "Server"), "https://p1.example/");
-    known.Detach();
 
     CHxCab pki = SecurityPref("HxPKI");
     EXPECT_STREQ(pki.GetString("Foreign"), "kept");
@@ -120,7 +118,6 @@ TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
     ASSERT_TRUE(LockboxGetEntry(tsp.GetString("LockboxId"), user, secret));
     EXPECT_EQ(U8(user), "alice");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(secret.getData().Data())), kPassword);
-    tsp.Detach();
 
     CHxCab qvk = SecurityPref("QvkHandler");
     EXPECT_STREQ(qvk.GetString("Foreign"), "kept");
@@ -130,8 +127,6 @@ TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
     EXPECT_EQ(TextAt(first, "Server"), "http://a.example/");
     EXPECT_TRUE(first.GetBool("AuthRequired", false));
     EXPECT_EQ(first.GetType("LockboxId"), 5); // a text in the list, a string in the default
-    first.Detach();
-    list.Detach();
 
     for (const std::string& pw : {kPassword, std::string("List-Pw-7")}) {
         EXPECT_FALSE(ProfileHolds(root, pw)) << pw;
@@ -294,8 +289,7 @@ TEST_F(ServerSettings, APlainPasswordStoredBeforeIsTakenOutOnceTheLockboxHasIt) 
     CHxCab pki, tsp;
     tsp.PutString("Password", "old-plain");
     tsp.PutString("Other", "kept");
-    pki.PutCab("Orvane_TSPProvider", tsp.Cab());
-    tsp.Detach();
+    pki.PutCab("Orvane_TSPProvider", tsp.Handover());
     PutSecurityPref("HxPKI", pki);
     // Without a user nothing goes to the lockbox and the stored password stays.
     ASSERT_TRUE(Import(File("<TimeStampServers><Default><Name>N</Name><Password>x</Password>"
@@ -324,7 +318,7 @@ TEST_F(ServerSettings, WhatSetsTheDefaultTimeStampServer) {
 
     // A fresh default writes nothing at all.
     CabDefaultTimeStampServer fresh("Orvane_TSPProvider");
-    CHxCab holder = CHxCab::Attach(nullptr);
+    CHxCab holder = CHxCab::Adopt(nullptr);
     fresh.save(holder, {});
     EXPECT_TRUE(holder.IsEmpty() || !holder.HasKey("Orvane_TSPProvider"));
 }
@@ -348,12 +342,9 @@ TEST_F(ServerSettings, ListEntriesMergeByName) {
         a.PutText("Name", T("A").Text());
         a.PutText("Server", T("http://old/").Text());
         b.PutText("Name", T("B").Text());
-        list.PutCab("0", a.Cab());
-        a.Detach();
-        list.PutCab("1", b.Cab());
-        b.Detach();
-        qvk.PutCab("TimeStampServers", list.Cab());
-        list.Detach();
+        list.PutCab("0", a.Handover());
+        list.PutCab("1", b.Handover());
+        qvk.PutCab("TimeStampServers", list.Handover());
         PutSecurityPref("QvkHandler", qvk);
         ASSERT_TRUE(Import(File(std::string("<TimeStampServers><Servers><Server><ImportAction>") +
                                 c.action + "</ImportAction><Name>A</Name><URL>http://new/</URL>"

@@ -23,8 +23,7 @@ class Store : public SettingsTest {};
 TEST_F(Store, AFileReachesThePreferencesAndOutlivesTheRun) {
     CHxCab telvor, download;
     download.PutBool("AskBeforeInstalling", true);
-    telvor.PutCab("OrvaneDownload", download.Cab());
-    download.Detach();
+    telvor.PutCab("OrvaneDownload", download.Handover());
     telvor.PutString("Foreign", "kept");
     PutSecurityPref("Telvor", telvor);
     CPrefsCab("Security").Commit(true);
@@ -42,11 +41,9 @@ TEST_F(Store, AFileReachesThePreferencesAndOutlivesTheRun) {
     EXPECT_EQ(U8(orvane.GetText("LoadSettingsURL")), "https://u.example/a?x=1&y=\xC3\xA9");
     EXPECT_EQ(orvane.GetInt("CheckEvery", 0), 86400);
     EXPECT_TRUE(orvane.GetBool("AskBeforeInstalling", false));
-    orvane.Detach();
     CHxCab custom = stored.GetCab("CustomDownload");
     EXPECT_EQ(U8(custom.GetText("LoadSettingsCERT")), "0123abcd");
     EXPECT_EQ(custom.NumKeys(), 1);
-    custom.Detach();
 }
 
 TEST_F(Store, TheMaskAndFilesThatSetNothing) {

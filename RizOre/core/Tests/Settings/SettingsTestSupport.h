@@ -24,7 +24,7 @@ inline CHxText T(const std::string& utf8) {
 inline CHxCab SecurityPref(const char* cabinet) {
     std::string key, cab;
     CPrefsCab prefs("Security");
-    return CHxCab::Attach(prefs.ReadPrefCab((std::string(cabinet) + ":").c_str(), key, cab));
+    return CHxCab::Adopt(prefs.ReadPrefCab((std::string(cabinet) + ":").c_str(), key, cab));
 }
 inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
     CPrefsCab("Security").WritePrefCab(cabinet, cab);

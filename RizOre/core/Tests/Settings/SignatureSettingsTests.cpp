@@ -40,8 +40,7 @@ protected:
         for (const char* pref : {"RizOre", "Telvor", "HxPKI", "Handlers", "QvkHandler"}) {
             CHxCab cab, inner;
             inner.PutString("Foreign", "kept");
-            cab.PutCab("Orvane_OCSPRevChecker", inner.Cab());
-            inner.Detach();
+            cab.PutCab("Orvane_OCSPRevChecker", inner.Handover());
             cab.PutString("Foreign", "kept");
             PutSecurityPref(pref, cab);
         }
@@ -189,7 +188,7 @@ TEST_F(SignatureSettings, SharedKeysByTheirHostTypes) {
                                 "</Signature></General></SignaturePreferences>"), kCreat));
         EXPECT_EQ(Describe("RizOre", "SignHash"), h.stored) << h.body;
         CabSignatureCreationGeneral loaded("General");
-        CHxCab none = CHxCab::Attach(nullptr);
+        CHxCab none = CHxCab::Adopt(nullptr);
         for (CabKey* anchor : loaded.children) anchor->load(none);
         const bool atom = std::string(h.stored).rfind("atom", 0) == 0;
         EXPECT_EQ(loaded.getHashForSign()->isSet(), atom) << h.body;
@@ -221,8 +220,7 @@ TEST_F(SignatureSettings, KeysApartAndValuesOutsideTheirTables) {
     // Numbers and tokens outside a table load and import nothing.
     CHxCab pki, crl, qvk;
     crl.PutInt("ReqRevCheck", 7);
-    pki.PutCab("Orvane_CRLRevChecker", crl.Cab());
-    crl.Detach();
+    pki.PutCab("Orvane_CRLRevChecker", crl.Handover());
     PutSecurityPref("HxPKI", pki);
     qvk.PutInt("SigVerificationTime", 3);
     PutSecurityPref("QvkHandler", qvk);

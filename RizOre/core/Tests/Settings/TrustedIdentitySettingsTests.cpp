@@ -39,7 +39,7 @@ public:
             PutSubCab(set, "Trust", trust);
             return set;
         }
-        return CHxCab::Attach(nullptr);
+        return CHxCab::Adopt(nullptr);
     }
     std::string FindCertificate(const HxUtil::CMemBlob& der) override {
         calls.push_back("find");

@@ -188,7 +188,7 @@ TEST_F(DataSig, MissingArgumentsAndAnEndWithoutOutput) {
     p.errorText = &error;
     EXPECT_EQ(CSign_BeginDataSig(&p, &object), -2);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(Utf8(CHxText::Attach(error)),
+    EXPECT_EQ(Utf8(CHxText::Adopt(error)),
               "The document could not be signed.: A parameter is not valid.");
     // The end without output signs nothing and frees the object (the leak checker sees it).
     p.handlerAtom = atom_;

@@ -84,7 +84,7 @@ TEST_F(SigDictCallbacks, RefusalsEndWithTheirReasons) {
     TarvTelvorSigDictParams p = Block(doc, kTarvNullAtom);
     EXPECT_EQ(CSign_SignSigDict(&p), -2);
     ASSERT_NE(p.errorText, nullptr);
-    EXPECT_EQ(Utf8(CHxText::Attach(p.errorText)),
+    EXPECT_EQ(Utf8(CHxText::Adopt(p.errorText)),
               "The document could not be signed.: A parameter is not valid.");
     handler->opt.beginResult = 0;
     p = Block(doc, atom_);

@@ -39,7 +39,7 @@ protected:
         TarvQelObj widget{};
         TarvQelObj field = hs::FieldByName(doc.Doc(), "Sig1", &widget);
         Info i;
-        CHxCab cab = CHxCab::Attach(
+        CHxCab cab = CHxCab::Adopt(
             TarvEntry<PR::GetSigInfoCabProc>(priv, PR::kGetSigInfoCab)(doc.Doc(), field));
         if (cab.IsEmpty()) return i;
         i.handed = true;

@@ -211,7 +211,6 @@ TEST_F(SigInfoStates, ValueTextsAreStoredWhenNotEmpty) {
     EXPECT_EQ(base.results.GetType("SigValTextDetails"), kTarvCabCab);
     CHxCab details = base.results.GetCab("SigValTextDetails");
     EXPECT_TRUE(details.HasKey("0"));
-    details.Detach();
 
     CHxCab out;
     out.EnsureCab();

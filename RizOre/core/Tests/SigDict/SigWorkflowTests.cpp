@@ -254,19 +254,17 @@ TEST_F(SigWorkflow, SharedDataAnnouncesToEveryHolderAndCountsUses) {
 
 // A handler with directories "0", "1" and "3", one of them without a name.
 extern "C" int32_t ListDirectories(void*, TarvCab out) {
-    CHxCab list = CHxCab::Attach(out);
+    CHxCab list = CHxCab::Borrow(out);
     auto dir = [&](int32_t key, const char* id, const char* name) {
         CHxCab d;
         d.PutAtom("dirStdEntryID", HostAtom(id));
         d.PutAtom("dirStdEntryDirType", HostAtom("LDAP"));
         if (name) d.PutText("dirStdEntryName", CHxText(name, TextEncoding::Viewer8Bit).Text());
-        list.PutCab(key, d.Cab());
-        d.Detach();
+        list.PutCab(key, d.Handover());
     };
     dir(0, "dir.a", "A");
     dir(1, "dir.b", nullptr);
     dir(3, "dir.d", "D");
-    list.Detach();
     return 1;
 }
 extern "C" int32_t OpenDirectory(void*, TarvAtom id, uint32_t, uint32_t, void** connection) {

@@ -84,7 +84,7 @@ TEST_F(DataSyncLink, APreferenceCabinetGivenFromAHolderLeavesItEmpty) {
     holder.PutInt("n", 3);
     prefs.PutCab("RizOre:Held", holder);
     EXPECT_TRUE(holder.IsEmpty());
-    CHxCab stored = CHxCab::Attach(prefs.GetCab("RizOre:Held"));
+    CHxCab stored = CHxCab::Adopt(prefs.GetCab("RizOre:Held"));
     EXPECT_EQ(stored.GetInt("n", 0), 3);
 }
 

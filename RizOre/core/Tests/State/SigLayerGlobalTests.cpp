@@ -380,7 +380,7 @@ TEST_F(SigLayerGlobal, ReasonsComeFromSeedValuesOrThePreferences) {
     CRizOreGlobal* g = GetRizOreGlobal();
     uint16_t editable = 9;
     bool fromSeed = true;
-    CHxCab reasons = CHxCab::Attach(GetReasons(*g, false, CQelObj(), &editable, &fromSeed));
+    CHxCab reasons = CHxCab::Adopt(GetReasons(*g, false, CQelObj(), &editable, &fromSeed));
     EXPECT_EQ(reasons.NumKeys(), 10);
     EXPECT_EQ(Utf8(reasons.GetText(0)), "I am the author of this document");
     EXPECT_EQ(editable, 1);
@@ -404,7 +404,7 @@ TEST_F(SigLayerGlobal, ReasonsComeFromSeedValuesOrThePreferences) {
     // Two reasons that may be changed.
     list.ArrayInsert(1, qel.NewString("Approved", false, false));
     sv.DictPut(QelAtom("Ff"), qel.NewInteger(0, false));
-    CHxCab two = CHxCab::Attach(GetReasons(*g, true, field, &editable, &fromSeed));
+    CHxCab two = CHxCab::Adopt(GetReasons(*g, true, field, &editable, &fromSeed));
     EXPECT_EQ(two.NumKeys(), 2);
     EXPECT_EQ(editable, 1);
 
@@ -416,8 +416,7 @@ TEST_F(SigLayerGlobal, ReasonsComeFromSeedValuesOrThePreferences) {
     lock.PutBool("Security:RizOre:Reasons", false);
     CHxCab dot;
     dot.PutText(0, CHxText(".", TextEncoding::Viewer8Bit).Text());
-    g->PutCab("RizOre:Reasons", dot.Cab());
-    dot.Detach();
+    g->PutCab("RizOre:Reasons", dot.Handover());
     EXPECT_EQ(GetReasons(*g, false, CQelObj(), &editable, &fromSeed), nullptr);
     EXPECT_EQ(editable, 0);
 }
@@ -496,8 +495,7 @@ TEST_F(SigLayerGlobal, TheSignatureCodeReadsTheLayersPreferenceKeys) {
     EXPECT_TRUE(IsRevocationCheckRequired(none, 1));
     CHxCab verify, pki;
     verify.PutInt("ReqRevCheck", 1);
-    pki.PutCab("Verify", verify.Cab());
-    verify.Detach();
+    pki.PutCab("Verify", verify.Handover());
     g->PutCab("HxPKI:HxPKI", pki);
     EXPECT_EQ(SigPrefInt("HxPKI:HxPKI:Verify:ReqRevCheck", 2), 1);
     EXPECT_FALSE(IsRevocationCheckRequired(none, 1));
@@ -580,7 +578,7 @@ TEST_F(SigLayerGlobal, TheFirstRootsIssuerGetsTheIDCardOfTheTemplatesFolder) {
     EXPECT_EQ(GetCertIssuerInfo(issuer), nullptr) << "made once per object";
     CRizOreGlobal::Destroy();
     ASSERT_TRUE(CRizOreGlobal::Create());
-    CHxCab info = CHxCab::Attach(GetCertIssuerInfo(issuer));
+    CHxCab info = CHxCab::Adopt(GetCertIssuerInfo(issuer));
     ASSERT_FALSE(info.IsEmpty());
     CHxPathName card;
     info.GetPathName("IdCard", card, 0);
@@ -588,15 +586,13 @@ TEST_F(SigLayerGlobal, TheFirstRootsIssuerGetsTheIDCardOfTheTemplatesFolder) {
     // Information of other issuers and of certificates is kept as stored.
     CHxCab mine;
     mine.PutInt("n", 7);
-    SetCertIssuerInfo(HxUtil::CMemBlob("other", 5), mine.Cab());
-    mine.Detach();
-    CHxCab back = CHxCab::Attach(GetCertIssuerInfo(HxUtil::CMemBlob("other", 5)));
+    SetCertIssuerInfo(HxUtil::CMemBlob("other", 5), mine.Handover());
+    CHxCab back = CHxCab::Adopt(GetCertIssuerInfo(HxUtil::CMemBlob("other", 5)));
     EXPECT_EQ(back.GetInt("n", 0), 7);
     CHxCab ext;
     ext.PutInt("m", 8);
-    SetExtendedCertInfo(HxUtil::CMemBlob("cert", 4), ext.Cab());
-    ext.Detach();
-    CHxCab extBack = CHxCab::Attach(GetExtendedCertInfo(HxUtil::CMemBlob("cert", 4)));
+    SetExtendedCertInfo(HxUtil::CMemBlob("cert", 4), ext.Handover());
+    CHxCab extBack = CHxCab::Adopt(GetExtendedCertInfo(HxUtil::CMemBlob("cert", 4)));
     EXPECT_EQ(extBack.GetInt("m", 0), 8);
     EXPECT_EQ(GetExtendedCertInfo(HxUtil::CMemBlob("none", 4)), nullptr);
 }

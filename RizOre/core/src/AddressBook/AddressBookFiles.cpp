@@ -5,7 +5,6 @@
 
 #include "RizOre/SigDict/SigErrors.h"
 #include "CaughtFailure.h"
-#include "RizOre/SigDict/SigErrors.h"
 #include "GlobalFiles.h"
 
 #include "ErrorsFile.h"
@@ -37,7 +36,7 @@ std::string UtcStamp() {
 // The user learns which file holds the trusted identities that could not be read.
 void TellKeptAside(const CHxPathName& kept) {
     CHxText message(static_cast<uint16_t>(SigIds("IDS_AddressBookKeptAside")));
-    CHxText where = CHxText::Attach(kept.GetText(0));
+    CHxText where = CHxText::Adopt(kept.GetText(0));
     message.ReplaceToken("%sFILE%", where);
     CHxText ok(static_cast<uint16_t>(SigIds("IDS_BUTTON_OK")));
     TarvAlertRecord alert{};

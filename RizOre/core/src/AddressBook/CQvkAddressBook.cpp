@@ -43,7 +43,7 @@ std::string Digest(const HxUtil::IConstMem& der) {
 // The path's text as the system names it ("" when it has none).
 std::string PlainPath(const CHxPathName& path) {
     try {
-        CHxText text = CHxText::Attach(path.GetText(3));
+        CHxText text = CHxText::Adopt(path.GetText(3));
         int32_t n = 0;
         const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         if (!bytes || n <= 0) return std::string();

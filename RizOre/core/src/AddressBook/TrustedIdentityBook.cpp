@@ -109,7 +109,7 @@ std::vector<ITrustedIdentityBook::Entry> CTrustedIdentityBook::Entries() {
 
 CHxCab CTrustedIdentityBook::ExportEntry(const std::string& id) {
     std::unique_ptr<Book::ABE> entry = book_.GetEntry(EntryID(id));
-    if (!entry || entry->GetType() != Book::kCertificate) return CHxCab::Attach(nullptr);
+    if (!entry || entry->GetType() != Book::kCertificate) return CHxCab::Adopt(nullptr);
     const Book::Certificate cert(*entry);
     CHxCab set, certs, trust, policy, first;
     certs.PutBinary("0", cert.GetCert());

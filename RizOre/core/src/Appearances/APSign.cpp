@@ -132,7 +132,7 @@ public:
             for (int32_t i = 0; i < 3; ++i) {
                 TarvText t = HX_HOST_CALL("CSigData", lines(f.sigInfo.Cab(), 7, i));
                 if (!t) break;
-                CHxText line = CHxText::Attach(t);
+                CHxText line = CHxText::Adopt(t);
                 data.extraTexts.push_back(sig::Utf8Of(line));
             }
         }

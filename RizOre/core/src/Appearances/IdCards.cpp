@@ -3,8 +3,6 @@
 #include "RizOre/Appearances/APData.h"
 #include "RizOre/Appearances/APPageGraphic.h"
 #include "CaughtFailure.h"
-#include "RizOre/Appearances/APData.h"
-#include "RizOre/Appearances/APPageGraphic.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -167,9 +165,8 @@ IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {
     const HxCrypt::COID cn(HxCrypt::OIDRow::kCommonName);
     auto name = [&](const HxCrypt::CCertName& n) {
         HxUtil::CText t = n.getAttributeText(cn);
-        CHxText borrowed = CHxText::Attach(t.GetText());
+        CHxText borrowed = CHxText::Borrow(t.GetText());
         std::string utf8 = sig::Utf8Of(borrowed);
-        borrowed.Detach();
         return utf8;
     };
     IdCardText card;

@@ -8,11 +8,6 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "CaughtFailure.h"
-#include "RizOre/SigDict/CSigData.h"
-#include "RizOre/Fields/CSigField.h"
-#include "RizOre/DSS/DSSigFieldStates.h"
-#include "RizOre/Callbacks/Handler.h"
-#include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 #include "SigUtil.h"
 
@@ -275,16 +270,14 @@ extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQel
             std::unique_ptr<CDSSig> made;
             CHxText t = SigFieldStateController(*s, made).GetHandlerStatus();
             if (t.Text() && !t.IsEmpty()) {
-                TarvText out = t.Text();
-                t.Detach();
+                TarvText out = t.Handover();
                 return out;
             }
         }
         if (s && s->validated) {
             CHxText t = SigInfo_GetDetailText(s->sigInfo, s->handler);
             if (!t.IsEmpty()) {
-                TarvText out = t.Text();
-                t.Detach();
+                TarvText out = t.Handover();
                 return out;
             }
         }
@@ -292,8 +285,7 @@ extern "C" TarvText CSign_GetStatusText(TarvPDDoc doc, TarvQelObj field, TarvQel
         SigInfo& info = s ? s->sigInfo : none;
         CHxText unknown = SigInfo_ReasonText(info, SigIds("IDS_SigValModDSAVUnknown"), false);
         unknown.ReplaceToken("%sDATA%", SigInfo_DataText(info));
-        TarvText out = unknown.Text();
-        unknown.Detach();
+        TarvText out = unknown.Handover();
         return out;
     } catch (...) {
         if (!quiet) Report(doc, __LINE__);

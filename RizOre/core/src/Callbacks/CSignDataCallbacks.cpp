@@ -34,7 +34,7 @@ TarvSecurityHandlerRec* Required(TarvAtom atom, TarvPDDoc doc) {
 // Copies every entry of from into the caller's cabinet.
 void CopyInto(const CHxCab& from, TarvCab into) {
     if (!into || from.IsEmpty()) return;
-    CHxCab to = CHxCab::Attach(into);
+    CHxCab to = CHxCab::Borrow(into);
     int32_t n = from.NumKeys();
     for (int32_t i = 0; i < n; ++i) {
         int16_t type = 0;
@@ -57,22 +57,18 @@ void CopyInto(const CHxCab& from, TarvCab into) {
         case kTarvCabCab: {
             CHxCab sub = from.GetCab(key.c_str());
             CHxCab copy(sub.Cab());
-            sub.Detach();
-            to.PutCab(key.c_str(), copy.Cab());
-            copy.Detach();
+            to.PutCab(key.c_str(), copy.Handover());
             break;
         }
         default:
             break;
         }
     }
-    to.Detach();
 }
 
 TarvText NewText(const general_error& e) {
     CHxText t = SigErrorText(e);
-    TarvText out = t.Text();
-    t.Detach();
+    TarvText out = t.Handover();
     return out;
 }
 
@@ -143,7 +139,7 @@ extern "C" int32_t CSign_EndDataSig(void* object, TarvTelvorDataSigOutput* o) {
 
 extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab results) {
     if (!p || !results) return -2;
-    CHxCab r = CHxCab::Attach(results);
+    CHxCab r = CHxCab::Borrow(results);
     const bool interactive = p->validateInteractive > 0;
     try {
         r.MakeEmpty(false);
@@ -171,7 +167,6 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
             data.sigInfo.SetDigest(kSigValFalse);
             SigInfo_BuildStatusText(data.sigInfo);
         }
-        r.Detach();
         return 1;
     } catch (...) {
         general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
@@ -179,7 +174,6 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
             Alert(e, p->document);
         else
             r.PutText("statusText", SigErrorText(e).Text());
-        r.Detach();
         return -2;
     }
 }
@@ -213,7 +207,7 @@ extern "C" int32_t CSign_SignSigDict(TarvTelvorSigDictParams* p) {
 
 extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
     if (!p || !results) return -1;
-    CHxCab r = CHxCab::Attach(results);
+    CHxCab r = CHxCab::Borrow(results);
     const bool interactive = p->setup[0] > 0;
     try {
         r.PutInt("status", 1);
@@ -246,7 +240,6 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         if (statusText.Text()) r.PutText("ORVQ:sigStatusText", statusText.Text());
         if (interactive) sig.ShowProperties(mode);
         if (answers) r.PutInt(CFDF::kPropertiesAnswerKey, mode);
-        r.Detach();
         return 1;
     } catch (...) {
         general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
@@ -254,7 +247,6 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
             Alert(e, p->document);
         else
             r.PutText("statusText", SigErrorText(e).Text());
-        r.Detach();
         return -2;
     }
 }

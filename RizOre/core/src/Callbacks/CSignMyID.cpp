@@ -42,7 +42,6 @@ void CSign_GetFieldCertificates(TarvPDDoc doc, TarvQelObj field, CHxCab& out) {
     if (s->signInfoCab.GetType("certificates") != kTarvCabCab) return;
     CHxCab certificates = s->signInfoCab.GetCab("certificates");
     CopyCertificates(certificates, out);
-    certificates.Detach();
 }
 
 void CSign_GetMyIDCertificates(TarvAtom atom, CHxCab& out) {

@@ -1,8 +1,6 @@
 #include "RizOre/Callbacks/ExportedTables.h"
 #include "RizOre/Export/CDataExport.h"
-#include "RizOre/Callbacks/ExportedTables.h"
 #include "CaughtFailure.h"
-#include "RizOre/Export/CDataExport.h"
 
 #include "RizOre/Appearances/APData.h"
 #include "RizOre/Appearances/APIconFile.h"
@@ -171,8 +169,7 @@ TarvBool32 RizOreHFT_IsAppearanceIndex(int32_t index) {
 }
 
 TarvText DetachText(CHxText& text) {
-    TarvText out = text.Text();
-    text.Detach();
+    TarvText out = text.Handover();
     return out;
 }
 
@@ -430,8 +427,7 @@ TarvCab PrivRizOreHFT_GetSigInfoCab(TarvPDDoc owner, TarvQelObj field) {
             CSign_GetFieldState(owner, field, field, kTarvNullAtom, nullptr, false);
         CHxCab copy(state && state->validated ? state->sigInfo.cab : sd.sigInfo.cab);
         copy.EnsureCab();
-        TarvCab out = copy.Cab();
-        copy.Detach();
+        TarvCab out = copy.Handover();
         return out;
     } catch (...) {
         return nullptr;

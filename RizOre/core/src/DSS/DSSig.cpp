@@ -4,7 +4,6 @@
 
 #include "RizOre/SigDict/SigErrors.h"
 #include "CaughtFailure.h"
-#include "RizOre/SigDict/SigErrors.h"
 
 #include "CPDDoc.h"
 #include "CWyDoc.h"
@@ -228,10 +227,9 @@ int32_t CDSSig::ShowValidationResult() {
 
 void CDSSig::ShowSignerCertificate() {
     TarvCab certificates = widget_->Cabinets().certificates;
-    CHxCab cab = CHxCab::Attach(certificates);
+    CHxCab cab = CHxCab::Borrow(certificates);
     HxUtil::CMemBlob signer;
     if (certificates && cab.HasKey("0")) signer = cab.GetBinary("0");
-    cab.Detach();
     if (gDialogs) gDialogs->ShowCertificate(signer, certificates, -1, 0x20, 1, 0, 1);
 }
 
@@ -322,7 +320,7 @@ CHxText CDSSig::GetHandlerStatus() {
     if (!handler_ || !handler_->getIDTexts) return CHxText();
     auto text = TarvCallbackProc<TarvHandlerStatusTextProc>(handler_->getIDTexts);
     TarvText t = HX_HOST_CALL(kSource, text(widget_->Cabinets().sigInfo, 2, 0));
-    return t ? CHxText::Attach(t) : CHxText(); // the caller's text, released with it
+    return t ? CHxText::Adopt(t) : CHxText(); // the caller's text, released with it
 }
 
 bool CDSSig::Matches(const CQelObj& field, const CQelObj& widget) const {

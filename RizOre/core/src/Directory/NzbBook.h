@@ -27,24 +27,6 @@ private:
     CQvkAddressBook* book_ = nullptr;
 };
 
-// A cabinet that stays its owner's (the caller's, or a borrowed sub-cabinet), seen through a
-// CHxCab that lets it go at the end of the scope instead of destroying it.
-class CNzbBorrowedCab {
-public:
-    explicit CNzbBorrowedCab(TarvCab cab) : cab_(CHxCab::Attach(cab)) {}
-    explicit CNzbBorrowedCab(CHxCab borrowed) : cab_(CHxCab::Attach(borrowed.Cab())) {
-        borrowed.Detach();
-    }
-    ~CNzbBorrowedCab() { cab_.Detach(); }
-    CNzbBorrowedCab(const CNzbBorrowedCab&) = delete;
-    CNzbBorrowedCab& operator=(const CNzbBorrowedCab&) = delete;
-    CHxCab& operator*() { return cab_; }
-    CHxCab* operator->() { return &cab_; }
-
-private:
-    CHxCab cab_;
-};
-
 std::string NzbUtf8(const CHxText& text);
 std::string NzbUtf8(const HxUtil::IConstText& text);
 CHxText NzbText(const std::string& utf8);

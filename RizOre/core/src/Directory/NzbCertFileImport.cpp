@@ -71,10 +71,8 @@ void AppendImportContactResult(CHxCab& results, CImportContact& contact) {
     for (int32_t i = 0; i < contact.GetCertificateCount(); ++i)
         certs.PutBinary(i, contact.GetCertificate(i));
     certs.EnsureCab();
-    result.PutCab("certificates", certs.Cab());
-    certs.Detach();
-    results.PutCab(std::to_string(results.NumKeys()).c_str(), result.Cab());
-    result.Detach();
+    result.PutCab("certificates", certs.Handover());
+    results.PutCab(std::to_string(results.NumKeys()).c_str(), result.Handover());
 }
 
 void ReadFDFFileResults(const CHxPathName& path, CHxCab& results) {

@@ -31,10 +31,10 @@ template <class F> int32_t Guarded(DirConnectionRecord* record, F&& body) {
     try {
         return body(*owner);
     } catch (const HxUtil::CErr& e) {
-        owner->SetLastError(CHxText::Attach(FormatExceptionText(e, true)));
+        owner->SetLastError(CHxText::Adopt(FormatExceptionText(e, true)));
     } catch (...) {
         HxUtil::CErr unknown(kSource, __LINE__);
-        owner->SetLastError(CHxText::Attach(FormatExceptionText(unknown, true)));
+        owner->SetLastError(CHxText::Adopt(FormatExceptionText(unknown, true)));
     }
     return -1;
 }
@@ -53,31 +53,31 @@ extern "C" HandlerExceptionRecord* Nzb_GetException(DirConnectionRecord* record)
 }
 extern "C" int32_t Nzb_GetDirInfo(DirConnectionRecord* record, TarvCab out) {
     return Guarded(record, [&](CNzbConnectionData&) {
-        CNzbBorrowedCab cab(out);
-        NzbHandler_FillStdEntry(*cab);
+        CHxCab cab = CHxCab::Borrow(out);
+        NzbHandler_FillStdEntry(cab);
         return 1;
     });
 }
 extern "C" int32_t Nzb_GetGroups(DirConnectionRecord* record, TarvCab out) {
     return Guarded(record, [&](CNzbConnectionData& c) {
-        CNzbBorrowedCab cab(out);
-        return c.GetGroups(*cab);
+        CHxCab cab = CHxCab::Borrow(out);
+        return c.GetGroups(cab);
     });
 }
 extern "C" int32_t Nzb_Search(DirConnectionRecord* record, TarvCab criteria, TarvText group,
                               TarvCab results) {
     return Guarded(record, [&](CNzbConnectionData& c) {
         CHxCab in(criteria);
-        CNzbBorrowedCab out(results);
+        CHxCab out = CHxCab::Borrow(results);
         std::optional<std::string> g = GroupOf(group);
-        return c.Search(in, g ? &*g : nullptr, *out);
+        return c.Search(in, g ? &*g : nullptr, out);
     });
 }
 extern "C" int32_t Nzb_List(DirConnectionRecord* record, TarvText group, TarvCab results) {
     return Guarded(record, [&](CNzbConnectionData& c) {
-        CNzbBorrowedCab out(results);
+        CHxCab out = CHxCab::Borrow(results);
         std::optional<std::string> g = GroupOf(group);
-        return c.List(g ? &*g : nullptr, *out);
+        return c.List(g ? &*g : nullptr, out);
     });
 }
 

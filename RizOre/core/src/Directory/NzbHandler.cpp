@@ -48,12 +48,11 @@ template <class F> int32_t DirectoryEntry(void* engine, const char* message, int
 
 // One result under "0" of a cabinet that the caller handed in.
 void PutFirst(TarvCab out, const char* nameKey, const char* idKey) {
-    CNzbBorrowedCab list(out);
+    CHxCab list = CHxCab::Borrow(out);
     CHxCab entry;
     entry.PutText(nameKey, NzbDisplayName().Text());
     entry.PutAtom(idKey, NzbDirectoryAtom());
-    list->PutCab("0", entry.Cab());
-    entry.Detach();
+    list.PutCab("0", entry.Handover());
 }
 
 extern "C" void* NzbHandler_NewEngine() {
@@ -118,8 +117,8 @@ extern "C" int32_t NzbHandler_GetDirectories(void* engine, TarvCab out) {
 extern "C" int32_t NzbHandler_GetDirInfo(void* engine, TarvAtom directory, TarvCab out) {
     return DirectoryEntry(engine, "IDS_Err_Nzb_GetDirHandlerInfo", __LINE__, [&] {
         if (directory != NzbDirectoryAtom()) return 0;
-        CNzbBorrowedCab cab(out);
-        NzbHandler_FillStdEntry(*cab);
+        CHxCab cab = CHxCab::Borrow(out);
+        NzbHandler_FillStdEntry(cab);
         return 1;
     });
 }

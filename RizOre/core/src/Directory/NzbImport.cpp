@@ -195,8 +195,8 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
         int16_t type = 0;
         const char* key = contacts.GetKeyAt(i, &type);
         if (!key || type != kTarvCabCab) continue;
-        CNzbBorrowedCab held(contacts.GetCab(key));
-        CHxCab& c = *held;
+        CHxCab held = contacts.GetCab(key);
+        CHxCab& c = held;
         auto contact = std::make_shared<CImportContactImpl>();
         CHxText name = CabTextCopy(c, "Contact");
         if (NzbUtf8(name).empty()) name = CabTextCopy(c, "cn");
@@ -213,7 +213,6 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
                 const char* ck = certs.GetKeyAt(k, &t);
                 if (ck && t == kTarvCabBinary) ders.push_back(certs.GetBinary(ck));
             }
-            certs.Detach();
         } else if (c.GetType("CMS") == kTarvCabBinary) {
             ders = CertsFromCMS(c.GetBinary("CMS"));
         }
@@ -240,14 +239,10 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
                         if (lk && t == kTarvCabText)
                             oids.emplace_back(NzbUtf8(CabTextCopy(list, lk)).c_str());
                     }
-                    list.Detach();
                 }
-                p.Detach();
             }
             contact->AddCertificateWithName(ders[k], trust, oids, policyName);
         }
-        if (hasTrust) trusts.Detach();
-        if (!policy.IsEmpty()) policy.Detach();
         CompleteImportContact(*contact);
         out.push_back(contact);
     }
@@ -255,12 +250,11 @@ void ImportFDFContacts(const CHxCab& contacts, bool keepTrust, ImportContacts& o
 
 void ContactsFromCertCab(const CHxCab& cabinet, ImportContacts& out) {
     if (cabinet.IsEmpty() || cabinet.GetType("0") != kTarvCabCab) Invalid(__LINE__);
-    CNzbBorrowedCab held(cabinet.GetCab("0"));
-    CHxCab& first = *held;
+    CHxCab held = cabinet.GetCab("0");
+    CHxCab& first = held;
     if (first.GetType("Certs") != kTarvCabCab) Invalid(__LINE__);
     CHxCab certs = first.GetCab("Certs");
     CHxCab copy(certs.Cab());
-    certs.Detach();
     std::vector<HxUtil::CMemBlob> ders;
     for (int32_t k = 0, m = copy.NumKeys(); k < m; ++k) {
         int16_t t = 0;

@@ -34,7 +34,7 @@ CHxText NzbDisplayName() {
 
 void ResetNzbNames() {
     gHandler = gDirectory = gDirType = kTarvNullAtom;
-    if (gLastError) gLastError->Detach(); // the old host's text
+    if (gLastError) static_cast<void>(gLastError->Handover()); // the old host's text
     delete gLastError;
     gLastError = nullptr;
     gException.text = nullptr;

@@ -20,14 +20,12 @@ std::string NextKey(const CHxCab& results) {
 }
 
 void PutResult(CHxCab& results, CHxCab& result) {
-    results.PutCab(NextKey(results).c_str(), result.Cab()); // the results own it now
-    result.Detach();
+    results.PutCab(NextKey(results).c_str(), result.Handover()); // the results own it now
 }
 
 void PutCerts(CHxCab& result, CHxCab& certs) {
     certs.EnsureCab();
-    result.PutCab("certificates", certs.Cab());
-    certs.Detach();
+    result.PutCab("certificates", certs.Handover());
 }
 
 // The cabinet wrapper drops empty texts; a result's name and e-mail stay, empty or not.
@@ -40,7 +38,7 @@ void PutTextIf(CHxCab& cab, const char* key, const std::string& utf8, bool alway
     TarvText given = empty.Text();
     HX_HOST_CALL("NzbResults", HostEntry<TarvCabEntry::PutTextProc>(
                                    gHxExtraHFT, TarvCabEntry::kPutText)(cab.Cab(), key, given));
-    empty.Detach(); // the cabinet's now
+    static_cast<void>(empty.Handover()); // the cabinet's now
 }
 
 // The certificate entry of id, or null when id names no certificate.

@@ -37,7 +37,7 @@ std::string CertifiedUsage() {
     if (!global) return {};
     TarvText t = global->GetText("RizOre:CertifiedDocumentUsageOID");
     if (!t) return {};
-    return NzbUtf8(CHxText::Attach(t));
+    return NzbUtf8(CHxText::Adopt(t));
 }
 
 uint32_t LimitsFrom(const CHxCab& chain, int32_t first) {
@@ -68,8 +68,8 @@ template <class F> void WithBookAndCab(TarvCab out, F&& body) {
     if (!out) return;
     CNzbBorrowedBook borrowed;
     if (!borrowed.Book()) return;
-    CNzbBorrowedCab cab(out);
-    body(*borrowed.Book(), *cab);
+    CHxCab cab = CHxCab::Borrow(out);
+    body(*borrowed.Book(), cab);
 }
 
 } // namespace

@@ -15,7 +15,6 @@ CHxText TextCopy(const CHxCab& cab, const char* key) {
     if (cab.IsEmpty() || cab.GetType(key) != kTarvCabText) return CHxText();
     CHxText borrowed = cab.GetText(key);
     CHxText copy(borrowed.Text());
-    borrowed.Detach();
     return copy;
 }
 

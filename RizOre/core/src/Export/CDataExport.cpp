@@ -20,7 +20,6 @@
 namespace {
 
 using namespace dataexport;
-using exportcab::Borrowed;
 
 bool NoWebPost(const CHxText&, const std::string&, TarvCab) {
     return false;
@@ -62,8 +61,8 @@ DataExportWebPost SetDataExportWebPost(DataExportWebPost post) {
 }
 
 bool PostExportedDataToWeb(const CHxText& url, const std::string& packetID, TarvCab data) {
-    Borrowed cab(data);
-    return PostFDFRequest(url, packetID, cab.cab);
+    CHxCab cab = CHxCab::Borrow(data);
+    return PostFDFRequest(url, packetID, cab);
 }
 
 int32_t GetOwnContactInfo(CertExportRequest& request) {
@@ -77,14 +76,14 @@ int32_t CDataExport::Run() {
     if (r_.destination == 5 && !gSendMailHFT.hft) r_.destination = 4;
     if (r_.destination == 6 && !gWebLinkHFT.hft) Fail("IDS_ErrNoWebLink", __LINE__);
     {
-        Borrowed data(r_.data);
-        CHxText email = TextOf(data.cab, "EMail"), name = TextOf(data.cab, "cn");
+        CHxCab data = CHxCab::Borrow(r_.data);
+        CHxText email = TextOf(data, "EMail"), name = TextOf(data, "cn");
         r_.email = Empty(email) ? CUtil::GetIdentity(3) : email;
         r_.userName = Empty(name) ? CUtil::GetIdentity(1) : name;
     }
     if (r_.prefs) {
         // The store hands over a text of its own: the wrapper frees it after the copy.
-        const CHxText stored = CHxText::Attach(r_.prefs->GetText("RizOre:ContactInfo"));
+        const CHxText stored = CHxText::Adopt(r_.prefs->GetText("RizOre:ContactInfo"));
         r_.contactInfo = stored;
     }
     if (r_.identifier.empty()) MakeCertExportID(r_);

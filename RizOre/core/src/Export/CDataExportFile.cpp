@@ -37,7 +37,6 @@ bool AskYesNo(const CHxText& message) {
 } // namespace dataexport
 
 using namespace dataexport;
-using exportcab::Borrowed;
 using exportcab::Sub;
 
 namespace {
@@ -111,23 +110,23 @@ int32_t CDataExport::ChooseFile(CHxPathName& path, const CHxText& defaultName) {
 }
 
 bool CDataExport::GetFirstCertificate(HxUtil::CMemBlob& out) const {
-    Borrowed data(r_.data);
-    if (data.cab.IsEmpty() || data.cab.GetType("Contacts") != kTarvCabCab) return false;
-    Borrowed contacts(Sub(data.cab, "Contacts"));
-    for (int32_t i = 0; contacts.cab.GetType(i) == kTarvCabCab; ++i) {
-        Borrowed contact(Sub(contacts.cab, i));
-        if (contact.cab.HasKey("CMS")) {
+    CHxCab data = CHxCab::Borrow(r_.data);
+    if (data.IsEmpty() || data.GetType("Contacts") != kTarvCabCab) return false;
+    CHxCab contacts = CHxCab::Borrow(Sub(data, "Contacts"));
+    for (int32_t i = 0; contacts.GetType(i) == kTarvCabCab; ++i) {
+        CHxCab contact = CHxCab::Borrow(Sub(contacts, i));
+        if (contact.HasKey("CMS")) {
             HxCrypt::CMSSignedData sd =
-                HxCrypt::CMSSignedData::fromContentInfo(contact.cab.GetBinary("CMS"));
+                HxCrypt::CMSSignedData::fromContentInfo(contact.GetBinary("CMS"));
             auto first = sd.getCertificatesBegin();
             if (!(first == sd.getCertificatesEnd())) {
                 out = *first;
                 return true;
             }
-        } else if (contact.cab.GetType("Certs") == kTarvCabCab) {
-            Borrowed certs(Sub(contact.cab, "Certs"));
-            if (certs.cab.HasKey(0)) {
-                out = certs.cab.GetBinary(0);
+        } else if (contact.GetType("Certs") == kTarvCabCab) {
+            CHxCab certs = CHxCab::Borrow(Sub(contact, "Certs"));
+            if (certs.HasKey(0)) {
+                out = certs.GetBinary(0);
                 return true;
             }
         }
@@ -166,9 +165,8 @@ CDataExport::State CDataExport::ComposeMail() {
         add("IDS_ExportBodyContainsDirSettings");
     }
     add("IDS_ExportBodyOpen");
-    Borrowed data(r_.data);
-    bool six =
-        r_.dataKind == 3 || (!data.cab.IsEmpty() && CFDF::CheckContactsCertificates(data.cab) == 6);
+    CHxCab data = CHxCab::Borrow(r_.data);
+    bool six = r_.dataKind == 3 || (!data.IsEmpty() && CFDF::CheckContactsCertificates(data) == 6);
     add(six ? "IDS_ExportBodyRequire6" : "IDS_ExportBodyRequire5");
     add("IDS_ExportBodyRequireTM");
     f.message = message;

@@ -8,20 +8,11 @@
 
 namespace exportcab {
 
-struct Borrowed {
-    CHxCab cab;
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    Borrowed(const Borrowed&) = delete;
-    Borrowed& operator=(const Borrowed&) = delete;
-    ~Borrowed() { cab.Detach(); }
-};
-
 // The sub-cabinet under key, inside c (null when c is empty or has none).
 template <class Key> TarvCab Sub(const CHxCab& c, Key key) {
     if (c.IsEmpty()) return nullptr;
     CHxCab sub = c.GetCab(key);
     TarvCab t = sub.Cab();
-    sub.Detach();
     return t;
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-using exportcab::Borrowed;
 using exportcab::Sub;
 
 const char* const kSource = "ExportSteps";
@@ -104,22 +103,22 @@ void EncodeExportFDF(CertExportRequest& r, CFDFEncoder& fdf, const CHxPathName& 
         fdf.MakePacketID();
     else
         fdf.SetPacketID(CHxText(r.identifier.c_str(), TextEncoding::Viewer8Bit));
-    Borrowed data(r.data);
+    CHxCab data = CHxCab::Borrow(r.data);
     if (r.dataKind == 1 || r.dataKind == 2) {
-        if (data.cab.IsEmpty() || data.cab.GetType("Contacts") != kTarvCabCab)
+        if (data.IsEmpty() || data.GetType("Contacts") != kTarvCabCab)
             Fail("IDS_ErrParameter", __LINE__);
-        Borrowed contacts(Sub(data.cab, "Contacts"));
+        CHxCab contacts = CHxCab::Borrow(Sub(data, "Contacts"));
         int32_t added = 0;
-        for (; contacts.cab.GetType(added) == kTarvCabCab; ++added) {
-            Borrowed contact(Sub(contacts.cab, added));
-            fdf.AddImport(contact.cab);
+        for (; contacts.GetType(added) == kTarvCabCab; ++added) {
+            CHxCab contact = CHxCab::Borrow(Sub(contacts, added));
+            fdf.AddImport(contact);
         }
         if (added == 0) Fail("IDS_ErrParameter", __LINE__);
     } else if (r.dataKind == 3) {
-        if (data.cab.IsEmpty() || data.cab.GetType("DirSettings") != kTarvCabCab)
+        if (data.IsEmpty() || data.GetType("DirSettings") != kTarvCabCab)
             Fail("IDS_ErrParameter", __LINE__);
-        Borrowed settings(Sub(data.cab, "DirSettings"));
-        if (!fdf.SetDirSettings(settings.cab)) Fail("IDS_ErrParameter", __LINE__);
+        CHxCab settings = CHxCab::Borrow(Sub(data, "DirSettings"));
+        if (!fdf.SetDirSettings(settings)) Fail("IDS_ErrParameter", __LINE__);
     }
     if (r.sign && fdf.IsSigned()) fdf.WriteSignedFDF();
     fdf.WriteFDFFile(path);

@@ -22,7 +22,6 @@
 
 namespace {
 
-using exportcab::Borrowed;
 using exportcab::Sub;
 
 const char* const kSource = "ExportSteps";
@@ -37,18 +36,18 @@ TarvCab Data(const CertExportRequest& r) {
 }
 
 bool HasFirst(const CertExportRequest& r, const char* key) {
-    Borrowed data(Data(r));
-    if (data.cab.IsEmpty() || data.cab.GetType(key) != kTarvCabCab) return false;
-    Borrowed list(Sub(data.cab, key));
-    return list.cab.HasKey("0");
+    CHxCab data = CHxCab::Borrow(Data(r));
+    if (data.IsEmpty() || data.GetType(key) != kTarvCabCab) return false;
+    CHxCab list = CHxCab::Borrow(Sub(data, key));
+    return list.HasKey("0");
 }
 
 std::vector<HxUtil::CMemBlob> Certs(const CHxCab& contact) {
     std::vector<HxUtil::CMemBlob> out;
     if (contact.GetType("Certs") != kTarvCabCab) return out;
-    Borrowed certs(Sub(contact, "Certs"));
-    for (int32_t i = 0; certs.cab.HasKey(i); ++i)
-        out.push_back(certs.cab.GetBinary(i));
+    CHxCab certs = CHxCab::Borrow(Sub(contact, "Certs"));
+    for (int32_t i = 0; certs.HasKey(i); ++i)
+        out.push_back(certs.GetBinary(i));
     return out;
 }
 
@@ -61,10 +60,10 @@ std::vector<HxUtil::CMemBlob> BundleCerts(const CHxCab& contact) {
 }
 
 template <class Body> auto WithContact(const CertExportRequest& r, int32_t index, Body&& body) {
-    Borrowed data(Data(r));
-    Borrowed contacts(Sub(data.cab, "Contacts"));
-    Borrowed contact(Sub(contacts.cab, index));
-    return body(contact.cab);
+    CHxCab data = CHxCab::Borrow(Data(r));
+    CHxCab contacts = CHxCab::Borrow(Sub(data, "Contacts"));
+    CHxCab contact = CHxCab::Borrow(Sub(contacts, index));
+    return body(contact);
 }
 
 } // namespace
@@ -96,10 +95,10 @@ CHxText MakeExportFileName(const CHxText& base, const CHxText& name) {
 }
 
 int32_t CountExportContacts(const CertExportRequest& request) {
-    Borrowed data(Data(request));
-    if (data.cab.IsEmpty() || data.cab.GetType("Contacts") != kTarvCabCab) return 0;
-    Borrowed contacts(Sub(data.cab, "Contacts"));
-    return contacts.cab.NumKeys();
+    CHxCab data = CHxCab::Borrow(Data(request));
+    if (data.IsEmpty() || data.GetType("Contacts") != kTarvCabCab) return 0;
+    CHxCab contacts = CHxCab::Borrow(Sub(data, "Contacts"));
+    return contacts.NumKeys();
 }
 
 int32_t CountExportCertificates(const CertExportRequest& request) {

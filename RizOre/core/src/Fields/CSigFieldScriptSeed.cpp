@@ -91,7 +91,6 @@ void CabToScript(const CHxCab& cab, IScriptValue& out) {
             CHxCab sub = cab.GetCab(key.c_str());
             std::unique_ptr<IScriptValue> o = IsList(sub) ? out.PutArray(key) : out.PutObject(key);
             CabToScript(sub, *o);
-            sub.Detach();
             break;
         }
         default:
@@ -144,16 +143,13 @@ void CSigField::ExportSeedValue(IScriptValue& object) const {
             if (spec.HasKey(list)) {
                 CHxCab l = spec.GetCab(list);
                 CertArray(l, *o, list);
-                l.Detach();
             }
-        spec.Detach();
     }
     if (cab.HasKey("timeStampspec")) {
         object.Remove("TimeStamp");
         CHxCab spec = cab.GetCab("timeStampspec");
         std::unique_ptr<IScriptValue> o = object.PutObject("timeStampspec");
         CabToScript(spec, *o);
-        spec.Detach();
     }
     if (cab.HasKey("shouldAddRevInfo")) {
         object.Remove("AddRevInfo");

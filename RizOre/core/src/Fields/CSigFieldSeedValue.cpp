@@ -44,8 +44,7 @@ bool TypedOrUntyped(const CQelObj& dict, const char* type) {
 
 // The cabinet takes sub over.
 void PutOwned(CHxCab& into, const char* key, CHxCab& sub) {
-    into.PutCab(key, sub.Cab());
-    sub.Detach();
+    into.PutCab(key, sub.Handover());
 }
 
 } // namespace
@@ -87,7 +86,7 @@ void CSigField::GetSeedValueCab(CHxCab& out) const {
             for (int32_t i = 0; i < dns.ArrayLength(); ++i) {
                 CQelObj d = dns.ArrayGet(i);
                 if (!IsType(d, kDict)) continue;
-                CHxCab one = CHxCab::Attach(convert.QelToCab(d, 0));
+                CHxCab one = CHxCab::Adopt(convert.QelToCab(d, 0));
                 PutOwned(list, std::to_string(i).c_str(), one);
             }
             PutOwned(spec, "subjectDN", list);

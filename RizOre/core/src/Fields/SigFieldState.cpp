@@ -21,8 +21,7 @@ ISigFieldStates* SetSigFieldStates(ISigFieldStates* table) {
 void TakeOverCab(CHxCab& from, CHxCab& to) {
     from.EnsureCab();
     CHxCab holder;
-    holder.PutCab("taken", from.Cab());
-    from.Detach();
+    holder.PutCab("taken", from.Handover());
     holder.DetachCab("taken", to);
 }
 

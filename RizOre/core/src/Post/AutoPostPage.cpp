@@ -62,7 +62,7 @@ void OpenAutoPostPage(const URLPostRequest& request) {
     const std::string page = AutoPostPage(request);
     CHxPathName reserved;
     if (!reserved.SetToTempPath()) throw file_error(reserved, kErrTempFileOpen, nullptr, 0);
-    CHxText platform = CHxText::Attach(reserved.GetText(3));
+    CHxText platform = CHxText::Adopt(reserved.GetText(3));
     int32_t n = 0;
     const char* base = platform.GetBytesRef(&n, TextEncoding::PDFText);
     CHxPathName file;

@@ -60,30 +60,22 @@ TarvCab SubCab(const CHxCab& in, const char* key) {
     if (in.IsEmpty() || in.GetType(key) != kTarvCabCab) return nullptr;
     CHxCab sub = in.GetCab(key);
     const TarvCab held = sub.Cab();
-    sub.Detach();
     return held;
 }
-
-// A wrapper of a borrowed sub-cabinet, detached however the caller ends.
-struct Borrowed {
-    explicit Borrowed(TarvCab c) : cab(CHxCab::Attach(c)) {}
-    ~Borrowed() { cab.Detach(); }
-    CHxCab cab;
-};
 
 // orvq_chex0 ... for the first contact's certificates, at most ten, up to the first gap.
 void AppendCertificates(std::string& out, const CHxCab* data, bool hidden) {
     if (!data) return;
-    Borrowed contacts(SubCab(*data, "Contacts"));
-    if (contacts.cab.IsEmpty()) return;
-    Borrowed first(SubCab(contacts.cab, "0"));
-    if (first.cab.IsEmpty()) return;
-    Borrowed certs(SubCab(first.cab, "Certs"));
-    if (certs.cab.IsEmpty()) return;
+    CHxCab contacts = CHxCab::Borrow(SubCab(*data, "Contacts"));
+    if (contacts.IsEmpty()) return;
+    CHxCab first = CHxCab::Borrow(SubCab(contacts, "0"));
+    if (first.IsEmpty()) return;
+    CHxCab certs = CHxCab::Borrow(SubCab(first, "Certs"));
+    if (certs.IsEmpty()) return;
     for (int n = 0; n < kMaxCertificates; ++n) {
         const std::string key = std::to_string(n);
-        if (!certs.cab.HasKey(key.c_str())) break;
-        HxUtil::CMemBlob hex = HxUtil::EncodeHex(certs.cab.GetBinary(key.c_str()));
+        if (!certs.HasKey(key.c_str())) break;
+        HxUtil::CMemBlob hex = HxUtil::EncodeHex(certs.GetBinary(key.c_str()));
         // The digits end with a zero that is no part of the value.
         const auto* digits = reinterpret_cast<const char*>(hex.Data());
         AppendFormField(out, "orvq_chex" + key, std::string(digits, strnlen(digits, hex.Size())),

@@ -100,7 +100,7 @@ CHxCab QueryPolicies(ISecPolicyStore& store, TarvAtom handler, int32_t category)
     CHxCab query;
     query.PutAtom("SP_Handler", handler);
     query.PutInt("SP_Category", category);
-    return CHxCab::Attach(store.SecPolicy_GetPolicies(query));
+    return CHxCab::Adopt(store.SecPolicy_GetPolicies(query));
 }
 
 

@@ -104,7 +104,7 @@ CabSecuritySettings::~CabSecuritySettings() {
 }
 
 void CabSecuritySettings::loadFromPreferences() {
-    CHxCab holder = CHxCab::Attach(nullptr);
+    CHxCab holder = CHxCab::Adopt(nullptr);
     for (size_t g = 0; g < kGroups; ++g)
         if (mask & kGroupBits[g]) groups[g]->load(holder);
 }
@@ -132,7 +132,7 @@ public:
     }
     ~CabinetsBefore() {
         for (TarvCab c : before_)
-            CHxCab::Attach(c); // released by the holder
+            CHxCab::Adopt(c); // released by the holder
     }
     CabinetsBefore(const CabinetsBefore&) = delete;
     CabinetsBefore& operator=(const CabinetsBefore&) = delete;
@@ -170,7 +170,7 @@ void CabSecuritySettings::saveToPreferences() {
     // which says why.
     (void)settings::RereadCabinets(cabinets);
     CabinetsBefore before(cabinets);
-    CHxCab holder = CHxCab::Attach(nullptr);
+    CHxCab holder = CHxCab::Adopt(nullptr);
     auto install = [&] {
         // The record names the entries replaced too: once the preferences name them no more,
         // a killed install's finisher removes them as the install itself does.

@@ -28,17 +28,15 @@ bool CabHasKeyOfType(const CHxCab& holder, const std::string& key, int16_t value
 }
 
 CHxCab CopySubCab(const CHxCab& parent, const std::string& key) {
-    if (!CabHasKeyOfType(parent, key, 8)) return CHxCab::Attach(nullptr);
+    if (!CabHasKeyOfType(parent, key, 8)) return CHxCab::Adopt(nullptr);
     CHxCab borrowed = parent.GetCab(key.c_str());
     CHxCab copy(borrowed.Cab());
-    borrowed.Detach();
     return copy;
 }
 
 void PutSubCab(CHxCab& parent, const std::string& key, CHxCab& sub) {
     parent.EnsureCab();
-    TarvCab cab = sub.Cab();
-    sub.Detach();
+    TarvCab cab = sub.Handover();
     parent.PutCab(key.c_str(), cab);
 }
 
@@ -73,7 +71,6 @@ void CabTextSetting::write(CHxCab& cab) {
 void CabTextSetting::read(const CHxCab& cab) {
     CHxText borrowed = cab.GetText(key.c_str());
     CHxText copy(borrowed.Text());
-    borrowed.Detach();
     setValue(copy);
 }
 void CabHxAtomSetting::write(CHxCab& cab) {
@@ -156,16 +153,15 @@ void RereadPreferences(const std::string& section) {
 }
 
 void CabPrefsSetting::load(CHxCab&) {
-    CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
+    CHxCab pref = CHxCab::Adopt(ReadPreference(section, key));
     loadChildren(pref);
 }
 
 void CabPrefsSetting::save(CHxCab&, const settings::SaveContext& context) {
-    CHxCab pref = CHxCab::Attach(ReadPreference(section, key));
+    CHxCab pref = CHxCab::Adopt(ReadPreference(section, key));
     CHxCab before(pref);
     saveChildren(pref, context);
     if (pref.IsEmpty() || (!before.IsEmpty() && pref.IsEqual(before.Cab()))) return;
-    TarvCab given = pref.Cab();
-    pref.Detach();
+    TarvCab given = pref.Handover();
     WritePreference(section, key, given);
 }

@@ -105,7 +105,6 @@ void CabDigitalIDFile::load(CHxCab& parent) {
     if (!CabHasKeyOfType(entry, "Path", 5)) return;
     CHxText borrowed = entry.GetText("Path");
     const CHxText path(borrowed.Text());
-    borrowed.Detach();
     // The file holds keys: its bytes pass only through wiped buffers.  A path that names no
     // regular file (a pipe, a device) or a file larger than any ID file is not read.
     HxUtil::SecretBytes all;
@@ -122,7 +121,6 @@ void CabDigitalIDFileArray::save(CHxCab& parent, const settings::SaveContext& co
         if (!CabHasKeyOfType(entry, "Path", 5)) return {};
         CHxText borrowed = entry.GetText("Path");
         const std::string path = settings::TextUTF8(CHxText(borrowed.Text()));
-        borrowed.Detach();
         return FileNameOf(path);
     });
     bool changed = false, removed = false;

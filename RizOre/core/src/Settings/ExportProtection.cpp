@@ -95,7 +95,7 @@ int32_t EncryptExportedSecuritySettings(TarvPDDoc doc) {
     if (choice != 3) {
         ISecPolicyStore* store = SecPolicy_GetStore();
         std::string id;
-        CHxCab policy = CHxCab::Attach(nullptr);
+        CHxCab policy = CHxCab::Adopt(nullptr);
         try {
             if (!store) throw std::runtime_error("no policy store");
             policy = ExportProtectionPolicy(choice);

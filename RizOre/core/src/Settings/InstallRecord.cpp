@@ -84,14 +84,12 @@ bool Names(const CHxCab& cab, const std::string& id, int depth) {
         case 5: {
             CHxText borrowed = cab.GetText(key.c_str());
             const std::string text = TextUTF8(borrowed);
-            borrowed.Detach();
             if (text == id) return true;
             break;
         }
         case 8: {
             CHxCab sub = cab.GetCab(key.c_str());
             const bool found = Names(sub, id, depth + 1);
-            sub.Detach();
             if (found) return true;
             break;
         }
@@ -152,7 +150,7 @@ bool RereadCabinets(const std::vector<PrefCabinet>& cabinets) {
 
 bool PreferencesName(const std::vector<PrefCabinet>& cabinets, const std::string& id) {
     for (const PrefCabinet& c : cabinets) {
-        CHxCab pref = CHxCab::Attach(ReadPreference(c.first, c.second));
+        CHxCab pref = CHxCab::Adopt(ReadPreference(c.first, c.second));
         if (Names(pref, id, 0)) return true;
     }
     return false;

@@ -245,7 +245,6 @@ std::string StoredLockboxId(const CHxCab& parent, const std::string& key, bool i
     }
     CHxText borrowed = parent.GetText(key.c_str());
     std::string id = TextUTF8(borrowed);
-    borrowed.Detach();
     return id;
 }
 

@@ -69,7 +69,7 @@ void CabSecurityPolicyPermissions::saveAsStructure(CHxCab& parent) {
     std::unique_ptr<StructureBuilder::Map> map(Permissions(toMask()).PermissionsWriteSetting(builder));
     auto* built = dynamic_cast<HxCabStructure::Constructed*>(map.get());
     if (!built) return;
-    CHxCab settings = CHxCab::Attach(built->TakeHostCabinet());
+    CHxCab settings = CHxCab::Adopt(built->TakeHostCabinet());
     PutSubCab(parent, key, settings);
 }
 

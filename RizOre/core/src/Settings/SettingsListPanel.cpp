@@ -47,16 +47,10 @@ void CellTextProc(TarvView, TarvListRow row, TarvListColumn column, TarvText tex
         const auto at = panel->rowOf.find(row);
         const auto col = panel->columns.find(column);
         if (at == panel->rowOf.end() || col == panel->columns.end()) return;
-        CHxText cell = CHxText::Attach(text);
-        try {
-            cell.MakeEmpty();
-            const CHxText value = ItemColumnText(*panel->rows[at->second], col->second);
-            cell.Append(value.Text());
-        } catch (...) {
-            cell.Detach();
-            throw;
-        }
-        cell.Detach();
+        CHxText cell = CHxText::Borrow(text);
+        cell.MakeEmpty();
+        const CHxText value = ItemColumnText(*panel->rows[at->second], col->second);
+        cell.Append(value.Text());
     });
 }
 

@@ -34,7 +34,6 @@ StoredEntries::Identity TextIdentity(std::string key) {
         CHxText text = entry.GetText(key.c_str());
         std::optional<std::string> out;
         if (text.Text()) out = IdentityOf(text);
-        text.Detach();
         return out;
     };
 }
@@ -79,7 +78,6 @@ void StoredEntries::remove(const std::string& key, const SaveContext& context) {
         for (const char* name : {"LockboxId", "LockboxID"})
             for (const bool asText : {true, false})
                 RetireLockboxEntry(StoredLockboxId(entry, name, asText), context);
-        entry.Detach();
     }
     stored_.RemoveKey(key.c_str());
     forgetIdentity(key);
@@ -93,7 +91,6 @@ void StoredEntries::added(const std::string& key) {
     if (stored_.GetType(key.c_str()) == 8) {
         CHxCab entry = stored_.GetCab(key.c_str());
         id = identity_(entry);
-        entry.Detach();
     }
     if (id) byIdentity_[*id].push_back(key);
     identityOf_[key] = std::move(id);

@@ -40,8 +40,7 @@ void CopyText(CHxCab& out, const char* outKey, const CHxCab& from, const char* k
 void CopyCab(CHxCab& out, const char* outKey, const CHxCab& from) {
     CHxCab copy(from.Cab());
     copy.EnsureCab();
-    out.PutCab(outKey, copy.Cab());
-    copy.Detach();
+    out.PutCab(outKey, copy.Handover());
 }
 
 } // namespace
@@ -167,8 +166,7 @@ void CSigBase::BuildValueTexts(const TarvSecurityHandlerRec* handler) {
                 lines.PutText(n, line.Text());
             }
             if (n > 0) {
-                results.PutCab("SigValTextDetails", lines.Cab());
-                lines.Detach();
+                results.PutCab("SigValTextDetails", lines.Handover());
             }
             continue;
         }
@@ -199,7 +197,6 @@ void CSigBase::BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler) 
     if (results.GetType("revInfo") == kTarvCabCab) {
         CHxCab revInfo = results.GetCab("revInfo");
         CopyCab(out, "revInfo", revInfo);
-        revInfo.Detach();
     }
     if (results.HasKey("digestMethod")) CopyText(out, "digestMethod", results, "digestMethod");
     if (TarvText t = sigInfo.cab.GetTextRef("ORVQ:verifyHandlerName"))

@@ -4,11 +4,7 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
-#include "RizOre/SigDict/CSigDict.h"
 #include "CaughtFailure.h"
-#include "RizOre/Callbacks/Handler.h"
-#include "RizOre/SigDict/SigErrors.h"
-#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 
@@ -123,7 +119,7 @@ int32_t CSigDict::CheckBuildProperties(const TarvSecurityHandlerRec* handler, vo
             CCabQel convert;
             TarvCab converted = convert.QelToCab(f, 0);
             if (converted) {
-                CHxCab owned = CHxCab::Attach(converted);
+                CHxCab owned = CHxCab::Adopt(converted);
                 BuildCheckRequest request{
                     sizeof(BuildCheckRequest), filter, subFilter, version, revision, converted};
                 auto check = TarvCallbackProc<TarvHandlerCheckBuildProc>(handler->checkBuild);

@@ -6,14 +6,7 @@
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/State/SigLayerState.h"
-#include "RizOre/SigDict/ByteRange.h"
 #include "CaughtFailure.h"
-#include "RizOre/State/CRizOreGlobal.h"
-#include "RizOre/SigDict/CSigDict.h"
-#include "RizOre/Callbacks/SigDocRecords.h"
-#include "RizOre/Callbacks/Handler.h"
-#include "RizOre/SigDict/SigErrors.h"
-#include "RizOre/State/SigLayerState.h"
 #include "SigUtil.h"
 #include "ValidationChecks.h"
 
@@ -222,7 +215,6 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         } else if (const char* str = results.GetString("M")) {
             text = str;
         }
-        m.Detach();
         TarvDateRec rec{};
         if (!text.empty() && ParsePDFDate(text.c_str(), &rec)) signingDate.SetFromRecord(rec);
     }

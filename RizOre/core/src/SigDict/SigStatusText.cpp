@@ -146,7 +146,7 @@ CHxText HandlerText(SigInfo& info, const TarvSecurityHandlerRec* handler, int32_
     TarvCab cab = info.Cab();
     TarvText t = HX_HOST_CALL("SigInfo", proc(cab, number, line));
     if (!t) return CHxText(static_cast<TarvText>(nullptr));
-    CHxText owned = CHxText::Attach(t);
+    CHxText owned = CHxText::Adopt(t);
     CHxText copy(owned);
     return copy;
 }

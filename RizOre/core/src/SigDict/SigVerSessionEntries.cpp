@@ -12,10 +12,9 @@ namespace {
 
 void Put(TarvText target, const std::string& utf8) {
     if (!target) return;
-    CHxText out = CHxText::Attach(target);
+    CHxText out = CHxText::Borrow(target);
     out.MakeEmpty();
     out.Append(settings::UTF8Text(utf8).Text());
-    out.Detach();
 }
 
 template <class F> int32_t Quiet(F query) {

@@ -86,18 +86,16 @@ SigningWorkflow::SigningWorkflow(const SigningWorkflowRequest& request) : reques
     if (request_.field) {
         TarvCab seed = ReadSeedValues(CQelObj(request_.field->fieldDict));
         seedValues_ = seed;
-        if (seed) CHxCab::Attach(seed).Release();
+        if (seed) CHxCab::Adopt(seed).Release();
         seedValues_.EnsureCab();
         if (IsSecuritySettingsDocument(request_.document)) {
             if (seedValues_.GetType("MDP") != kTarvCabCab) {
                 CHxCab mdp;
                 mdp.EnsureCab();
-                seedValues_.PutCab("MDP", mdp.Cab());
-                mdp.Detach();
+                seedValues_.PutCab("MDP", mdp.Handover());
             }
             CHxCab mdp = seedValues_.GetCab("MDP");
             mdp.PutInt("P", 2);
-            mdp.Detach();
         }
     }
 }
@@ -106,8 +104,7 @@ TarvCab SigningWorkflow::ReadSeedValues(const CQelObj& field) {
     if (!IsType(field, kDict) || !field.DictKnown(A("SV"))) {
         CHxCab empty;
         empty.EnsureCab();
-        TarvCab cab = empty.Cab();
-        empty.Detach();
+        TarvCab cab = empty.Handover();
         return cab;
     }
     CQelObj sv = field.DictGet(A("SV"));
@@ -119,8 +116,7 @@ TarvCab SigningWorkflow::ReadSeedValues(const CQelObj& field) {
     if (!cab) {
         CHxCab empty;
         empty.EnsureCab();
-        cab = empty.Cab();
-        empty.Detach();
+        cab = empty.Handover();
     }
     return cab;
 }
@@ -205,7 +201,6 @@ int32_t SigningWorkflow::GetMDPLevel(const CHxCab& cab) {
         int32_t p = mdp.GetInt("P", -1);
         if (p >= 0 && p <= 3) level = p;
     }
-    mdp.Detach();
     return level;
 }
 

@@ -44,16 +44,15 @@ bool AppliesTo(int32_t setting, bool certification) {
 // The caller's text under key when it is not empty, else the preference.
 CHxText OfferedText(const SigningRequest* request, const char* key, const char* pref) {
     if (request && request->options) {
-        CHxCab options = CHxCab::Attach(request->options);
+        CHxCab options = CHxCab::Borrow(request->options);
         CHxText given;
         if (options.GetType(key) == kTarvCabText) given = CHxText(options.GetTextRef(key));
-        options.Detach();
         if (given.Text() && !given.IsEmpty()) return given;
     }
     CRizOreGlobal* g = GetRizOreGlobal();
     CHxText stored;
     if (g)
-        if (TarvText t = g->GetText(pref)) stored = CHxText::Attach(t);
+        if (TarvText t = g->GetText(pref)) stored = CHxText::Adopt(t);
     return stored;
 }
 
@@ -77,7 +76,7 @@ void SigningWorkflow::LoadReasons() {
     reasonsEditable_ = editable;
     if (list) {
         reasons_ = list;
-        CHxCab::Attach(list).Release();
+        CHxCab::Adopt(list).Release();
     }
     reasons_.EnsureCab();
 }
@@ -141,17 +140,16 @@ void SigningWorkflow::getDigitalIDs(const DigitalIDSink& sink, bool refresh) con
     }
     // Another handler signs with the one certificate it put in the request.
     if (!request_.request || !request_.request->certificates) return;
-    CHxCab credentials = CHxCab::Attach(request_.request->certificates);
+    CHxCab credentials = CHxCab::Borrow(request_.request->certificates);
     HxUtil::CMemBlob der;
     if (credentials.GetType("0") == kTarvCabBinary) der = credentials.GetBinary("0");
-    credentials.Detach();
     if (der.Size() == 0) return;
     DigitalID id;
     id.certificate = HxCrypt::CCert(der);
     // Its signer waits for a password log-in: the dialog asks for the password and hands it
     // to the handler's password callback.
     id.needsPassword = request_.request->loginState == 3 && request_.handler->loginWithPassword;
-    CHxCab info = CHxCab::Attach(GetExtendedCertInfo(der));
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(der));
     if (!info.IsEmpty() && info.GetType("FriendlyName") == kTarvCabText)
         id.name = CHxText(info.GetTextRef("FriendlyName"));
     if (!id.name.Text() || id.name.IsEmpty()) {
@@ -169,7 +167,7 @@ CHxText SigningWorkflow::getLabelText(int32_t variant) const {
     parameters.PutInt("doc", 5);
     auto text = TarvCallbackProc<TarvHandlerStatusTextProc>(h->getIDTexts);
     TarvText made = HX_HOST_CALL(kSource, text(parameters.Cab(), 7, variant));
-    return made ? CHxText::Attach(made) : CHxText();
+    return made ? CHxText::Adopt(made) : CHxText();
 }
 
 void* SigningWorkflow::getViewerDocument() const {

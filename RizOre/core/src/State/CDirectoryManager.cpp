@@ -28,7 +28,6 @@ void CDirectoryManager::LoadDirectories(const std::vector<TarvSecurityHandlerRec
             e.id = dir.GetAtom("dirStdEntryID", kTarvNullAtom);
             e.type = dir.GetAtom("dirStdEntryDirType", kTarvNullAtom);
             TarvText name = dir.GetTextRef("dirStdEntryName");
-            dir.Detach();
             if (e.id == kTarvNullAtom || !name) continue;
             e.name = CHxText(name);
             e.handler = h;

@@ -1,10 +1,7 @@
 #include "RizOre/State/CRizOreGlobal.h"
 #include "RizOre/AddressBook/CQvkAddressBook.h"
 #include "RizOre/Callbacks/ChooseSecurityHandler.h"
-#include "RizOre/State/CRizOreGlobal.h"
 #include "CaughtFailure.h"
-#include "RizOre/AddressBook/CQvkAddressBook.h"
-#include "RizOre/Callbacks/ChooseSecurityHandler.h"
 #include "GlobalFiles.h"
 
 #include "RizOre/Appearances/APIconFile.h"
@@ -83,7 +80,7 @@ bool Exists(const CHxPathName& path) {
 }
 
 std::string SystemPath(const CHxPathName& path) {
-    CHxText text = CHxText::Attach(path.GetText(3));
+    CHxText text = CHxText::Adopt(path.GetText(3));
     int32_t n = 0;
     const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
@@ -453,7 +450,7 @@ void CRizOreGlobal::LoadAddressBook() {
                                                                TarvUserFile::kFileInUserFolder)(
                      TarvStandardFolder::kSecurity, CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
     if (rc == 0 && found) {
-        book.Attach(found, fs);
+        book.Adopt(found, fs);
     } else {
         // A profile without its security folder yet gets one: the book is made in it.
         if (folder.IsEmpty()) folder = DataFolder(true);
@@ -461,7 +458,7 @@ void CRizOreGlobal::LoadAddressBook() {
         CHxText named;
         std::string stored;
         if (TarvText t = GetText("RizOre:AddressBook")) {
-            CHxText owned = CHxText::Attach(t);
+            CHxText owned = CHxText::Adopt(t);
             int32_t n = 0;
             const char* s = owned.GetBytesRef(&n, TextEncoding::Viewer8Bit);
             stored.assign(s ? s : "", static_cast<size_t>(n));

@@ -3,7 +3,6 @@
 #include "GlobalFiles.h"
 #include "RizOre/State/CRizOreGlobal.h"
 #include "CaughtFailure.h"
-#include "RizOre/State/CRizOreGlobal.h"
 
 #include "RizOre/Appearances/APIconFile.h"
 
@@ -113,11 +112,9 @@ TarvCab GetReasonsPref(CPrefsCab& prefs) {
         list.PutText(next++, text.Text());
     }
     CHxCab copy(list);
-    prefs.PutCab("RizOre:Reasons", list.Cab());
-    list.Detach();
+    prefs.PutCab("RizOre:Reasons", list.Handover());
     prefs.Commit(true);
-    TarvCab out = copy.Cab();
-    copy.Detach();
+    TarvCab out = copy.Handover();
     return out;
 }
 
@@ -128,7 +125,6 @@ bool OnlyDot(const CHxCab& list) {
     int32_t n = 0;
     const char* s = t.Text() ? t.GetBytesRef(&n, TextEncoding::Viewer8Bit) : nullptr;
     bool dot = s && n == 1 && s[0] == '.';
-    t.Detach();
     return dot;
 }
 } // namespace
@@ -147,18 +143,16 @@ TarvCab GetReasons(CPrefsCab& prefs, bool fieldGiven, const CQelObj& field, uint
             if (fromSeedValue) *fromSeedValue = true;
             if (editable) *editable = sv.reasonsEditable;
             if (!sv.reasonsEditable && OnlyDot(list)) return nullptr;
-            TarvCab out = list.Cab();
-            list.Detach();
+            TarvCab out = list.Handover();
             return out;
         }
     }
     if (fromSeedValue) *fromSeedValue = false;
-    CHxCab list = CHxCab::Attach(GetReasonsPref(prefs));
+    CHxCab list = CHxCab::Adopt(GetReasonsPref(prefs));
     bool mayEdit = GetSecurityPref("RizOre:Reasons", true);
     if (editable) *editable = mayEdit ? 1 : 0;
     if (!mayEdit && OnlyDot(list)) return nullptr;
-    TarvCab out = list.Cab();
-    list.Detach();
+    TarvCab out = list.Handover();
     return out;
 }
 
@@ -176,7 +170,7 @@ namespace {
 void StoreInfo(const std::string& key, TarvCab cab, bool commit) {
     CRizOreGlobal* g = GetRizOreGlobal();
     if (!g) {
-        CHxCab::Attach(cab);
+        CHxCab::Adopt(cab);
         return;
     }
     g->PutCab(key.c_str(), cab);
@@ -197,15 +191,14 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
             HxCrypt::CCert root(BuiltInRoot(0));
             HxUtil::CMemBlob issuer = HxCrypt::EncodeToBlob(root.getIssuer());
             std::string key = IssuerKey(issuer);
-            CHxCab stored = CHxCab::Attach(g->GetCab(key.c_str()));
+            CHxCab stored = CHxCab::Adopt(g->GetCab(key.c_str()));
             CHxPathName folder;
             if ((stored.IsEmpty() || stored.NumKeys() == 0) && GetIDTemplatesFolder(folder)) {
                 CHxPathName card = Child(folder, "OrvaneID.pdf");
                 if (Exists(card)) {
                     CHxCab info;
                     info.PutPathName("IdCard", card);
-                    g->PutCab(key.c_str(), info.Cab());
-                    info.Detach();
+                    g->PutCab(key.c_str(), info.Handover());
                 }
             }
         } catch (...) {

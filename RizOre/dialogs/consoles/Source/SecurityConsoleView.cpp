@@ -96,7 +96,7 @@ void SecurityConsole::build() {
 }
 
 void SecurityConsole::reopenCategories() {
-    CHxCab open = CHxCab::Attach(prefs_.GetCab(kOpenCategories));
+    CHxCab open = CHxCab::Adopt(prefs_.GetCab(kOpenCategories));
     if (open.IsEmpty()) return;
     for (auto& [node, category] : nodes_) {
         const HxUtil::CMemBlob key = MakeCategoryKey(category->GetKey());
@@ -190,8 +190,7 @@ TarvText SecurityConsole::labelProc(int32_t node, void* client) {
         auto it = self->nodes_.find(node);
         if (it == self->nodes_.end()) return nullptr;
         CHxText title = it->second->GetTitle();
-        TarvText text = title.Text();
-        title.Detach(); // the host's now
+        TarvText text = title.Handover();
         return text;
     } catch (...) {
         return nullptr;

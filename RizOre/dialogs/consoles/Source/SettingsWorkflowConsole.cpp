@@ -209,8 +209,7 @@ TarvText SecuritySettingsWorkflowConsole::labelProc(int32_t node, void* client) 
         auto it = self->nodes_.find(node);
         if (it == self->nodes_.end()) return nullptr;
         CHxText title = it->second->getTitle();
-        TarvText text = title.Text();
-        title.Detach();
+        TarvText text = title.Handover();
         return text;
     } catch (...) {
         return nullptr;

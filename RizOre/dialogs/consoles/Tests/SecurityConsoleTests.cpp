@@ -115,7 +115,7 @@ protected:
     }
     std::vector<std::string> OpenKeys() {
         std::vector<std::string> out;
-        CHxCab cab = CHxCab::Attach(Prefs().GetCab("SecurityConsole:OpenCategories"));
+        CHxCab cab = CHxCab::Adopt(Prefs().GetCab("SecurityConsole:OpenCategories"));
         for (int i = 0; !cab.IsEmpty() && cab.HasKey(std::to_string(i).c_str()); ++i) {
             HxUtil::CMemBlob b = cab.GetBinary(std::to_string(i).c_str());
             out.emplace_back(reinterpret_cast<const char*>(b.Data()), b.Size());

@@ -191,7 +191,6 @@ TEST_F(SettingsExportConsoleTest, PasswordAndCertificateProtectionGoThroughTempo
         int32_t n = 0;
         const char* bytes = name.GetBytesRef(&n, TextEncoding::Viewer8Bit);
         EXPECT_EQ(std::string(bytes, static_cast<size_t>(n)), k.name);
-        name.Detach();
         EXPECT_TRUE(store.applied[0].GetBool("SP_IsTemporary", false));
         EXPECT_EQ(store.applied[0].GetInt("SP_Category", 0), k.category);
         EXPECT_TRUE(store.policies.empty()); // the temporary policy is gone again

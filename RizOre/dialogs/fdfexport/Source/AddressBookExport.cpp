@@ -42,18 +42,8 @@ std::string Key(int32_t i) {
 
 void PutSub(CHxCab& into, const char* key, CHxCab& sub) {
     sub.EnsureCab();
-    into.PutCab(key, sub.Cab());
-    sub.Detach();
+    into.PutCab(key, sub.Handover());
 }
-
-// A numbered cabinet's entry, borrowed.
-struct Borrowed {
-    CHxCab cab;
-    Borrowed(const CHxCab& from, const std::string& key) : cab(from.GetCab(key.c_str())) {}
-    ~Borrowed() { cab.Detach(); }
-    Borrowed(const Borrowed&) = delete;
-    Borrowed& operator=(const Borrowed&) = delete;
-};
 
 CHxCab PolicyCab(const CQvkAddressBook::Certificate& entry) {
     CHxCab policy, oids;
@@ -141,7 +131,7 @@ void MoveCertificateFirst(const HxUtil::CMemBlob& der, const CHxCab& certs, cons
         newCerts.PutBinary(t.c_str(), certs.GetBinary(f.c_str()));
         newTrust.PutInt(t.c_str(), trust.GetInt(f.c_str(), 0));
         if (policy.HasKey(f.c_str())) {
-            CHxCab copy(Borrowed(policy, f).cab.Cab());
+            CHxCab copy(policy.GetCab(f.c_str()).Cab());
             PutSub(newPolicy, t.c_str(), copy);
         }
     };
@@ -335,8 +325,8 @@ void CAddressBookExportClient::AddToFDF(CFDFEncoder& fdfData) {
     for (int32_t i = 0; i < data_.NumKeys(); ++i) {
         const char* key = data_.GetKeyAt(i);
         if (!key || data_.GetType(key) != kTarvCabCab) continue;
-        Borrowed item(data_, key);
-        fdfData.AddImport(item.cab);
+        CHxCab item = data_.GetCab(key);
+        fdfData.AddImport(item);
     }
 }
 

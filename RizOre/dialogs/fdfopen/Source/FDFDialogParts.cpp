@@ -7,7 +7,7 @@ namespace fdfdialogs {
 
 CHxText ItemText(TarvRtkItem item) {
     if (!item) return CHxText();
-    CHxText text = CHxText::Attach(NewTextFromRtkItem(item));
+    CHxText text = CHxText::Adopt(NewTextFromRtkItem(item));
     if (!text.Text()) return CHxText();
     return text;
 }

@@ -87,12 +87,10 @@ void CRtkFDFOpenSign::Fill() {
                 CHxCab certs = results.GetCab("certificates");
                 if (certs.GetType("0") == kTarvCabBinary) {
                     HxUtil::CMemBlob der = certs.GetBinary("0");
-                    certs.Detach();
                     HxCrypt::CCert signer(der);
                     senderName_ = CHxText(HxCrypt::getPartyCN(signer, true).GetText());
                     email = CHxText(HxCrypt::getEmailAddress(signer, true).GetText());
                 } else {
-                    certs.Detach();
                 }
             }
         } catch (...) {
@@ -215,7 +213,6 @@ void CRtkFDFOpenImport::FillList() {
                     CHxCab entry = imports.GetCab(key.c_str());
                     if (entry.GetAtom("Type", kTarvNullAtom) == QelAtom("Import"))
                         name = TextIn(entry, "Contact");
-                    entry.Detach();
                 }
                 if (Blank(name)) {
                     try {
@@ -240,9 +237,7 @@ void CRtkFDFOpenImport::FillList() {
                     if (entry.GetType("Attr") == kTarvCabCab) {
                         CHxCab attr = entry.GetCab("Attr");
                         name = TextIn(attr, "dirStdEntryName");
-                        attr.Detach();
                     }
-                    entry.Detach();
                 }
                 names.push_back(Blank(name) ? Str("IDS_UNKNOWN") : name);
             }

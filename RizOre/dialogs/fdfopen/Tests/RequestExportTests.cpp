@@ -69,7 +69,7 @@ protected:
     std::string home_, oldHome_;
     TarvHFT rizore_ = nullptr;
     IExportDialogs* previous_ = nullptr;
-    CHxCab data_ = CHxCab::Attach(nullptr);
+    CHxCab data_ = CHxCab::Adopt(nullptr);
 };
 
 TEST_F(RequestExport, TheChoicesAreStoredForTheNextRun) {

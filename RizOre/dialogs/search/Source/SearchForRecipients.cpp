@@ -150,7 +150,7 @@ private:
     }
 
     CHxText ItemText(int32_t id) const {
-        CHxText t = CHxText::Attach(NewTextFromRtkItem(ItemByID(id)));
+        CHxText t = CHxText::Adopt(NewTextFromRtkItem(ItemByID(id)));
         return t;
     }
     bool HasText(int32_t id) const {
@@ -189,7 +189,7 @@ private:
     CHxText SelectedGroup() const {
         TarvRtkEntry entry = GetSelectedRtkEntry(ItemByID(kGroups));
         if (!entry) return NoText();
-        CHxText group = CHxText::Attach(NewTextFromRtkEntry(entry));
+        CHxText group = CHxText::Adopt(NewTextFromRtkEntry(entry));
         if (!group.Text() ||
             GetRtkEntryUnits(entry) == UnitsOfString(StringTableNumber("IDS_GROUPS_ALL")))
             return NoText();
@@ -356,9 +356,7 @@ private:
                     if (found.GetType(i) != kTarvCabCab) continue;
                     CHxCab entry = found.GetCab(i);
                     CHxCab copy(entry.Cab());
-                    entry.Detach();
-                    combined.PutCab(combined.NumKeys(), copy.Cab());
-                    copy.Detach();
+                    combined.PutCab(combined.NumKeys(), copy.Handover());
                 }
                 return true;
             }
@@ -432,9 +430,7 @@ private:
             case kTarvCabCab: {
                 CHxCab sub = extraCriteria_.GetCab(key);
                 CHxCab copy(sub.Cab());
-                sub.Detach();
-                criteria.PutCab(key, copy.Cab());
-                copy.Detach();
+                criteria.PutCab(key, copy.Handover());
                 break;
             }
             default:
@@ -452,7 +448,6 @@ private:
             if (results.GetType(i) != kTarvCabCab) continue;
             CHxCab entry = results.GetCab(i);
             CHxCab copy(entry.Cab());
-            entry.Detach();
             if (!MeetsRequirements(copy)) continue;
             results_->Add(copy);
             ++added;
@@ -517,8 +512,7 @@ bool RunSearchForRecipientsDialog(TarvUiWindow parent, const DirectoryIterator& 
         int32_t key = 0;
         for (const CHxCab& entry : dialog.Chosen()) {
             CHxCab copy(entry.Cab());
-            chosen.PutCab(key++, copy.Cab());
-            copy.Detach();
+            chosen.PutCab(key++, copy.Handover());
         }
         return true;
     } catch (...) {

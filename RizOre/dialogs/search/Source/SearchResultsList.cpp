@@ -104,6 +104,5 @@ bool HasEncryptionCertificate(const CHxCab& entry) {
             // A certificate that does not decode does not fit.
         }
     }
-    certs.Detach();
     return fit;
 }

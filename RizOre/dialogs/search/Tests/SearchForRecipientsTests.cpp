@@ -124,7 +124,6 @@ protected:
         for (int32_t i = 0; chosen.HasKey(i); ++i) {
             CHxCab e = chosen.GetCab(i);
             names += Utf8(e.GetTextRef("fullName")) + ";";
-            e.Detach();
         }
         return names;
     }

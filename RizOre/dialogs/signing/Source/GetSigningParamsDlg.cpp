@@ -52,7 +52,7 @@ CGetSigningParamsDlg::CGetSigningParamsDlg(SigningWorkflow& workflow, SigningCho
 }
 
 CGetSigningParamsDlg::~CGetSigningParamsDlg() {
-    if (warningsResult_) CHxCab::Attach(warningsResult_).Release();
+    if (warningsResult_) CHxCab::Adopt(warningsResult_).Release();
 }
 
 int32_t CGetSigningParamsDlg::ShowModal(const char* resource, int32_t id, void* pluginRef) {

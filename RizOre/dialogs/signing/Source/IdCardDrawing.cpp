@@ -47,13 +47,13 @@ public:
         for (size_t at = 0; at < certs_.size(); ++at) {
             const bool own = cabinet == IdCardCertCabinet(KeysAt(at));
             if (!own && cabinet != IdCardIssuerCabinet(KeysAt(at))) continue;
-            const CHxCab info = CHxCab::Attach(
-                own ? GetExtendedCertInfo(certs_[at])
-                    : GetCertIssuerInfo(HxCrypt::EncodeToBlob(HxCrypt::CCert(certs_[at]).getIssuer())));
+            const CHxCab info = CHxCab::Adopt(own ? GetExtendedCertInfo(certs_[at])
+                                                  : GetCertIssuerInfo(HxCrypt::EncodeToBlob(
+                                                        HxCrypt::CCert(certs_[at]).getIssuer())));
             if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
             CHxPathName path;
             info.GetPathName("IdCard", path, 0);
-            return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Attach(path.GetText(3)));
+            return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Adopt(path.GetText(3)));
         }
         return {};
     }

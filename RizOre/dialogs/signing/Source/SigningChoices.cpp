@@ -39,8 +39,7 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
     CHxCab parameters;
     {
         CHxText secret(password->data(), static_cast<int32_t>(password->size()), TextEncoding::Utf8);
-        parameters.PutTextAdopt("password", secret.Text());
-        secret.Detach();
+        parameters.PutTextAdopt("password", secret.Handover());
     }
     struct WipeAfter {
         CHxCab& parameters;
@@ -50,7 +49,6 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
                 if (parameters.GetType("password") == kTarvCabText) {
                     CHxText held = parameters.GetText("password");
                     held.Wipe();
-                    held.Detach();
                 }
             } catch (...) {
                 // The cabinet goes below all the same, and the host wipes its texts.
@@ -67,16 +65,14 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
 void SigningChoices::PutOutput(const char* key, const CHxText& text) {
     SigningRequest* request = workflow_.Request().request;
     if (!request || !request->properties) return;
-    CHxCab output = CHxCab::Attach(request->properties);
+    CHxCab output = CHxCab::Borrow(request->properties);
     output.PutText(key, text.Text() ? text.Text() : CHxText("", TextEncoding::PDFText).Text());
-    output.Detach();
 }
 
 void SigningChoices::setAppearanceIndex(int32_t index) {
     if (SigningAppearanceRecord* a = workflow_.Request().appearance; a && a->output) {
-        CHxCab options = CHxCab::Attach(a->output);
+        CHxCab options = CHxCab::Borrow(a->output);
         options.PutInt("index", index);
-        options.Detach();
     }
     if (CRizOreGlobal* g = GetRizOreGlobal()) {
         g->PutInt("RizOre:APIndex", index);
@@ -94,7 +90,7 @@ void SigningChoices::setReason(const CHxText& reason) {
     if (!g) return;
     CHxCab list;
     list.PutText(0, reason.Text());
-    CHxCab stored = CHxCab::Attach(GetReasonsPref(*g));
+    CHxCab stored = CHxCab::Adopt(GetReasonsPref(*g));
     int32_t next = 1;
     for (int32_t i = 0, n = stored.NumKeys(); i < n; ++i)
         if (TarvText t = stored.GetTextRef(i)) list.PutText(next++, t);
@@ -131,13 +127,7 @@ void SigningChoices::setWarningsResult(TarvCab findings) {
     if (!findings || !workflow_.Request().document) return;
     CQelDoc doc(CPDDoc(workflow_.Request().document).GetQelDoc());
     CCabQel convert;
-    CHxCab borrowed = CHxCab::Attach(findings);
-    try {
-        warningsResult_ = convert.CabToQel(borrowed, doc, 0, 0).Value();
-    } catch (...) {
-        borrowed.Detach();
-        throw;
-    }
-    borrowed.Detach();
+    CHxCab borrowed = CHxCab::Borrow(findings);
+    warningsResult_ = convert.CabToQel(borrowed, doc, 0, 0).Value();
     if (SignFieldRecord* f = workflow_.Request().field) f->warnings = warningsResult_;
 }

@@ -100,7 +100,7 @@ void CGetSigningParamsDlg::OnReview() {
     try {
         const int32_t permission = workflow_.isCertification() ? ChosenPermission() : -1;
         TarvCab found = workflow_.reviewWarnings(permission);
-        if (warningsResult_) CHxCab::Attach(warningsResult_).Release();
+        if (warningsResult_) CHxCab::Adopt(warningsResult_).Release();
         warningsResult_ = found;
         warningsReviewed_ = true;
         if (warningsIcon_) warningsIcon_->SetBundleImage(kInfoImage, true);

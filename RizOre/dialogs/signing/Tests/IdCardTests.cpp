@@ -98,7 +98,7 @@ std::string TemplatesWith(std::initializer_list<const char*> names,
     CHxPathName folder = resources.GetParent();
     folder.AppendName("IDTemplates");
     if (!folder.CreateFolder(0) && !folder.IsFolder()) return {};
-    const std::string dir = Utf8(CHxText::Attach(folder.GetText(3)));
+    const std::string dir = Utf8(CHxText::Adopt(folder.GetText(3)));
     const std::string maker =
         (std::filesystem::path(__FILE__).parent_path() / "testdata" / "make-idcard.py").string();
     for (const char* name : names)
@@ -115,8 +115,7 @@ void RecordCard(const std::string& path, const HxCrypt::CCert& cert, bool own) {
     CHxCab info;
     info.EnsureCab();
     info.PutPathName("IdCard", CHxPathName(path.c_str(), false));
-    TarvCab given = info.Cab();
-    info.Detach();
+    TarvCab given = info.Handover();
     if (own)
         SetExtendedCertInfo(cert.getEncoded(), given);
     else
@@ -148,8 +147,9 @@ bool InstallDefaultTemplate() {
     if (!folder.CreateFolder(0) && !folder.IsFolder()) return false;
     CHxPathName card = folder;
     card.AppendName("DefaultID.pdf");
-    WriteFile(Utf8(CHxText::Attach(card.GetText(3))),
-              ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "DefaultID.pdf"));
+    WriteFile(
+        Utf8(CHxText::Adopt(card.GetText(3))),
+        ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "DefaultID.pdf"));
     return true;
 }
 

@@ -16,7 +16,7 @@ CHxText T(const char* utf8) {
 }
 
 std::vector<std::string> StoredReasons() {
-    CHxCab list = CHxCab::Attach(GetReasonsPref(*GetRizOreGlobal()));
+    CHxCab list = CHxCab::Adopt(GetReasonsPref(*GetRizOreGlobal()));
     std::vector<std::string> out;
     for (int32_t i = 0; i < list.NumKeys(); ++i)
         out.push_back(Utf8(CHxText(list.GetTextRef(i))));

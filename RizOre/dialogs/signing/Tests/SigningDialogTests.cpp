@@ -241,8 +241,7 @@ TEST_F(SigningDialog, ThePreviewIsBuiltOncePerChangeInABoxOfThePicturesProportio
 extern "C" TarvText LabelText(TarvCab, int32_t kind, int32_t variant) {
     if (kind != 7) return nullptr;
     CHxText t(variant == 0 ? "Signed by:" : "Date:", TextEncoding::Viewer8Bit);
-    TarvText out = t.Text();
-    t.Detach();
+    TarvText out = t.Handover();
     return out;
 }
 

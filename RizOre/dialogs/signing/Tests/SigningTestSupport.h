@@ -40,13 +40,12 @@ struct PasswordLogins {
         PasswordLogins& l = Get();
         PasswordLogin call{engine, document, parameters, nullptr, "", 0, flags};
         if (parameters) {
-            CHxCab cab = CHxCab::Attach(parameters);
+            CHxCab cab = CHxCab::Borrow(parameters);
             call.keys = cab.NumKeys();
             if (cab.GetType("password") == kTarvCabText) {
                 call.text = cab.GetTextRef("password");
                 call.password = Utf8(CHxText(call.text));
             }
-            cab.Detach();
             l.loggedIn = call.password == l.expected;
         }
         l.calls.push_back(call);

@@ -64,7 +64,7 @@ CHxText TextOf(const CHxCab& cab, const CQelObj& dict, const char* key) {
     if (!cab.IsEmpty() && cab.HasKey(key)) return CHxText(cab.GetTextRef(key));
     if (dict.GetType() == 6) {
         CQelObj v = dict.Get(QelAtom(key));
-        if (v.GetType() == 5) return CHxText::Attach(v.GetText());
+        if (v.GetType() == 5) return CHxText::Adopt(v.GetText());
     }
     CHxText t;
     t.EnsureText();
@@ -297,8 +297,7 @@ private:
                 CHxCab certs, request;
                 for (size_t i = 0; i < certificates_.size(); ++i)
                     certs.PutBinary(std::to_string(i).c_str(), certificates_[i]);
-                TarvCab list = certs.Cab();
-                certs.Detach();
+                TarvCab list = certs.Handover();
                 request.PutCab("certificates", list);
                 const int32_t answer =
                     HX_HOST_CALL(kSource, operation(source_.Engine(), 6, request.Cab(), 1));

@@ -21,7 +21,7 @@ CHxCab DictTexts(const CQelObj& dict, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         CQelObj v = dict.Get(QelAtom(key));
         if (v.GetType() != 5) continue;
-        CHxText t = CHxText::Attach(v.GetText());
+        CHxText t = CHxText::Adopt(v.GetText());
         out.PutText(key, t.Text());
     }
     return out;

@@ -265,9 +265,8 @@ TEST_F(SinglePage, TheProductImporterCallsTheHandlersImportEntry) {
             gImport.size = r->size;
             gImport.kind = r->kind;
             gImport.keepTrust = r->keepTrust;
-            CHxCab list(r->cabinet);
+            CHxCab list = CHxCab::Borrow(r->cabinet);
             gImport.certBytes = list.GetCab("0").GetCab("Certs").GetBinary("0").Size();
-            list.Detach();
             return gImport.answer;
         }));
     SetImportHandlerChooser([] { return &book; });
@@ -319,12 +318,10 @@ TEST_F(SinglePage, AHandlerThatShowsCertificatesGetsThem) {
         +[](void*, int32_t operation, TarvCab parameters, int32_t ui) -> int32_t {
             if (operation != 6 || ui != 1) return -1;
             if (!parameters) return 1;
-            CHxCab request = CHxCab::Attach(parameters); // borrowed
+            CHxCab request = CHxCab::Borrow(parameters); // borrowed
             CHxCab list = request.GetCab("certificates");
             gShown.push_back(std::to_string(list.NumKeys()) + " " +
                              std::to_string(list.GetBinary("0").Size()));
-            list.Detach();
-            request.Detach();
             return gShowAnswer;
         }));
     FakeSource s;

@@ -60,9 +60,7 @@ void ContactsFromSearchResults(ImportContacts& out, const CHxCab& results) {
                 const char* ck = certs.GetKeyAt(k, &t);
                 if (ck && t == kTarvCabBinary) contact->AddCertificate(certs.GetBinary(ck), 0x20, {});
             }
-            certs.Detach();
         }
-        result.Detach();
         out.push_back(contact);
     }
 }

@@ -241,7 +241,7 @@ private:
             const HxUtil::CMemBlob der = item_.GetCertificate(0);
             TarvCab stored = GetExtendedCertInfo(der);
             CHxCab record(stored);
-            if (stored) CHxCab::Attach(stored).Release();
+            if (stored) CHxCab::Adopt(stored).Release();
             record.EnsureCab();
             if (!AttrChooser())
                 throw general_error(

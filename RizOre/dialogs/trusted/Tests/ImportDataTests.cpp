@@ -34,11 +34,9 @@ protected:
             for (size_t k = 0; k < people[i].second.size(); ++k)
                 certs.PutBinary(static_cast<int32_t>(k), booktest::Blob(Der(people[i].second[k])));
             certs.EnsureCab();
-            c.PutCab("Certs", certs.Cab());
-            certs.Detach();
+            c.PutCab("Certs", certs.Handover());
             c.EnsureCab();
-            all.PutCab(std::to_string(i).c_str(), c.Cab());
-            c.Detach();
+            all.PutCab(std::to_string(i).c_str(), c.Handover());
         }
         return all;
     }

@@ -145,8 +145,7 @@ TEST_F(TrustDialog, AttributeCertificatesAreStoredAtOnceWhateverTheEnd) {
         holders.emplace_back(reinterpret_cast<const char*>(der.Data()), der.Size());
         CHxCab used;
         used.EnsureCab();
-        record.PutCab("SelectedAttributeCerts", used.Cab());
-        used.Detach();
+        record.PutCab("SelectedAttributeCerts", used.Handover());
         return true;
     });
     Script("dialog \"rtkMultiPanelDlg\"\n    press 'Attr'\n    press 2\n");
@@ -156,7 +155,7 @@ TEST_F(TrustDialog, AttributeCertificatesAreStoredAtOnceWhateverTheEnd) {
     EXPECT_EQ(failures, "");
     TarvCab stored = GetExtendedCertInfo(booktest::Blob(Der("ann")));
     EXPECT_NE(stored, nullptr) << "kept although the dialog was cancelled";
-    if (stored) CHxCab::Attach(stored).Release();
+    if (stored) CHxCab::Adopt(stored).Release();
 }
 
 // Without the handler's chooser the button says so; nothing is stored.

@@ -16,8 +16,7 @@ template <class SetMessage> void ShowNote(const CUIContext& context, SetMessage 
     AlertSetIcon(alert, kNoteIcon);
     if (!context.title.IsEmpty()) {
         CHxText title(context.title);
-        AlertSetTitle(alert, title.Text(), true);
-        title.Detach();
+        AlertSetTitle(alert, title.Handover(), true);
     }
     setMessage(alert);
     AlertUseButton(alert, 1);
@@ -41,7 +40,6 @@ void ShowNoteAlert(const CUIContext& context, const char* messageKey) {
 void ShowNoteAlertText(const CUIContext& context, const std::string& message) {
     ShowNote(context, [&](CAlertRecord& alert) {
         CHxText text(message.c_str(), TextEncoding::PDFText);
-        AlertSetMessage(alert, text.Text(), true);
-        text.Detach();
+        AlertSetMessage(alert, text.Handover(), true);
     });
 }

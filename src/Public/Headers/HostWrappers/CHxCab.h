@@ -1,11 +1,14 @@
-// CHxCab: the plug-in's handle on one host cabinet (the HxExtra cabinet entries).  It owns
-// the cabinet it holds, creates one on the first write, and serves as an array through keys
-// "0", "1", ... (read up to the first missing index).  Every host call runs in a host
-// exception frame; a host error becomes asraise_error with the source "CHxCab".
+// CHxCab: the plug-in's handle on one host cabinet (the HxExtra cabinet entries).  It creates
+// a cabinet on the first write and serves as an array through keys "0", "1", ... (read up to
+// the first missing index).  Every host call runs in a host exception frame; a host error
+// becomes asraise_error with the source "CHxCab".
 //
-// Borrowed results: GetCab and GetText hand out wrappers of objects that stay inside the
-// cabinet; detach them before they are destroyed.  GetString, GetTextRef, GetBinaryRef and
-// GetKeyAt point into the cabinet and stay valid while the entry is unchanged.
+// Ownership: a handle either owns its cabinet (frees it once, on destruction or Release) or
+// borrows it (never frees it).  Adopt takes a cabinet over, Borrow leaves it with its owner;
+// a cabinet the handle creates or copies itself (assignment, EnsureCab, the first write) is
+// always its own.  GetCab and GetText hand out borrowing handles of objects that stay inside
+// the cabinet.  GetString, GetTextRef, GetBinaryRef and GetKeyAt point into the cabinet and
+// stay valid while the entry is unchanged.
 #pragma once
 #include "CHxText.h"
 
@@ -28,11 +31,18 @@ public:
     explicit CHxCab(TarvCab cab); // a copy of cab; null: empty
     CHxCab(const CHxCab& other);  // a copy of the other's cabinet, or empty
     ~CHxCab();
-    // A wrapper of a cabinet that belongs to someone else; detach it before it is destroyed.
-    static CHxCab Attach(TarvCab cab);
-    void Detach() { cab_ = nullptr; }
+    // A handle that takes cab over and frees it; null: empty.
+    static CHxCab Adopt(TarvCab cab) noexcept { return CHxCab(Held{}, cab, true); }
+    // A handle on a cabinet that stays its owner's; it never frees cab.
+    static CHxCab Borrow(TarvCab cab) noexcept { return CHxCab(Held{}, cab, false); }
+    // The held cabinet, now the caller's, leaving the handle empty; a borrowed one is copied
+    // first, so that the caller always owns what it gets.
+    TarvCab Handover();
+    bool Owns() const { return cab_ && owned_; }
+    // Frees an owned cabinet, lets a borrowed one go; the handle is empty after.
     void Release();
-    // Holds a copy of cab (nothing for null); safe when cab is the held cabinet or inside it.
+    // Holds its own copy of cab (nothing for null); safe when cab is the held cabinet or
+    // inside it.
     CHxCab& operator=(TarvCab cab);
     CHxCab& operator=(const CHxCab& other) { return *this = other.cab_; }
 
@@ -72,7 +82,7 @@ public:
     // Strings and texts.
     const char* GetString(const char* key) const;
     void PutString(const char* key, const char* value);
-    CHxText GetText(const char* key) const; // borrowed
+    CHxText GetText(const char* key) const; // borrowing
     CHxText GetText(int32_t index) const;
     TarvText GetTextRef(const char* key) const;
     TarvText GetTextRef(int32_t index) const;
@@ -100,12 +110,12 @@ public:
     HxUtil::CPtrList<HxUtil::CMemBlob>* GetBinaryList() const;
 
     // Sub-cabinets.
-    CHxCab GetCab(const char* key) const; // borrowed
+    CHxCab GetCab(const char* key) const; // borrowing
     CHxCab GetCab(int32_t index) const;
     // The cabinet takes sub over.
     void PutCab(const char* key, TarvCab sub);
     void PutCab(int32_t index, TarvCab sub);
-    // The sub-cabinet, removed from this cabinet; out releases what it held and takes it.
+    // The sub-cabinet, removed from this cabinet; out releases what it held and owns it.
     void DetachCab(const char* key, CHxCab& out);
 
     // Paths: a path entry, or a string or text entry holding a device-independent path.
@@ -116,8 +126,14 @@ public:
     void PutPathNameAdopt(const char* key, CHxPathName& path);
 
 private:
-    struct Attached {};
-    CHxCab(Attached, TarvCab cab) noexcept : cab_(cab) {}
+    struct Held {};
+    CHxCab(Held, TarvCab cab, bool owned) noexcept : cab_(cab), owned_(owned || !cab) {}
+    // Takes a cabinet this handle made (created or copied) as its own.
+    void Own(TarvCab cab) noexcept {
+        cab_ = cab;
+        owned_ = true;
+    }
 
     TarvCab cab_ = nullptr;
+    bool owned_ = true; // whether cab_ is freed by this handle
 };

@@ -1,4 +1,5 @@
-// CHxText: the plug-in's handle for one host text.  It owns the text (unless attached),
+// CHxText: the plug-in's handle for one host text.  It owns the text (Adopt, or one it made)
+// or borrows it (Borrow: never freed here; a setter that makes a new text owns only that),
 // converts it to and from bytes in the encodings below, loads string resources, compares,
 // appends, replaces "%NAME%" tokens, trims, tokenises comma-separated lists and extracts
 // delimited parts.  Every host call runs in a host exception frame; a host error becomes
@@ -33,10 +34,16 @@ public:
     CHxText(TarvQelObj value, TextEncoding encoding);
     ~CHxText();
 
-    // A wrapper of a text that belongs to someone else; detach it before it is destroyed.
-    static CHxText Attach(TarvText text);
-    void Detach() { text_ = nullptr; }
-    // Destroys the text (after wiping it when finish is set) and the byte cache.
+    // A handle that takes text over and frees it; null: no text.
+    static CHxText Adopt(TarvText text) noexcept { return CHxText(Held{}, text, true); }
+    // A handle on a text that stays its owner's; it never frees text.
+    static CHxText Borrow(TarvText text) noexcept { return CHxText(Held{}, text, false); }
+    // The held text, now the caller's, leaving the handle without text; a borrowed one is
+    // copied first, so that the caller always owns what it gets.
+    TarvText Handover();
+    bool Owns() const { return text_ && owned_; }
+    // Destroys an owned text (after wiping it when finish is set), lets a borrowed one go, and
+    // frees the byte cache.
     void Release(bool finish);
 
     CHxText& operator=(TarvText text); // a copy of text; null: no text
@@ -87,11 +94,14 @@ public:
                            CHxText& out) const;
 
 private:
-    struct Attached {};
-    CHxText(Attached, TarvText text) noexcept : text_(text) {}
+    struct Held {};
+    CHxText(Held, TarvText text, bool owned) noexcept : text_(text), owned_(owned || !text) {}
     const uint16_t* Units(int32_t* byteLength) const;
+    // Lets the held text go without a frame of its own: destroyed when owned.
+    void DropHeld();
 
     TarvText text_ = nullptr;
+    bool owned_ = true;             // whether text_ is destroyed by this handle
     mutable void* cache_ = nullptr; // the bytes of GetBytesRef in PDFText, Utf8 and Utf16BE
 };
 

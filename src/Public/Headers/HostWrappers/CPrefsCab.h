@@ -56,8 +56,7 @@ public:
     void PutCab(const char* name, TarvCab cab);
     // The holder's cabinet is given away; the holder is empty afterwards.
     void PutCab(const char* name, CHxCab& holder) {
-        TarvCab cab = holder.Cab();
-        holder.Detach();
+        TarvCab cab = holder.Handover();
         PutCab(name, cab);
     }
     // A path name without a path removes the key.
@@ -72,7 +71,6 @@ public:
     class Entry {
     public:
         Entry(const CPrefsCab& prefs, const char* name);
-        ~Entry() { inner_.Detach(); }
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
         const CHxCab& Cab() const { return inner_.IsEmpty() ? held_ : inner_; }

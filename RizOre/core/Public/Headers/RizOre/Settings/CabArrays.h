@@ -37,7 +37,7 @@ public:
     // no number.
     void save(CHxCab& parent, const settings::SaveContext& context) override {
         if (this->state == settings::kUnset) return;
-        CHxCab fresh = CHxCab::Attach(nullptr);
+        CHxCab fresh = CHxCab::Adopt(nullptr);
         size_t n = 0;
         for (ISettingsValue* e : this->elements) {
             auto* k = dynamic_cast<CabKey*>(e);
@@ -150,7 +150,7 @@ public:
             auto* c = dynamic_cast<IContainerSetting*>(e);
             if (!k || !c) continue;
             k->key = "temp";
-            CHxCab holder = CHxCab::Attach(nullptr);
+            CHxCab holder = CHxCab::Adopt(nullptr);
             k->save(holder, context);
             if (!settings::Wrote(holder, "temp")) continue;
             CHxCab data = CopySubCab(holder, "temp");
