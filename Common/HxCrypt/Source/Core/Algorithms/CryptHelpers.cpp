@@ -21,12 +21,6 @@ template <class Sink> void Feed(HxUtil::IDataSource& data, Sink&& sink) {
     }
 }
 
-HxUtil::CMemBlob Remaining(HxUtil::IDataSource& data) {
-    HxUtil::CMemBlob all;
-    Feed(data, [&](const HxUtil::CConstMem& chunk) { all.Append(chunk.Data(), chunk.Size()); });
-    return all;
-}
-
 // Runs a check: the user's cancel answers false; any other failure is raised as a failed
 // check.
 template <class Body> bool Checked(int line, Body&& body) {
@@ -94,7 +88,9 @@ bool verifySignature(const HxUtil::IConstMem& signature, HxUtil::IDataSource& da
     return Checked(136, [&] {
         std::unique_ptr<IPublicKeyVerificationContext> ctx =
             key.createVerificationContext(algorithm);
-        return ctx->final(Remaining(data), signature);
+        // Streamed: a certificate's signed part can be megabytes.
+        Feed(data, [&](const HxUtil::CConstMem& chunk) { ctx->update(chunk); });
+        return ctx->final(HxUtil::CMemBlob(), signature);
     });
 }
 
