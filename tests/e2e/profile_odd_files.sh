@@ -4,13 +4,15 @@
 # (nothing waits on a pipe).  A temporary folder that is missing, a file, read-only or full
 # during prefs import; the security folder as a file when trusted identities are imported; the policy file as a pipe and its lock as
 # a folder while a policy is made in the manager; the settings key unreadable when a protected
-# password is imported; the preferences as a pipe.
+# password is imported; the preferences as a pipe; a digital-ID file the preferences list made
+# a pipe when the digital IDs are exported (the pipe's bytes are still there after).
 # Arguments: tarvix, the source tree.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/book-common.sh"
-trap 'umount "$work/ro" "$work/full" 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
+trap '[ -s "$work/holder.pid" ] && kill "$(cat "$work/holder.pid")"
+  umount "$work/ro" "$work/full" 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 
 qpdf --empty base.pdf || exit 1
 mkdir s && printf '<?xml version="1.0"?><SecuritySettings><OrvaneAutoUpdate><LoadFromServer>1</LoadFromServer></OrvaneAutoUpdate></SecuritySettings>' \
@@ -35,6 +37,24 @@ dialog "New security policy"
     press "Finish"
 S
 plain=$src/host/tests/testdata/secure-plain.pdf
+# A digital ID installed from a certified settings file, its file then replaced by a pipe that a
+# process of the test holds open with bytes in it (so a read would neither block nor go unseen).
+mkdir ids && (cd ids && carried_id_settings) || exit 1
+echo 'console.println("installed " + security.importSettings(this, "settings.pdf", false));' >ids/ids.js
+printf 'dialog "rtkImportSecuritySettingsDigitalIDs"\n    press 1\nalert "not trusted"\n    press 1\nalert "install the settings anyway"\n    press 1\ndialog "#20119"\n    type %s "cora-pass"\n    press 1\n' \
+  "'cpwd'" >ids/id.script
+# (The install's password dialog is not what is tested here: its layout is not checked.)
+id_as_pipe() {
+  local id=User/Security/DigitalIDs/cora.p12
+  (cd "$work/ids" && env -u TARVIX_LAYOUT_CHECK "$tarvix" js settings.pdf ids.js --script id.script) </dev/null >"$work/ids/install.log" 2>&1 &&
+    rm "$id" && mkfifo "$id" || { cat "$work/ids/install.log"; return 1; }
+  sleep 600 <>"$id" >/dev/null 2>&1 &
+  echo $! >"$work/holder.pid"
+  echo "$PWD/$id" >"$work/pipe.path"
+  printf 'unread bytes' >"$id"
+}
+printf 'menu "qvkline:SecureUITaskExportSecuritySettings"\ndialog "CRtkExportSecSettings"\n    press %s\n    tick %s\n    press 1\n' \
+  "'dAll'" "'DgID'" >export-ids.script
 : >afile
 # A read-only and a full temporary folder: small file systems of their own, when they can be
 # mounted (else the cases say they are skipped).
@@ -74,5 +94,12 @@ the policy file's lock as a folder|mkdir -p User/Security/security-policy.tarvda
 the settings key as a folder|mkdir -p User/Security/settings.key||prefs import protected.pdf --script yes.script|1|unexpected alert "The settings key H/User/Security/settings.key cannot be read: it is not a regular file; it is kept as it is"
 a settings key of five bytes|mkdir -p User/Security && printf five! >User/Security/settings.key||prefs import protected.pdf --script yes.script|1|unexpected alert "The settings key H/User/Security/settings.key cannot be read: it does not hold a key of 16 bytes; it is kept as it is"
 the preferences as a pipe|rm Preferences/Security.prefs && mkfifo Preferences/Security.prefs||prefs get Security HxPKI|2|tarvix: cannot read the profile's preferences H/Preferences/Security.prefs: it is not a regular file
+a digital-ID file as a pipe|id_as_pipe||open --script $work/export-ids.script|1|unexpected alert "The digital ID file H/User/Security/DigitalIDs/cora.p12 cannot be read: it is not a regular file; it is left out of the export"
 EOF2
+failed=0
+if [ -s pipe.path ]; then
+  left=$(timeout 10 head -c 12 "$(cat pipe.path)")
+  [ "$left" = "unread bytes" ] || bad "a digital-ID file as a pipe: its bytes were read: \"$left\" is left"
+  [ $failed -eq 0 ] && echo "ok: nothing was read from the digital-ID file as a pipe"
+fi
 exit $fail

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,15 +122,24 @@ TEST_F(DigitalIDSettings, FilesAreWrittenOnlyInsideTheFolderAndNeverThroughALink
 }
 
 // A listed path is read only when it names a regular file of at most an ID file's size: a pipe
-// (which would block the read for good), a folder or a larger file loads nothing.
+// (which would block the read for good), a folder or a larger file loads nothing and says why,
+// naming the file; a file that is gone loads nothing and is no failure.
 TEST_F(DigitalIDSettings, OnlyARegularFileOfAPathIsReadAndWithACap) {
     const std::string fifo = tmp / "pipe", folder = tmp / "folder", large = tmp / "large",
-                      good = tmp / "good.p12";
+                      good = tmp / "good.p12", gone = tmp / "gone.p12";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(folder);
     tarv::testing::WriteFile(large, std::string(65537, 'x'));
     tarv::testing::WriteFile(good, pkcs12);
-    for (const std::string& path : {fifo, folder, large, good}) {
+    const std::string cannot = "The digital ID file ";
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, cannot + fifo + " cannot be read: it is not a regular file"},
+        {folder, cannot + folder + " cannot be read: it is not a regular file"},
+        {large, cannot + large + " cannot be read: it is larger than 65536 bytes"},
+        {gone, ""},
+        {good, ""},
+    };
+    for (const auto& [path, unreadable] : cases) {
         CHxCab entry, parent;
         entry.PutText("Path", T(path).Text());
         PutSubCab(parent, "0", entry);
@@ -137,6 +147,7 @@ TEST_F(DigitalIDSettings, OnlyARegularFileOfAPathIsReadAndWithACap) {
         file.load(parent);
         const bool read = file.getCertificate()->isSet();
         EXPECT_EQ(read, path == good) << path;
+        EXPECT_EQ(file.unreadable(), unreadable) << path;
         if (read) {
             const HxUtil::CMemBlob bytes = file.getCertificate()->getValue();
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()),

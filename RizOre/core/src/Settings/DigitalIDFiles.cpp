@@ -108,7 +108,13 @@ void CabDigitalIDFile::load(CHxCab& parent) {
     // The file holds keys: its bytes pass only through wiped buffers.  A path that names no
     // regular file (a pipe, a device) or a file larger than any ID file is not read.
     HxUtil::SecretBytes all;
-    if (osutil::ReadStoredFile(settings::TextUTF8(path), kMaxIDFileBytes, all) != 0) return;
+    const std::string name = settings::TextUTF8(path);
+    if (const int err = osutil::ReadStoredFile(name, kMaxIDFileBytes, all)) {
+        if (err != ENOENT)
+            unreadable_ = "The digital ID file " + name + " cannot be read: " +
+                          osutil::StoredFileFailure(err, kMaxIDFileBytes);
+        return;
+    }
     getCertificate()->setValue(HxUtil::CMemBlob(all.data(), static_cast<uint32_t>(all.size())));
     getName()->setValue(path);
 }

@@ -6,12 +6,34 @@
 #include <ErrorReport.h>
 #include <IconDrawer.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
+#include <RizOre/Settings/DigitalIDSettings.h>
 #include <RizOre/Settings/ExportProtection.h>
 #include <RizOre/Settings/SettingsDocuments.h>
+#include <RizOre/Settings/SettingsText.h>
 #include <RizOre/SigDict/SigningWorkflow.h>
 #include <RizOreDialogs/DialogUtils.h>
 
 using consoles::StringNamed;
+
+namespace {
+
+// Tells the user of each listed digital-ID file that could not be read (a pipe, a device, a
+// file too large): it is left out rather than silently missing.  True when one was.
+bool ReportUnreadableIDFiles(CabSecuritySettings& prefs) {
+    IArraySetting* files = prefs.getDigitalIDFiles();
+    bool any = false;
+    for (size_t i = 0; files && i < files->count(); ++i) {
+        const auto* file = dynamic_cast<const CabDigitalIDFile*>(files->at(i));
+        if (!file || file->unreadable().empty()) continue;
+        const CHxText text =
+            settings::UTF8Text(file->unreadable() + "; it is left out of the export");
+        ShowConsoleAlert(2, 1, text.Text());
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
 
 SecuritySettingsExportConsole::SecuritySettingsExportConsole()
     : SecuritySettingsWorkflowConsole("SecuritySettingsExportConsole",
@@ -24,6 +46,7 @@ SecuritySettingsExportConsole::SecuritySettingsExportConsole()
     }
     CabSecuritySettings prefs(categories.Mask());
     prefs.loadFromPreferences();
+    unreadable_ = ReportUnreadableIDFiles(prefs);
     settings_->mergeFrom(prefs);
     buildItems(false);
 }
@@ -31,7 +54,8 @@ SecuritySettingsExportConsole::SecuritySettingsExportConsole()
 bool SecuritySettingsExportConsole::run() {
     if (cancelled_) return true;
     if (!settings_->isSet()) {
-        showEmptyMessage();
+        // What was chosen could not be read, and the user was told so.
+        if (!unreadable_) showEmptyMessage();
         return true;
     }
     runModal();

@@ -38,6 +38,12 @@ public:
     explicit CabDigitalIDFile(const std::string& key);
     void save(CHxCab& parent, const settings::SaveContext& context) override;
     void load(CHxCab& parent) override;
+    // Why the stored path's file was not read by load, naming it; empty when it was read or
+    // no longer exists.
+    const std::string& unreadable() const { return unreadable_; }
+
+private:
+    std::string unreadable_;
 };
 class XMLDigitalIDFile : public IDigitalIDFile, public XMLTag {
 public:

@@ -8,8 +8,9 @@ public:
     // Runs the category dialog; on OK reads the chosen groups from the preferences.
     SecuritySettingsExportConsole();
 
-    // Nothing when cancelled; the empty message when the chosen groups hold nothing; else the
-    // console, modally.  Answers true.
+    // Nothing when cancelled; the empty message when the chosen groups hold nothing (none
+    // when what they held could not be read, which was said); else the console, modally.
+    // Answers true.
     bool run() override;
 
     // The tool button's procedures: the export, always enabled.
@@ -23,6 +24,7 @@ private:
     bool exportFile();
 
     bool cancelled_ = false;
+    bool unreadable_ = false; // a listed digital-ID file could not be read
 };
 
 // The export command: construct, run, destroy.
