@@ -6,6 +6,8 @@
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandlerEngine.h"
 #include "CSubPluginPrefs.h"
+#include "KsCertificate.h"
+#include "KsDate.h"
 
 #include <HxPKI/Context.h>
 #include <HxPKI/Providers/FileCredentialProvider.h>
@@ -48,6 +50,9 @@ class DigitalIDScripts : public scripting::ScriptHost {
 protected:
     void SetUp() override {
         QvkHandler::InstallQvkHandlerEngine();
+        // The certificates' validity Dates, as the bundle makes them.
+        SetKsDateSetter(
+            [](TarvKsVal cell, const TarvDateRec& record) { SetKsDateValue(cell, record); });
         ScriptHost::SetUp();
         work_ = profile_ + "/work";
         fs::create_directories(work_);
