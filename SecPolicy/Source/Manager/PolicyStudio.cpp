@@ -1,7 +1,8 @@
 // The policy manager: the user's policies in a list with their details, the commands that
 // create, view, edit, copy, delete and favour them, the filter by origin, and the choice of
-// one, which the caller may apply to its document.
+// one, which the caller may apply to its document.  The list itself is in PolicyList.cpp.
 #include "PolicyStudio.h"
+#include "PolicyList.h"
 #include "CaughtFailure.h"
 #include "WizardItems.h"
 
@@ -41,7 +42,6 @@ namespace {
 constexpr const char* kModule = "CRtkPolicyStudio";
 constexpr int32_t kResource = 20525;
 constexpr int32_t kMaxFavourites = 10;
-namespace L = TarvNukListViewSuite;
 
 constexpr int32_t Code(const char (&c)[5]) {
     return TarvFourCC(c);
@@ -50,112 +50,11 @@ constexpr int32_t kFilt = Code("Filt"), kPols = Code("Pols"), kNew = Code("New_"
                   kView = Code("View"), kEdit = Code("Edit"), kCopy = Code("Copy"),
                   kRemv = Code("Remv"), kFavt = Code("Favt"), kRefr = Code("Refr");
 
-uint16_t Ids(const char* name) {
-    return static_cast<uint16_t>(StringTableNumber(name));
-}
-
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
-std::string Flattened(std::string text) {
-    SecPolicy_FlattenLineBreaks(text);
-    return text;
-}
-
-std::string Latin(const std::string& utf8) {
-    return wizard::NarrowOf(utf8);
-}
-
-std::string DateText(const CHxCab& policy) {
-    CHxText text;
-    SecPolicy_ModifiedDateText(text, policy);
-    return Utf8Of(text);
-}
-
-bool Enterprise(const CHxCab& policy) {
-    return policy.GetInt("SP_Category", 0) == 1;
-}
-
-// The policy list: favourite mark, name with its origin's icon, comment, date.
-class CPolicyMCLV : public CNukMultiColumnListView {
-public:
-    static constexpr int32_t kFavourite = 100, kEnterprise = 101, kPersonal = 102;
-
-    CPolicyMCLV(TarvRtkItem item, bool several) : CNukMultiColumnListView(item) {
-        if (!list_) return;
-        if (TarvRtkIcon star = LoadIconImage("C_Favorite_Sm_N.png")) {
-            ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
-            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kFavourite, star);
-        }
-        if (TarvRtkIcon e = LoadIconImage("A_EnterprisePolicy_Sm_N.png"))
-            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kEnterprise, e);
-        if (TarvRtkIcon p = LoadIconImage("A_PersonalPolicy_Sm_N.png"))
-            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kPersonal, p);
-        int32_t height = 0;
-        if (ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height) == 0 && height < 17)
-            ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, 17);
-        const TarvRtkRect r = getRect(true);
-        const uint32_t w = static_cast<uint32_t>(r.right - r.left);
-        const int32_t third = static_cast<int32_t>((w - 20) / 3);
-        addColumn(0, u"", 0, 40, 400, 40, 1, &favourite_);
-        addColumn(1, UnitsOfString(Ids("IDS_SECPOLICY_NAME_HEADER")), 0, third, 400, 30, 1, &name_);
-        addColumn(2, UnitsOfString(Ids("IDS_SECPOLICY_COMMENT_HEADER")), 0, third, 400, 30, 1,
-                  &comment_);
-        addColumn(3, UnitsOfString(Ids("IDS_SECPOLICY_DATE_HEADER")), 0, third - 3, 400, 30, 1,
-                  &date_);
-        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, several ? 1 : 0);
-    }
-    void Clear() {
-        for (const auto& [row, key] : rows_)
-            removeRow(row);
-        rows_.clear();
-    }
-    void Add(const std::string& key, const CHxCab& policy) {
-        uint32_t row = 0;
-        if (addRow(&row) != 0) return;
-        rows_[row] = key;
-        Fill(row, policy);
-    }
-    void Fill(uint32_t row, const CHxCab& policy) {
-        ListEntry<L::SetCellImageProc>(L::kSetCellImage)(
-            list_, favourite_, row, policy.GetBool("SP_IsFavorite", false) ? kFavourite : 0);
-        const std::string name = Utf8Of(TextOf(policy, "SP_Name"));
-        setCellText(name_, row, Latin(name.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
-                                                   : Flattened(name))
-                                    .c_str());
-        ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row,
-                                                         Enterprise(policy) ? kEnterprise : kPersonal);
-        const std::string comment = Utf8Of(TextOf(policy, "SP_Comments"));
-        setCellText(comment_, row,
-                    Latin(comment.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
-                                          : Flattened(comment))
-                        .c_str());
-        setCellText(date_, row, Latin(DateText(policy)).c_str());
-    }
-    // The keys in the dialog's policies of the selected rows, in selection order.
-    std::vector<std::pair<uint32_t, std::string>> Selected() const {
-        std::vector<std::pair<uint32_t, std::string>> out;
-        int32_t n = 0;
-        if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
-        for (int32_t i = 0; i < n; ++i) {
-            uint32_t row = 0;
-            if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) != 0) continue;
-            auto it = rows_.find(row);
-            if (it != rows_.end()) out.emplace_back(row, it->second);
-        }
-        return out;
-    }
-    uint32_t RowOf(const std::string& key) const {
-        for (const auto& [row, k] : rows_)
-            if (k == key) return row;
-        return 0;
-    }
-
-private:
-    uint32_t favourite_ = 0, name_ = 0, comment_ = 0, date_ = 0;
-    std::map<uint32_t, std::string> rows_;
-};
+using studio::CPolicyMCLV;
+using studio::DateText;
+using studio::Enterprise;
+using studio::Flattened;
+using wizard::Ids;
 
 class CRtkPolicyStudio : public CTarvRtkDialog {
 public:
