@@ -83,26 +83,32 @@ HxUtil::CMemBlob signMemory(const IPrivateKey& key, const HxUtil::IConstMem& dat
     return key.sign(source, algorithm);
 }
 
-bool verifySignature(const HxUtil::IConstMem& signature, HxUtil::IDataSource& data,
-                     const CAlgorithmID& algorithm, IPublicKey& key) {
-    return Checked(136, [&] {
+namespace {
+
+// Verifies the signature over the source (from its start with rewind, else what is left), fed
+// chunk by chunk: a certificate's signed part can be megabytes.  line names the check in a
+// failure.
+bool VerifyFed(int line, bool rewind, const HxUtil::IConstMem& signature,
+               HxUtil::IDataSource& data, const CAlgorithmID& algorithm, IPublicKey& key) {
+    return Checked(line, [&] {
         std::unique_ptr<IPublicKeyVerificationContext> ctx =
             key.createVerificationContext(algorithm);
-        // Streamed: a certificate's signed part can be megabytes.
+        if (rewind) data.Rewind();
         Feed(data, [&](const HxUtil::CConstMem& chunk) { ctx->update(chunk); });
         return ctx->final(HxUtil::CMemBlob(), signature);
     });
 }
 
+} // namespace
+
+bool verifySignature(const HxUtil::IConstMem& signature, HxUtil::IDataSource& data,
+                     const CAlgorithmID& algorithm, IPublicKey& key) {
+    return VerifyFed(136, false, signature, data, algorithm, key);
+}
+
 bool verifyRangesSignature(const HxUtil::IConstMem& signature, HxUtil::IDataSource& data,
                            const CAlgorithmID& algorithm, IPublicKey& key) {
-    return Checked(125, [&] {
-        std::unique_ptr<IPublicKeyVerificationContext> ctx =
-            key.createVerificationContext(algorithm);
-        data.Rewind();
-        Feed(data, [&](const HxUtil::CConstMem& chunk) { ctx->update(chunk); });
-        return ctx->final(HxUtil::CMemBlob(), signature);
-    });
+    return VerifyFed(125, true, signature, data, algorithm, key);
 }
 
 } // namespace HxCrypt
