@@ -33,8 +33,18 @@ void WriteName(const std::string& name, std::string& out) {
     }
 }
 
+// A large string's written length is reserved first, with room for the rest of its object:
+// the output grows once for it instead of doubling past it.
 void WriteString(const std::string& bytes, bool hex, std::string& out) {
     static const char* digits = "0123456789ABCDEF";
+    constexpr size_t kLarge = size_t(64) << 10;
+    if (bytes.size() > kLarge) {
+        size_t length = 2 + (hex ? 2 * bytes.size() : bytes.size());
+        if (!hex)
+            for (unsigned char c : bytes)
+                length += c == '(' || c == ')' || c == '\\' || c == '\r' || c == '\n';
+        out.reserve(out.size() + length + kLarge);
+    }
     if (hex) {
         out.push_back('<');
         for (unsigned char c : bytes) {
@@ -380,8 +390,11 @@ void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::
         out += std::to_string(o.num) + " " + std::to_string(o.gen) + " R";
         return;
     case Kind::String:
-        WriteString(num ? doc.Crypt().WriteString(o.node->bytes, num, gen) : o.node->bytes,
-                    o.node->hex, out);
+        // A string that goes in unchanged is written from the object itself, not from a copy.
+        if (num && doc.Crypt().EncryptsStrings(num))
+            WriteString(doc.Crypt().WriteString(o.node->bytes, num, gen), o.node->hex, out);
+        else
+            WriteString(o.node->bytes, o.node->hex, out);
         return;
     case Kind::Array:
         out.push_back('[');
