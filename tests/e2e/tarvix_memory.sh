@@ -79,6 +79,35 @@ js --trust|js small.pdf run.js --trust CERT
 cert show|cert show CERT
 TABLE
 
+# A settings document whose trusted identity is the 5 MB certificate, attached to a PDF and
+# imported into a fresh profile: the peak grows by at most 4 times the settings document's size
+# over its peak with the small certificate, and the book receives the identity.
+printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
+qpdf --empty base.pdf || { echo "FAIL: qpdf --empty"; exit 1; }
+failed=0
+for cert in signer big; do
+  mkdir -p "ids-$cert"
+  { printf '<?xml version="1.0"?>\n<SecuritySettings><TrustedIdentities><Identity>'
+    printf '<ImportAction>1</ImportAction><Certificate>'
+    openssl x509 -in $cert.pem -outform DER | base64 -w0
+    printf '</Certificate><Trust><Root>1</Root></Trust></Identity></TrustedIdentities></SecuritySettings>'
+  } >"ids-$cert/SecuritySettings.xml"
+  qpdf base.pdf --add-attachment "ids-$cert/SecuritySettings.xml" --key=SecuritySettings.xml -- \
+    ids-$cert.pdf || bad "qpdf --add-attachment of ids-$cert.pdf"
+  home=$(mktemp -d -p "$TARVIX_HOME")
+  TARVIX_HOME=$home /usr/bin/time -f %M -o time.txt "$tarvix" prefs import ids-$cert.pdf --identities \
+    --script yes.script >run.log 2>&1 || bad "prefs import ids-$cert.pdf: status $?: $(cat run.log)"
+  grep -qx imported run.log || bad "prefs import ids-$cert.pdf said: $(cat run.log)"
+  [ $cert = signer ] || [ -n "$(find "$home" -name addressbook.tarvdata -size +4000k)" ] ||
+    bad "prefs import ids-$cert.pdf: the book lacks the certificate"
+  peaks[$cert]=$(tail -n 1 time.txt)
+done
+size=$(($(stat -c %s ids-big/SecuritySettings.xml) >> 10)) # KiB
+grown=$((peaks[big] - peaks[signer]))
+[ $grown -le $((4 * size)) ] ||
+  bad "prefs import --identities: the peak grows by $((grown >> 10)) MiB for a settings document of $((size >> 10)) MiB"
+[ $failed -eq 0 ] && echo "ok: prefs import --identities: the peak grows by $((grown >> 10)) MiB for a settings document of $((size >> 10)) MiB"
+
 # The large certificate is shown whole, every record of it: the viewer's X.509 data row begins
 # with the certificate's own bytes and ends in the cut mark, and its SHA-1 digest is openssl's.
 failed=0

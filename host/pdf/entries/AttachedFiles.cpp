@@ -12,6 +12,7 @@
 
 #include <osutil/PrivateFile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -177,21 +178,50 @@ bool Fill(TarvPDDoc doc, Attached& a) {
             whole = false;
             continue;
         }
-        a.read[name] = data;
+        a.read[name] = std::move(data);
     }
     return whole;
 }
 
-// The folder's regular files by name.
-std::map<std::string, std::string> Files(const std::string& folder) {
+// Whether the file holds exactly these bytes; read a block at a time.
+bool Holds(const fsys::path& file, const std::string& bytes) {
+    std::error_code ec;
+    if (fsys::file_size(file, ec) != bytes.size() || ec) return false;
+    std::ifstream in(file, std::ios::binary);
+    char block[1 << 16];
+    for (size_t at = 0; at < bytes.size();) {
+        in.read(block, static_cast<std::streamsize>(std::min(sizeof block, bytes.size() - at)));
+        const auto n = static_cast<size_t>(in.gcount());
+        if (n == 0 || bytes.compare(at, n, block, n) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+std::string ReadWhole(const fsys::path& file) {
+    std::error_code ec;
+    const auto size = fsys::file_size(file, ec);
+    std::string bytes;
+    if (!ec) bytes.reserve(size);
+    std::ifstream in(file, std::ios::binary);
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// The folder's regular files, by name, that are new or differ from what Open put there; the
+// files left as they were are compared in place, never read whole.
+std::map<std::string, std::string> Changed(const std::string& folder,
+                                           const std::map<std::string, std::string>& read) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (const auto& e : fsys::directory_iterator(folder, ec)) {
         if (!e.is_regular_file(ec)) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files[e.path().filename().string()] = bytes.str();
+        const std::string name = e.path().filename().string();
+        auto was = read.find(name);
+        if (was != read.end() && Holds(e.path(), was->second)) continue;
+        files[name] = ReadWhole(e.path());
     }
     return files;
 }
@@ -265,12 +295,8 @@ void Close(TarvPDDoc doc, TarvFileSys) {
     PDRec(doc);
     auto it = F().byDoc.find(doc);
     if (it == F().byDoc.end()) return;
-    std::map<std::string, std::string> files = Files(it->second.folder);
-    std::map<std::string, std::string> changed;
-    for (auto& [name, data] : files) {
-        auto was = it->second.read.find(name);
-        if (was == it->second.read.end() || was->second != data) changed[name] = data;
-    }
+    const std::map<std::string, std::string> changed =
+        Changed(it->second.folder, it->second.read);
     // The files go with the closing; a new opening takes them from the document again.
     Empty(it->second.folder);
     it->second.read.clear();

@@ -99,8 +99,13 @@ public:
             bytes.remove_prefix(drop);
         }
         if (keep_) kept.append(bytes);
+        if (bytes.size() >= kBuffered && !hold_) { // a large piece goes out as it is, uncopied
+            Flush();
+            Raw(bytes);
+            return;
+        }
         buf_.append(bytes);
-        if (buf_.size() >= 65536 && !hold_) Flush();
+        if (buf_.size() >= kBuffered && !hold_) Flush();
     }
     void Flush() {
         Raw(buf_);
@@ -110,6 +115,7 @@ public:
     bool same; // fd is the file the source reads
 
 private:
+    static constexpr size_t kBuffered = 65536;
     void Raw(std::string_view b) {
         if (int err = osutil::WriteAll(fd_, b)) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
     }

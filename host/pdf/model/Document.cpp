@@ -290,7 +290,7 @@ std::string Document::StreamData(const Object& stream, uint32_t num, size_t limi
         if (Object* v = dict.Find(key); v && v->kind == Kind::Array)
             for (auto& item : v->Items())
                 if (item.kind == Kind::Ref) item = Resolve(item);
-    return DecodeStream(raw, dict, cap);
+    return DecodeStream(std::move(raw), dict, cap);
 }
 
 uint32_t Document::Add(Object o) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -237,22 +238,31 @@ bool Decodable(const std::string& n) {
 
 } // namespace
 
-std::string FlateDecode(std::string_view in, size_t limit) {
+std::string FlateDecode(std::string in, size_t limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) Bad("zlib");
-    std::string out;
-    out.resize(std::min<size_t>(std::max<size_t>(in.size() * 4, 1024), limit));
+    // Decoded into blocks of at most 1 MiB that are joined, and let go of one by one, into a
+    // string of the exact size once the input is let go of: a large stream never has a buffer
+    // far larger than itself.
+    constexpr size_t kBlock = size_t(1) << 20;
+    std::vector<std::string> blocks;
+    size_t total = 0; // the bytes in blocks
+    std::string out;  // the block being filled
+    out.resize(std::min({std::max<size_t>(in.size() * 4, 1024), kBlock, limit}));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = static_cast<uInt>(in.size());
     size_t have = 0;
     int rc = Z_OK;
     while (true) {
         if (have == out.size()) {
-            if (out.size() >= limit) {
+            if (total + have >= limit) {
                 inflateEnd(&z);
                 Fail(kErrLimit, "decoded stream too large");
             }
-            out.resize(std::min(out.size() * 2, limit));
+            total += have;
+            blocks.push_back(std::move(out));
+            out.assign(std::min(kBlock, limit - total), '\0');
+            have = 0;
         }
         z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
         z.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - have, 1u << 30));
@@ -270,7 +280,16 @@ std::string FlateDecode(std::string_view in, size_t limit) {
     }
     inflateEnd(&z);
     out.resize(have);
-    return out;
+    if (blocks.empty()) return out;
+    std::string().swap(in);
+    std::string whole;
+    whole.reserve(total + have);
+    for (std::string& b : blocks) {
+        whole += b;
+        std::string().swap(b);
+    }
+    whole += out;
+    return whole;
 }
 
 std::string FlateEncode(std::string_view in) {
@@ -297,17 +316,17 @@ bool CanDecode(const Node& dict) {
     return true;
 }
 
-std::string DecodeStream(std::string_view raw, const Node& dict, size_t limit) {
+std::string DecodeStream(std::string raw, const Node& dict, size_t limit) {
     std::vector<std::string> names;
     std::vector<const Object*> parms;
     FilterList(dict, names, parms);
     if (names.size() > 16) Bad("too many filters");
-    std::string data(raw);
+    std::string data(std::move(raw));
     if (data.size() > limit) Fail(kErrLimit, "stream too large");
     for (size_t k = 0; k < names.size(); ++k) {
         const std::string& n = names[k];
         if (n == "FlateDecode" || n == "Fl") {
-            data = Predict(FlateDecode(data, limit), parms[k], limit);
+            data = Predict(FlateDecode(std::move(data), limit), parms[k], limit);
         } else if (n == "LZWDecode" || n == "LZW") {
             data = Predict(Lzw(data, IntParam(parms[k], "EarlyChange", 1), limit), parms[k], limit);
         } else if (n == "ASCIIHexDecode" || n == "AHx") {

@@ -10,12 +10,13 @@ namespace tarv::pdf {
 
 // Undoes the filters that the stream dictionary names.  Fails with kErrFilter for a filter the
 // layer does not decode or data it cannot, and with kErrLimit when the result would exceed
-// limit bytes.
-std::string DecodeStream(std::string_view raw, const Node& dict, size_t limit = kMaxDecoded);
+// limit bytes.  The bytes are taken by value, so that a caller done with them moves them in.
+std::string DecodeStream(std::string raw, const Node& dict, size_t limit = kMaxDecoded);
 // Whether DecodeStream can undo every filter the dictionary names.
 bool CanDecode(const Node& dict);
 
-std::string FlateDecode(std::string_view in, size_t limit);
+// The bytes are taken by value, so that a caller done with them moves them in.
+std::string FlateDecode(std::string in, size_t limit);
 std::string FlateEncode(std::string_view in);
 
 } // namespace tarv::pdf

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -33,13 +34,36 @@ void WriteName(const std::string& name, std::string& out) {
     }
 }
 
-void WriteString(const std::string& bytes, bool hex, std::string& out) {
+// Hands what a value wrote so far on to the file, leaving the buffer empty.
+using Spill = std::function<void(std::string&)>;
+
+// A large string goes out in pieces when the writer can take them (spill), else its written
+// length is reserved first, with room for the rest of its object: the output then grows once
+// for it instead of doubling past it.
+void SerializeInto(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::string& out,
+                   int depth, const Spill* spill);
+
+void WriteString(const std::string& bytes, bool hex, std::string& out, const Spill* spill) {
     static const char* digits = "0123456789ABCDEF";
+    constexpr size_t kLarge = size_t(64) << 10;
+    const bool pieces = spill && bytes.size() > kLarge;
+    if (bytes.size() > kLarge && !pieces) {
+        size_t length = 2 + (hex ? 2 * bytes.size() : bytes.size());
+        if (!hex)
+            for (unsigned char c : bytes)
+                length += c == '(' || c == ')' || c == '\\' || c == '\r' || c == '\n';
+        out.reserve(out.size() + length + kLarge);
+    }
+    size_t done = 0;
+    const auto next = [&] {
+        if (pieces && ++done % kLarge == 0) (*spill)(out);
+    };
     if (hex) {
         out.push_back('<');
         for (unsigned char c : bytes) {
             out.push_back(digits[c >> 4]);
             out.push_back(digits[c & 15]);
+            next();
         }
         out.push_back('>');
         return;
@@ -65,6 +89,7 @@ void WriteString(const std::string& bytes, bool hex, std::string& out) {
         default:
             out.push_back(static_cast<char>(c));
         }
+        next();
     }
     out.push_back(')');
 }
@@ -181,7 +206,11 @@ public:
             StreamObject(num, gen, o, out);
             return;
         }
-        Serialize(doc_, o, num, gen, out);
+        const Spill spill = [this](std::string& piece) {
+            Put(piece);
+            piece.clear();
+        };
+        SerializeInto(doc_, o, num, gen, out, 0, &spill);
         out += "\nendobj\n";
         Put(out);
     }
@@ -359,6 +388,13 @@ bool IsHeaderLine(std::string_view header) {
 
 void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::string& out,
                int depth) {
+    SerializeInto(doc, o, num, gen, out, depth, nullptr);
+}
+
+namespace {
+
+void SerializeInto(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::string& out,
+                   int depth, const Spill* spill) {
     if (depth > kMaxDepth) Fail(kErrLimit, "objects nested too deeply to write");
     switch (o.kind) {
     case Kind::Null:
@@ -380,14 +416,17 @@ void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::
         out += std::to_string(o.num) + " " + std::to_string(o.gen) + " R";
         return;
     case Kind::String:
-        WriteString(num ? doc.Crypt().WriteString(o.node->bytes, num, gen) : o.node->bytes,
-                    o.node->hex, out);
+        // A string that goes in unchanged is written from the object itself, not from a copy.
+        if (num && doc.Crypt().EncryptsStrings(num))
+            WriteString(doc.Crypt().WriteString(o.node->bytes, num, gen), o.node->hex, out, spill);
+        else
+            WriteString(o.node->bytes, o.node->hex, out, spill);
         return;
     case Kind::Array:
         out.push_back('[');
         for (size_t k = 0; k < o.node->items.size(); ++k) {
             if (k) out.push_back(' ');
-            Serialize(doc, o.node->items[k], num, gen, out, depth + 1);
+            SerializeInto(doc, o.node->items[k], num, gen, out, depth + 1, spill);
         }
         out.push_back(']');
         return;
@@ -396,7 +435,8 @@ void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::
         for (auto& [k, v] : o.node->entries) {
             WriteName(k, out);
             out.push_back(' ');
-            Serialize(doc, v, KeepsClearString(*o.node, k) ? 0 : num, gen, out, depth + 1);
+            SerializeInto(doc, v, KeepsClearString(*o.node, k) ? 0 : num, gen, out, depth + 1,
+                          spill);
         }
         out += ">>";
         return;
@@ -404,6 +444,8 @@ void Serialize(Document& doc, const Object& o, uint32_t num, uint16_t gen, std::
         Fail(kErrWrite, "a stream inside another object");
     }
 }
+
+} // namespace
 
 SaveResult Save(Document& doc, Sink& sink, const SaveOptions& options) {
     Writer w(doc, sink);

@@ -156,7 +156,7 @@ size_t Document::ReadXrefStream(size_t pos, Object& trailer) {
         index.emplace_back(0, size);
     }
     // Cross-reference streams are never encrypted: decode without the seam.
-    std::string data = DecodeStream(io.obj.node->body.Raw(), dict,
+    std::string data = DecodeStream(std::string(io.obj.node->body.Raw()), dict,
                                     std::min<size_t>(kMaxDecoded, maxEntries_ * 24 + 4096));
     size_t p = 0;
     auto field = [&](int width, uint64_t dflt) {

@@ -75,6 +75,10 @@ public:
     std::string ReadStream(std::string_view raw, uint32_t num, uint16_t gen, const Node& dict);
     // A string as it goes into the file.
     std::string WriteString(std::string_view bytes, uint32_t num, uint16_t gen);
+    // Whether WriteString changes the strings of object num (false: they go in as they are).
+    bool EncryptsStrings(uint32_t num) const {
+        return Applies(writer_.get(), writeExempt_, num, nullptr);
+    }
     // The coder of stream data of size bytes (whose last bytes are tail) on its way into the
     // file: data as the file holds it (fromFile) is recoded when the seam recodes, data made in
     // memory is encrypted by the writing handler; null when the data goes in unchanged.

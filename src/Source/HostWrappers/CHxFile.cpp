@@ -77,7 +77,8 @@ CHxPathName CHxFile::GetPathName() const {
     return out;
 }
 
-HxUtil::CMemBlob CHxFile::ReadAll(const CHxPathName& path, int32_t maximum) {
+void CHxFile::ReadWhole(const CHxPathName& path, int32_t maximum,
+                        const std::function<void*(uint32_t)>& sized) {
     Open(path, kTarvFileRead);
     CHxFileCloseGuard guard{*this};
     int32_t n = GetEOF();
@@ -85,13 +86,28 @@ HxUtil::CMemBlob CHxFile::ReadAll(const CHxPathName& path, int32_t maximum) {
         Close();
         throw asfileraise_error(path, kTarvFileErrTooLarge, kSource, __LINE__);
     }
-    HxUtil::CMemBlob data(static_cast<uint32_t>(n), 64);
-    data.SetLength(static_cast<uint32_t>(n));
+    void* into = sized(static_cast<uint32_t>(n));
     Seek(0);
-    int32_t r = n > 0 ? Read(data.MakeUnique(), n) : 0;
+    int32_t r = n > 0 ? Read(into, n) : 0;
     Close();
     if (r != n) throw asfileraise_error(path, kTarvFileErrRead, kSource, __LINE__);
+}
+
+HxUtil::CMemBlob CHxFile::ReadAll(const CHxPathName& path, int32_t maximum) {
+    HxUtil::CMemBlob data;
+    ReadWhole(path, maximum, [&](uint32_t n) -> void* {
+        data = HxUtil::CMemBlob(n, 64);
+        data.SetLength(n);
+        return n ? data.MakeUnique() : nullptr;
+    });
     return data;
+}
+
+void CHxFile::ReadAll(const CHxPathName& path, int32_t maximum, std::string& into) {
+    ReadWhole(path, maximum, [&](uint32_t n) -> void* {
+        into.assign(n, '\0');
+        return into.data();
+    });
 }
 
 int32_t CHxFile::WriteAll(const CHxPathName& path, const HxUtil::IConstMem& data) {

@@ -50,7 +50,7 @@ CHxText TextAt(const CHxCab& cab, const char* key) {
     return CHxText();
 }
 
-void MergeCertificate(Book& book, const HxUtil::CMemBlob& der, int32_t trust, const CHxCab& policy) {
+void MergeCertificate(Book& book, const HxUtil::IConstMem& der, int32_t trust, const CHxCab& policy) {
     std::unique_ptr<Book::Certificate> entry;
     if (const int32_t id = book.AddCertificate(der, trust, 1)) {
         if (auto abe = book.GetEntry(id)) entry = std::make_unique<Book::Certificate>(*abe);
@@ -144,15 +144,19 @@ void CTrustedIdentityBook::RemoveEntry(const std::string& id) {
 
 void CTrustedIdentityBook::ImportContacts(const CHxCab& dataSet) {
     for (int32_t c = 0; !dataSet.IsEmpty() && dataSet.GetType(Key(c).c_str()) == kCab; ++c) {
-        const CHxCab contact = CopySubCab(dataSet, Key(c));
-        const CHxCab certs = CopySubCab(contact, "Certs");
+        // Borrowed, not copied: a contact carries its certificates' bytes.
+        const CHxCab contact = dataSet.GetCab(Key(c).c_str());
+        const CHxCab certs = contact.GetCab("Certs");
         const bool hasTrust = contact.GetType("Trust") == kCab;
-        const CHxCab trusts = CopySubCab(contact, "Trust");
-        const CHxCab policies = CopySubCab(contact, "Policy");
+        const CHxCab trusts = contact.GetCab("Trust");
+        const CHxCab policies = contact.GetCab("Policy");
         for (int32_t n = 0; !certs.IsEmpty() && certs.GetType(Key(n).c_str()) == kBinary; ++n) {
             const std::string k = Key(n);
             const int32_t trust = hasTrust ? trusts.GetInt(k.c_str(), 0) : 0x20;
-            MergeCertificate(book_, certs.GetBinary(k.c_str()), trust, CopySubCab(policies, k));
+            int32_t size = 0;
+            const void* bytes = certs.GetBinaryRef(k.c_str(), &size); // read in place
+            MergeCertificate(book_, HxUtil::CConstMem(bytes, static_cast<uint32_t>(size)), trust,
+                             CopySubCab(policies, k));
         }
     }
 }

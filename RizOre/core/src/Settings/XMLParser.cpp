@@ -87,7 +87,8 @@ std::string LocalName(const char* name) {
 
 } // namespace
 
-CXMLParser::CXMLParser(TarvStream input, IXMLParseTag* root) : input(input) {
+CXMLParser::CXMLParser(TarvStream input, IXMLParseTag* root, size_t length)
+    : input(input), streamLength(length) {
     // The framework is loaded through the layer's state, which has to be there.
     if (!GetRizOreGlobal()) throw HxUtil::CErr(kSource, __LINE__);
     EnsureXMLFramework();
@@ -167,5 +168,11 @@ void CXMLParser::characterData(const char* bytes, int length) {
     if (refused || !stack.back() || length <= 0) return; // a skipped element keeps no text
     if (text.size() + static_cast<size_t>(length) > kMaxElementText)
         return refuse("an element holds more than 16 MiB of text");
+    constexpr size_t kLargeText = size_t(64) << 10;
+    const size_t grown = text.size() + static_cast<size_t>(length);
+    if (!reserved && streamLength > kLargeText && grown > kLargeText) {
+        text.reserve(std::min(streamLength, kMaxElementText));
+        reserved = true;
+    }
     text.Append(bytes, static_cast<size_t>(length));
 }

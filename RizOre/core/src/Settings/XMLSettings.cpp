@@ -112,7 +112,7 @@ std::string XMLHxAtomSetting::valueText() const {
     return settings::TextUTF8(toText());
 }
 
-void XMLBinarySetting::parseValue(const std::string& text) {
+void XMLBinarySetting::parseText(std::string_view text) {
     try {
         HxUtil::CMemBlob bytes = HxUtil::DecodeBase64(
             HxUtil::CConstMem(text.data(), static_cast<uint32_t>(text.size())));
@@ -207,7 +207,7 @@ int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* wh
         HX_HOST_CALL("ParseXMLText", open(xml.data(), static_cast<int32_t>(xml.size())));
     int32_t parsed = 0;
     try {
-        CXMLParser parser(stream, &root);
+        CXMLParser parser(stream, &root, xml.size());
         parsed = parser.parse();
         if (why) *why = parser.why();
     } catch (...) {

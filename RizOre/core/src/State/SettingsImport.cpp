@@ -76,9 +76,7 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
     try {
         if (path.IsFile()) {
             CHxFile file;
-            HxUtil::CMemBlob bytes = file.ReadAll(path, kTarvMaxObjectSize);
-            xml.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-            if (bytes.Size()) HxUtil::Cleanse(const_cast<uint8_t*>(bytes.Data()), bytes.Size());
+            file.ReadAll(path, kTarvMaxObjectSize, xml);
             read = !xml.empty();
             if (!read) reason = "the file is empty";
         } else {
@@ -91,6 +89,10 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
     } catch (...) {
         read = false;
         reason = "its attached file cannot be read";
+    }
+    if (!read) { // a read cut short leaves no part of the file behind
+        HxUtil::Cleanse(xml.data(), xml.size());
+        xml.clear();
     }
     HX_HOST_CALL(kSource, HostEntry<TarvAttachedFiles::CloseProc>(
                               gCoreToolHFT, TarvAttachedFiles::kClose)(doc, path.FileSys()));
@@ -127,9 +129,11 @@ int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk) {
     return ConfirmSettingsImport() ? 2 : 1;
 }
 
-int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t mask,
-                              uint16_t mayAsk) {
-    if (!gStore || !gStore->Merge(xml, mask)) return 0;
+int32_t ApplyImportedSettings(TarvPDDoc doc, std::string& xml, uint32_t mask, uint16_t mayAsk) {
+    const bool merged = gStore && gStore->Merge(xml, mask);
+    HxUtil::Cleanse(xml.data(), xml.size());
+    std::string().swap(xml);
+    if (!merged) return 0;
     int32_t approval = ApproveSettingsImport(doc, mayAsk);
     if (approval == 2 && !gStore->Apply()) return 0;
     return approval;

@@ -11,6 +11,8 @@
 #include <TarvFileHFT.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class CHxFile {
 public:
@@ -34,6 +36,8 @@ public:
 
     // The whole file, when it is not larger than maximum.  The file is closed on every path.
     HxUtil::CMemBlob ReadAll(const CHxPathName& path, int32_t maximum);
+    // The same, read straight into the string (whatever it held is replaced).
+    void ReadAll(const CHxPathName& path, int32_t maximum, std::string& into);
     // The data as the whole content of the file; 0 when the path is not on disk.  The file is
     // closed on every path.
     int32_t WriteAll(const CHxPathName& path, const HxUtil::IConstMem& data);
@@ -41,6 +45,11 @@ public:
     bool CopyContentsTo(CHxFile& destination);
 
 private:
+    // Opens the file, refuses it when larger than maximum, and reads it whole into the
+    // storage that sized(length) gives; closed on every path.
+    void ReadWhole(const CHxPathName& path, int32_t maximum,
+                   const std::function<void*(uint32_t)>& sized);
+
     TarvFile file_ = nullptr;
 };
 

@@ -44,9 +44,9 @@ bool ConfirmSettingsImport();
 // not allowed, 2 when the user agrees and 1 when not.
 int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk);
 // Merges the text into the settings and, when anything was set and it is approved, applies it;
-// 0 when nothing was set or an approved import wrote nothing, else the approval.
-int32_t ApplyImportedSettings(TarvPDDoc doc, const std::string& xml, uint32_t mask,
-                              uint16_t mayAsk);
+// 0 when nothing was set or an approved import wrote nothing, else the approval.  The text is
+// wiped and let go of once merged: the settings hold what it carried.
+int32_t ApplyImportedSettings(TarvPDDoc doc, std::string& xml, uint32_t mask, uint16_t mayAsk);
 // "PrivRizOreHFT" entry 5: 0 nothing imported, 1 declined, 2 imported; never throws.
 extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
                                                 TarvBool32 oneCategory);

@@ -43,8 +43,9 @@ public:
 
     // Loads the XML framework first (HxUtil::CErr when it cannot be started).  The stream is
     // not owned; root stands for the document, so the top element is looked up among its
-    // children.
-    CXMLParser(TarvStream input, IXMLParseTag* root);
+    // children.  length, when known, is the stream's size: an element's text that grows large
+    // then takes room for that much at once instead of doubling its way there.
+    CXMLParser(TarvStream input, IXMLParseTag* root, size_t length = 0);
     virtual ~CXMLParser();
     CXMLParser(const CXMLParser&) = delete;
     CXMLParser& operator=(const CXMLParser&) = delete;
@@ -66,6 +67,8 @@ private:
     TarvStream input;
     std::vector<IXMLParseTag*> stack;
     HxUtil::SecretBytes text;
+    size_t streamLength = 0; // 0 when not known
+    bool reserved = false;   // text has taken room for the whole stream
     size_t depth = 0;
     bool refused = false;
     std::string failure;

@@ -71,9 +71,18 @@ TARV_XML_SCALAR(XMLIntSetting, IntSetting)
 TARV_XML_SCALAR(XMLStringSetting, StringSetting)
 TARV_XML_SCALAR(XMLTextSetting, TextSetting)
 TARV_XML_SCALAR(XMLHxAtomSetting, HxAtomSetting)
-// Base64; text that does not decode, or decodes to nothing, is no value.
-TARV_XML_SCALAR(XMLBinarySetting, BinarySetting)
 #undef TARV_XML_SCALAR
+// Base64; text that does not decode, or decodes to nothing, is no value.  Decoded from the
+// parser's text itself, with no copy of the text in between.
+class XMLBinarySetting : public XMLScalarSetting<BinarySetting> {
+public:
+    using XMLScalarSetting::XMLScalarSetting;
+    void parseValue(const std::string& text) override { parseText(text); }
+    void parseText(std::string_view text) override;
+
+protected:
+    std::string valueText() const override;
+};
 
 // A secret string in the file: read straight from the parser's wiped buffer; written as its
 // bytes only where a tree writes it (the sections that hold one never do).
