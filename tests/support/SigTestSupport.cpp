@@ -1,6 +1,7 @@
 #include "SigTestSupport.h"
 
 #include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Appearances/APData.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/SigDict/SigInfo.h"
 
@@ -420,6 +421,7 @@ void SigTest::TearDown() {
     open_.clear();
     // The layer keeps its address book between uses: let go of it while this host lives.
     if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
+    FreeAPFormFonts(); // its atoms are this host's
     handler.reset();
     std::error_code ec;
     std::filesystem::remove_all(tmp_, ec);

@@ -131,6 +131,59 @@ TEST_F(MessageTest, BundleWithoutMetadataWritesNone) {
     EXPECT_THROW(RC::CredentialBundle(ctx, &noCredential), RC::SoapException);
 }
 
+TEST_F(MessageTest, DownloadResponseBundlesRoundTripInOrder) {
+    auto bundle = [](const std::string& key) {
+        return "<tqrv:CredentialWithMetadata><tqrv:CredentialIdentifier><dsig:KeyName>" + key +
+               "</dsig:KeyName></tqrv:CredentialIdentifier><tqrv:Credential><tqrv:KeyName>" + key +
+               "</tqrv:KeyName><tqrv:Type>t</tqrv:Type></tqrv:Credential></tqrv:CredentialWithMetadata>";
+    };
+    auto value = Parse<_tqrv__CredDownloadResponse>(
+        "tqrv:CredDownloadResponse", "",
+        "<tqrv:UserID>alice</tqrv:UserID>" + bundle("first") + bundle("second"));
+    auto source = std::make_unique<RC::DownloadResponseImpl>(ctx);
+    RC::DownloadResponse::read(*source, &value);
+    ASSERT_EQ(source->bundles.size(), 2u);
+    EXPECT_EQ(RC::DownloadResponse::firstInvalidBundle(*source), nullptr);
+
+    // A copy owns clones of the bundles: it outlives its source.
+    RC::DownloadResponseImpl response(*source);
+    source.reset();
+    std::string xml = Write(RC::DownloadResponse::write(response), "tqrv:CredDownloadResponse");
+    EXPECT_EQ(JudgeXml(xml, {{"/*/tqrv:UserID", "alice"},
+                             {"count(/*/tqrv:CredentialWithMetadata)", "2"},
+                             {"/*/tqrv:CredentialWithMetadata[1]/tqrv:Credential/tqrv:KeyName", "first"},
+                             {"/*/tqrv:CredentialWithMetadata[2]/tqrv:CredentialIdentifier/dsig:KeyName",
+                              "second"}}),
+              "")
+        << xml;
+    _tqrv__CredDownloadResponse back;
+    Read(xml, "tqrv:CredDownloadResponse", &back);
+    RC::DownloadResponseImpl reread(ctx);
+    RC::DownloadResponse::read(reread, &back);
+    ASSERT_EQ(reread.bundles.size(), 2u);
+    EXPECT_EQ((*std::next(reread.bundles.begin()))->GetCredential().GetKeyName(), RC::RCString("second"));
+
+    // An empty bundle (never read) fails its checks; a generated one without a credential
+    // is refused as it is read.
+    RC::CredentialBundle* empty = HxUtil::HostNew<RC::CredentialBundle>(
+        ctx, static_cast<const tqrv__CredentialWithMetadataType*>(nullptr));
+    reread.bundles.push_back(empty);
+    EXPECT_TRUE(RC::DownloadResponse::isInvalidBundle(*empty));
+    EXPECT_EQ(RC::DownloadResponse::firstInvalidBundle(reread), empty);
+    tqrv__CredentialWithMetadataType noCredential;
+    noCredential.soap_default(ctx);
+    EXPECT_THROW(delete RC::DownloadResponse::readBundle(reread, &noCredential), RC::SoapException);
+
+    EXPECT_SIMPLE(RC::DownloadRequestImpl(nullptr), 0x10000007);
+    EXPECT_SIMPLE(RC::DownloadResponseImpl(nullptr), 0x10000007);
+    RC::DownloadRequestImpl request(ctx);
+    request.userID = User();
+    request.credentialIdentifier.reset(new RC::KeyInfo(response.bundles.front()->GetCredentialIdentifier()));
+    RC::DownloadRequestImpl requestCopy(request);
+    request.credentialIdentifier.reset();
+    EXPECT_NE(requestCopy.credentialIdentifier.get(), nullptr);
+}
+
 TEST_F(MessageTest, UserCertificateChainsInEveryForm) {
     auto [pem, der] = MakeCert("ee");
     auto [caPem, caDer] = MakeCert("ca");

@@ -221,6 +221,7 @@ void SCTSSListHandler::Views::SetNote() {
 void SCTSSListHandler::Views::Refresh() {
     for (const auto& [row, position] : rows)
         listView.listProc12(row);
+    ReapplyViewBounds(listView);
 }
 
 int32_t SCTSSListHandler::Views::SelectionCount() {

@@ -275,6 +275,22 @@ TEST_F(TimeStampServerViews, EmptyListThenNewGivesOneRowAndOneSavedEntry) {
     EXPECT_EQ(Failures(), "");
 }
 
+// Each change sets the list's frame again where the list stands, so that it lays itself out
+// anew; its place in the container stays.
+TEST_F(TimeStampServerViews, AChangeLaysTheListOutAgainWhereItStands) {
+    Open();
+    const TarvViewRect placed{30, 5, 200, 300};
+    CWyBaseView(List()).viewProc0(&placed);
+    const size_t before = views::FrameSets(List());
+    edits = {{"First TSA", "http://first.tsa/"}};
+    EXPECT_TRUE(Press("New"));
+    EXPECT_EQ(views::FrameSets(List()), before + 1);
+    const TarvViewRect frame = views::FrameOf(List());
+    EXPECT_EQ(std::vector<int32_t>({frame.top, frame.left, frame.bottom, frame.right}),
+              std::vector<int32_t>({30, 5, 200, 300}));
+    EXPECT_EQ(Failures(), "");
+}
+
 TEST_F(TimeStampServerViews, EmptyNameOrServerShowsUnknown) {
     Seed({{"", "http://nameless.tsa/"}, {"No URL", ""}});
     Open();

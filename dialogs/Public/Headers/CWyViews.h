@@ -242,6 +242,8 @@ private:
 // Host memory handed out by view operations (the list selection): freed through TarvSupport
 // entry 3; null is ignored.
 void freeViewMemory(void* block);
+// Sets the view's frame to the rectangle it has, which makes the view lay itself out anew.
+void ReapplyViewBounds(CWyBaseView& view);
 
 // Makes a view and its parents visible ("TarvViewUserInterface" entry 521).
 void WyShowView(TarvView view);

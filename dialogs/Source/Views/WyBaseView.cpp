@@ -200,3 +200,11 @@ void WyShowView(TarvView view) {
     if (!view || !gTarvViewUserInterfaceHFT.hft) return;
     HostEntry<TarvViewUI::ShowViewProc>(gTarvViewUserInterfaceHFT, TarvViewUI::kShowView)(view);
 }
+
+void ReapplyViewBounds(CWyBaseView& view) {
+    if (!view.isBound()) return;
+    // The frame, not the bounds at 0, 0: setting those would move the view to its parent's
+    // corner.
+    const TarvViewRect frame = view.viewProc2();
+    view.viewProc0(&frame);
+}

@@ -295,6 +295,10 @@ TEST_F(FsEntries, StandardFoldersUnderTheProfileRoot) {
     EXPECT_EQ(folder(1, SF::kSecurityResources, 1, &fs, &p), 0);
     EXPECT_EQ(PathText(p), home + "/Application/Resources/Security");
     Release(p);
+    // The installation's own folder, whose "Resource/CIDFont" holds the CJK fonts it installed.
+    EXPECT_EQ(folder(1, SF::kRoot, 0, &fs, &p), 0);
+    EXPECT_EQ(PathText(p), home + "/Application");
+    Release(p);
     EXPECT_EQ(folder(2, SF::kSecurity, 1, &fs, &p), kTarvFileErrUnknownKind);
     EXPECT_EQ(folder(0, 99, 1, &fs, &p), kTarvFileErrUnknownKind);
 

@@ -132,6 +132,7 @@ int32_t SetFrame(TarvView h, const TarvViewRect* rect) {
     View& v = Of(h, kBase);
     if (!rect) Bad();
     v.frame = *rect;
+    ++v.frameSets;
     return 0;
 }
 void Bounds(TarvViewRect* out, TarvView h) {

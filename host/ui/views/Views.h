@@ -57,6 +57,8 @@ std::vector<TarvView> FindViews(TarvView root, const std::string& cls);
 bool IsVisible(TarvView view);
 bool IsShown(TarvView view);
 TarvViewRect FrameOf(TarvView view);
+// How many times the plug-in set the view's frame (base entry 0).
+size_t FrameSets(TarvView view);
 // The last word the plug-in set through entry n of the named class table; none when never.
 std::optional<int32_t> Setting(TarvView view, const std::string& table, unsigned entry);
 // Release notifications attached to the view now.

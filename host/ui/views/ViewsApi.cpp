@@ -100,6 +100,10 @@ TarvViewRect FrameOf(TarvView view) {
     return Live(view).frame;
 }
 
+size_t FrameSets(TarvView view) {
+    return Live(view).frameSets;
+}
+
 std::optional<int32_t> Setting(TarvView view, const std::string& table, unsigned entry) {
     View& v = Live(view);
     auto it = v.settings.find({table, entry});

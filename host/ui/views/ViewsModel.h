@@ -96,6 +96,7 @@ struct View {
     std::vector<View*> children;
     bool visible = true;
     TarvViewRect frame{0, 0, 0, 0};
+    size_t frameSets = 0; // times the plug-in set the frame (the view lays out anew each time)
     int32_t margins[4] = {0, 0, 0, 0};
     int32_t stretch[2] = {0, 0};                                  // across, down
     std::map<std::pair<std::string, unsigned>, int32_t> settings; // (table, entry) -> word

@@ -2,13 +2,14 @@
 // ones sent at once), and the choice between enrolling on the server's web page and going on.
 #include "RoamingPages.h"
 
+#include "EngineDialog.h"
 #include "HostAccess.h"
 #include "QvkHandler/Utf8Texts.h"
 #include "HostFrame.h"
 #include "IconDrawer.h"
+#include "CResContext.h"
 #include "StringTable.h"
 
-#include <QvkHandler/URLDisplayDlg.h>
 #include <QvkHandler/Workflows.h>
 
 #include <HxUtil/HolderPtr.h>
@@ -307,7 +308,7 @@ private:
     // inside another application shows the address instead.
     void OfferEnrollment() {
         if (HostEmbedded()) {
-            QvkHandler::RunRtkURLDisplayDialog(enrollment_);
+            LameEnrollmentPromptDlg(enrollment_).Run();
             return;
         }
         auto open = std::make_unique<DeferredOpen>();
@@ -321,6 +322,36 @@ private:
         Ask("IDS_CDW_RC_WaitForEnroll_Title", {"IDS_CDW_RC_WebBrowserOpened"}, 0, "IDS_BUTTON_OK",
             nullptr);
     }
+
+    // Inside another application the enrolment address is shown for the user to open.
+    class LameEnrollmentPromptDlg : public EngineDialog {
+    public:
+        explicit LameEnrollmentPromptDlg(const std::string& address)
+            : EngineDialog("Dialog:enrollurldisplay", kSource), address_(address) {}
+        void Run() {
+            StRtkResourceContext resources;
+            RunLayout(kLayout);
+        }
+        void CreateItems() override {
+            SetItemUtf8(ItemByID(TarvFourCC("url ")), address_);
+            CHxText note = BundleText("IDS_CDW_RC_WebBrowserOpened");
+            note.ReplaceToken("...\r\n\r\n", CHxText());
+            FitText(TarvFourCC("enrn"), note);
+        }
+
+    private:
+        static constexpr const char* kLayout =
+            "dialog(name: '$$$IDS_CDW_RC_WaitForEnroll_Title') {\n"
+            "view(align_children: align_left, alignment: align_fill, width: 420) {\n"
+            "static_text(alignment: align_fill, name: '$$$/Dialogs/SafariURLBailout');\n"
+            "edit_text(alignment: align_fill, item_id: 'url ', multiline: true, "
+            "readonly: true, height: gEditTextHeight * 2);\n"
+            "static_text(alignment: align_fill, item_id: 'enrn');\n"
+            "ok();\n"
+            "}\n"
+            "}\n";
+        std::string address_;
+    };
 
     int32_t choice_ = 1;
     std::string enrollment_;

@@ -46,7 +46,11 @@ class UIWorkflowStepFactory : public HxUtil::CBase,
 public:
     void Visit(HxPKI::ChooseDiscoveryWorkflowStep& s) override { Take(s, &MakeDiscoveryPage); }
     void Visit(HxPKI::ChooseFindLocationStep& s) override { TakeIFace(s); }
-    void Visit(HxPKI::ChooseSelfSignedDestinationStep& s) override { TakeIFace(s); }
+    // The warning page is made with the destination choice, which takes its place at once.
+    void Visit(HxPKI::ChooseSelfSignedDestinationStep& s) override {
+        result_ = MakeSelfSignedWarningPage(*workflow_);
+        TakeIFace(s);
+    }
     void Visit(HxCrypt::SaveNewCredFileStep& s) override { Take(s, &MakeSaveFilePage); }
     void Visit(HxCrypt::SelectAndOpenCredFileStep& s) override { Take(s, &MakeOpenFilePage); }
     void Visit(HxPKI::SelectAndAddCredentialsStep& s) override { TakeFinish(s); }
@@ -132,8 +136,15 @@ void UIWorkflowStep::ShowItemsAndFit(const std::vector<TarvRtkItem>& items, int3
 
 void UIWorkflowStep::SetItemTextAndFit(TarvRtkItem item, TarvText text, const int32_t* keepIds,
                                        bool allowShrink) {
-    if (auto* driver = dynamic_cast<UIWorkflowDriver*>(workflow_))
+    if (auto* driver = dynamic_cast<UIWorkflowDriver*>(workflow_)) {
         driver->SetItemTextAndFit(item, text, keepIds, allowShrink ? 1 : 0);
+        return;
+    }
+    // A page shown on its own: the toolkit fits the item and the dialog.
+    std::vector<int32_t> kept;
+    for (const int32_t* id = keepIds; id && *id; ++id)
+        kept.push_back(*id);
+    if (item) SetRtkItemTextAndFit(item, text, kept, allowShrink, true);
 }
 
 std::unique_ptr<UIWorkflowStep> CreatePage(HxUtil::Workflow& workflow,

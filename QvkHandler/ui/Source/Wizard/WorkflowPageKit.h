@@ -113,6 +113,8 @@ WorkflowPagePtr MakeIFacePage(HxUtil::Workflow&, std::unique_ptr<HxPKI::ChooseFi
 WorkflowPagePtr MakeIFacePage(HxUtil::Workflow&, std::unique_ptr<HxPKI::ChooseSelfSignedDestinationStep>);
 WorkflowPagePtr MakeIFacePage(HxUtil::Workflow&, std::unique_ptr<HxCrypt::ChooseFileAddWorkflowStep>);
 WorkflowPagePtr MakeIFacePage(HxUtil::Workflow&, std::unique_ptr<PKCS11::ChooseTokenAddWorkflowStep>);
+// The warning about self-signed IDs; no workflow shows it.
+WorkflowPagePtr MakeSelfSignedWarningPage(HxUtil::Workflow&);
 WorkflowPagePtr MakeCertSpecPage(HxUtil::Workflow&, std::unique_ptr<HxPKI::CollectSelfSignedAttributesStep>);
 WorkflowPagePtr MakeOpenFilePage(HxUtil::Workflow&, std::unique_ptr<HxCrypt::SelectAndOpenCredFileStep>);
 WorkflowPagePtr MakeSaveFilePage(HxUtil::Workflow&, std::unique_ptr<HxCrypt::SaveNewCredFileStep>);

@@ -190,17 +190,30 @@ TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
         EXPECT_EQ(opened.back().url, c.opened);
         EXPECT_EQ(opened.back().target, "_blank");
     }
-    // Inside another application the address is shown, not opened.
+    // Inside another application the address is shown, not opened: the enrolment prompt
+    // under its own title, the address with the mechanism, the note without its first break.
     Fresh();
     tarv::host::view::SetMainBundleNumber("PDFViewerVersion", std::nullopt);
     const size_t before = tarv::host::view::WebLinksOpened().size();
+    ui::SetLayoutCheck(true);
     ui::Script s;
     s.Dialog(kTitle).Tick(ItemRef::Code("rad1")).Press(ItemRef::Id(1));
-    s.Dialog("Dialog:urldisplay").Press(ItemRef::Default());
+    s.Dialog("Waiting for Enrollment").Snapshot().Press(ItemRef::Default());
     s.Dialog(kTitle).Press(ItemRef::Id(2));
     Run(s, Choice("https://enroll.example/"));
+    ui::SetLayoutCheck(false);
+    // The prompt's own layout is judged here; the pages around it with their resources.
+    for (const std::string& f : ui::Failures())
+        EXPECT_EQ(f.rfind("layout of dialog \"Log In\"", 0), 0u) << f;
     EXPECT_EQ(tarv::host::view::WebLinksOpened().size(), before);
     EXPECT_TRUE(ui::Alerts().empty()) << "no alert of a browser";
+    const std::string prompt = Shot();
+    EXPECT_NE(ItemIn(prompt, "url ").find("https://enroll.example/?mechinprogress=Tqrv-QnA"),
+              std::string::npos);
+    const std::string note = ItemIn(prompt, "enrn");
+    EXPECT_NE(note.find("complete the enrollment there, then click OK to go on."), std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("..."), std::string::npos) << note;
 }
 
 } // namespace

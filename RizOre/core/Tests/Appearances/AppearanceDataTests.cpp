@@ -5,6 +5,7 @@
 
 #include "RizOre/Appearances/APIconFile.h"
 #include "RizOre/Appearances/APPageGraphic.h"
+#include "RizOre/SigDict/SigErrors.h"
 
 #include "HostTestForms.h"
 
@@ -205,6 +206,45 @@ TEST_F(APData, FormFontTableHasTheStandardRows) {
     EXPECT_EQ(GetFontFullName(HostAtom("NoSuch")), HostAtom("NoSuch"));
     EXPECT_EQ(fonts[12].script, 12);
     EXPECT_STREQ(fonts[0].language, "ENU");
+}
+
+// The CJK rows follow the host's listing of its "Resource/CIDFont" folder (sorted by name),
+// one pair per font file it knows (one row for simplified Chinese); other items bring none.
+// The table is built once: files added later count after it is freed.
+TEST_F(APData, FormFontTableAddsTheInstalledCJKFonts) {
+    ASSERT_EQ(APFormFonts().size(), 14u);
+    const std::string folder = Path("Application/Resource/CIDFont");
+    std::filesystem::create_directories(folder + "/CJKJapanese-Regular.otf.d");
+    for (const char* n : {"CJKKorean-Regular.otf", "CJKSimplifiedChinese-Regular.otf",
+                          "CJKJapanese-Regular.otf", "Other.otf", "cjkkorean-regular.otf"})
+        WriteFile(folder + "/" + n, "OTTO");
+    EXPECT_EQ(APFormFonts().size(), 14u) << "built once";
+    FreeAPFormFonts();
+    const auto& fonts = APFormFonts();
+    struct Expected {
+        const char *res, *full;
+        uint16_t script;
+        const char *language, *display;
+    } expected[] = {
+        {"KaGo", "HeiseiKakuGo-W5-UniJIS-UCS2-H", 2, "JPN", "IDS_FONT_KANJI_GOTHIC"},
+        {"KaMi", "HeiseiMin-W3-UniJIS-UCS2-H", 2, "JPN", "IDS_FONT_KANJI_MINCHO"},
+        {"HySm", "HYSMyeongJo-Medium-UniKS-UCS2-H", 5, "KOR", "IDS_FONT_HYSMYEONGJO"},
+        {"HyGo", "HYGoThic-Medium-UniKS-UCS2-H", 5, "KOR", "IDS_FONT_HYGOTHIC"},
+        {"STSo", "STSong-Light-UniGB-UCS2-H", 4, "CHS", "IDS_FONT_STSONG"},
+    };
+    ASSERT_EQ(fonts.size(), 14u + std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Expected& e = expected[i];
+        const APFormFont& f = fonts[14 + i];
+        SCOPED_TRACE(e.res);
+        EXPECT_EQ(f.resourceName, HostAtom(e.res));
+        EXPECT_EQ(f.fullName, HostAtom(e.full));
+        EXPECT_EQ(f.script, e.script);
+        EXPECT_STREQ(f.language, e.language);
+        EXPECT_EQ(f.displayNameId, SigIds(e.display));
+    }
+    EXPECT_EQ(GetFontFullName(HostAtom("STSo")), HostAtom("STSong-Light-UniGB-UCS2-H"));
+    EXPECT_EQ(GetFontFullName(HostAtom("MHei")), HostAtom("MHei")) << "no Chinese file installed";
 }
 
 // A font of a "+WinCP" subset becomes Helvetica and is written back to the field, except in

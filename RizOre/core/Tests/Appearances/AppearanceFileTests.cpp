@@ -101,7 +101,7 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
         EXPECT_EQ(a.logo, 1);
         // The stored graphic, moved to the origin: the page is its size.
         ASSERT_EQ(a.graphic.GetType(), 8);
-        APBounds bounds = APFormBounds(a.graphic);
+        APBounds bounds = GetXObjectBounds(a.graphic);
         EXPECT_EQ(bounds.x1 - bounds.x0, 120);
         EXPECT_EQ(bounds.y1 - bounds.y0, 40);
         CAPIconData b;
@@ -189,7 +189,7 @@ TEST_F(APFile, FileWrittenElsewhereReads) {
         EXPECT_TRUE(d.GetLabel(kAPDate)) << c.name;
         if (!c.graphic) continue; // a page without drawing reads as an empty page form
         ASSERT_EQ(d.graphic.GetType(), 8);
-        APBounds b = APFormBounds(d.graphic);
+        APBounds b = GetXObjectBounds(d.graphic);
         EXPECT_EQ(b.x1 - b.x0, 60);
         EXPECT_EQ(b.y1 - b.y0, 30);
     }
@@ -250,7 +250,7 @@ TEST_F(APFile, PageGraphicTakesTheDrawnXObjectOnly) {
         page.DictPut(QelAtom("Contents"), stream);
         CQelObj g = GetPageGraphic(pd, 0);
         ASSERT_EQ(g.GetType(), 8);
-        APBounds b = APFormBounds(g);
+        APBounds b = GetXObjectBounds(g);
         CQelObj dict = g.StreamDict();
         if (c.own) {
             EXPECT_EQ(b.x1, 70) << c.content;

@@ -119,6 +119,15 @@ TEST_F(SigWorkflow, LockOptionsFollowTheSeedValuesAndTheOtherFields) {
     EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 0); // Sig1 and Sig2 are unsigned
     Field(doc, "Sig2").DictPut(QelAtom("V"), qel.NewDict(1, true));
     EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 1);
+    // A form template (an /XFA form the XFA table confirms): never.
+    CQelObj form = qel.GetRoot().DictGet(QelAtom("AcroForm"));
+    form.DictPut(QelAtom("XFA"), qel.NewDict(1, false));
+    EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 1) << "the XFA table says no";
+    tarv::host::sig::SetXFAPresent(1);
+    EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 0);
+    form.DictRemove(QelAtom("XFA"));
+    EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 1) << "no /XFA in the form";
+    tarv::host::sig::SetXFAPresent(0);
     // A hidden signature field, a lock action or a certification: never.
     Field(doc, "Sig2").DictPut(QelAtom("F"), Int(2));
     EXPECT_EQ(Workflow(sig1).GetLockDocumentOptions(), 0);

@@ -230,49 +230,6 @@ CQelObj CAPData::BuildAppearance(int32_t mode) {
     return result;
 }
 
-// The form font table.
-
-const std::vector<APFormFont>& APFormFonts() {
-    // Atoms belong to the running host: the rows are made again on every call.
-    static std::vector<APFormFont> table;
-    table.clear();
-    struct Row {
-        const char *full, *res;
-        uint16_t script;
-        const char* id;
-    };
-    static const Row kRows[] = {
-        {"Courier", "Cour", 1, "IDS_FONT_COURIER"},
-        {"Courier-Oblique", "CoOb", 1, "IDS_FONT_COURIER_OBLIQUE"},
-        {"Courier-Bold", "CoBl", 1, "IDS_FONT_COURIER_BOLD"},
-        {"Courier-BoldOblique", "CoBO", 1, "IDS_FONT_COURIER_BOLD_OBLIQUE"},
-        {"Helvetica", "Helv", 1, "IDS_FONT_HELV"},
-        {"Helvetica-Oblique", "HeOb", 1, "IDS_FONT_HELV_OBLIQUE"},
-        {"Helvetica-Bold", "HeBl", 1, "IDS_FONT_HELV_BOLD"},
-        {"Helvetica-BoldOblique", "HeBO", 1, "IDS_FONT_HELV_BOLD_OBLIQUE"},
-        {"Times-Roman", "TiRo", 1, "IDS_FONT_TIMES_ROMAN"},
-        {"Times-Italic", "TiIt", 1, "IDS_FONT_TIMES_ITALIC"},
-        {"Times-Bold", "TiBo", 1, "IDS_FONT_TIMES_BOLD"},
-        {"Times-BoldItalic", "TiBI", 1, "IDS_FONT_TIMES_BOLD_ITALIC"},
-        {"Symbol", "Symb", 12, "IDS_FONT_SYMBOL"},
-        {"ZapfDingbats", "ZaDb", 12, "IDS_FONT_ZAPF_DINGBATS"},
-    };
-    // No CJK font files are installed with this host: the table holds the standard rows.
-    for (const Row& r : kRows)
-        table.push_back(APFormFont{HostAtom(r.full),
-                                   HostAtom(r.res),
-                                   r.script,
-                                   static_cast<uint16_t>(SigIds(r.id)),
-                                   {'E', 'N', 'U', 0}});
-    return table;
-}
-
-TarvAtom GetFontFullName(TarvAtom resourceName) {
-    for (const APFormFont& f : APFormFonts())
-        if (f.resourceName == resourceName) return f.fullName;
-    return resourceName;
-}
-
 // Copies between documents: the object layer's deep copy, every object copied.
 CQelObj APCopyObject(const CQelObj& source, const CQelDoc& target) {
     return CopyObjectToDocument(target.Doc(), source, false);

@@ -383,7 +383,7 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
     double dx = 0, dy = 0;
     CQelObj frm;
     if (hasGraphic) {
-        APBounds b = APFormBounds(data->graphic);
+        APBounds b = GetXObjectBounds(data->graphic);
         dx = -b.x0, dy = -b.y0;
         page[0] = 0, page[1] = 0, page[2] = b.x1 - b.x0, page[3] = b.y1 - b.y0;
         frm = CQelDoc(data->graphic).Doc() == qel.Doc() ? data->graphic

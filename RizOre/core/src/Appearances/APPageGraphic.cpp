@@ -63,7 +63,7 @@ std::string APStreamBytes(const CQelObj& stream, int32_t mode, size_t limit) {
     return out;
 }
 
-APBounds APFormBounds(const CQelObj& form) {
+APBounds GetXObjectBounds(const CQelObj& form) {
     CQelObj dict = form.StreamDict();
     CQelObj box = Get(dict, "BBox");
     APBounds b;
@@ -124,7 +124,7 @@ TarvFixedMatrix APFitMatrix(const CQelObj& form, const int32_t rect[4], bool use
         }
     APBounds box;
     if (useMatrix) {
-        box = APFormBounds(form);
+        box = GetXObjectBounds(form);
     } else {
         CQelObj b = Get(dict, "BBox");
         if (b.GetType() == 7 && b.ArrayLength() == 4) {

@@ -1,4 +1,5 @@
 #include "RizOre/SigDict/SigningWorkflow.h"
+#include "RizOre/Appearances/IdCards.h"
 
 #include "SigUtil.h"
 
@@ -128,12 +129,8 @@ bool SigningWorkflow::FieldHasLockAction() const {
 }
 
 bool SigningWorkflow::IsFormTemplate() const {
-    if (!gCoreToolHFT.hft || !gXFAHFT.hft) return false;
-    bool form =
-        HX_HOST_CALL(kSource, HostEntry<TarvSigHost::HasXFAFormProc>(
-                                  gCoreToolHFT, TarvSigHost::kHasXFAForm)(request_.document)) != 0;
-    return form && HX_HOST_CALL(kSource, HostEntry<TarvSigHost::XFAPresentProc>(
-                                             gXFAHFT, TarvSigHost::kXFAPresent)()) != 0;
+    // Without the XFA table nothing says the form is a template.
+    return gXFAHFT.hft && IsFormsDocument(request_.document);
 }
 
 int32_t SigningWorkflow::GetLockDocumentOptions() const {

@@ -1,4 +1,5 @@
 #include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Appearances/APData.h"
 #include "RizOre/AddressBook/CQvkAddressBook.h"
 #include "RizOre/Callbacks/ChooseSecurityHandler.h"
 #include "CaughtFailure.h"
@@ -328,6 +329,7 @@ void CRizOreGlobal::AddTempFile(const CHxPathName& path) {
 }
 
 void CRizOreGlobal::Shutdown() {
+    FreeAPFormFonts(); // its atoms go with the host
     if (!started_) return;
     started_ = false;
     // Each step runs whatever an earlier one did.

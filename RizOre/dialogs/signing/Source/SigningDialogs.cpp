@@ -3,17 +3,30 @@
 
 #include "GetSigningParamsDlg.h"
 
+#include "ErrorReport.h"
+
 #include <RizOre/State/CGetMDPSettingDlg.h>
 #include <RizOre/SigDict/SigningParamsRun.h>
 
 namespace {
 
+// The signing dialog over the signing context and the user's choices: its result, 0 when it
+// throws (reported).
+int32_t RunGetSigningParamsDialog(SigningWorkflow& workflow, SigningChoices& choices) {
+    try {
+        CGetSigningParamsDlg dialog(workflow, choices);
+        return RunGetSigningParams(dialog) ? 1 : 0;
+    } catch (...) {
+        CQvkError::Report(__LINE__, "RunGetSigningParamsDialog");
+        return 0;
+    }
+}
+
 class InstalledSigningDialogs : public ISigningDialogs {
 public:
     int32_t RunSigningWorkflow(SigningWorkflow& workflow) override {
         SigningChoices choices(workflow);
-        CGetSigningParamsDlg dialog(workflow, choices);
-        return RunGetSigningParams(dialog) ? 1 : 0;
+        return RunGetSigningParamsDialog(workflow, choices);
     }
 
     int32_t RunMDPSetting(TarvQelObj, int32_t& level) override {

@@ -5,6 +5,9 @@
 #include "RC/MessageValue.h"
 #include "RC/NameIdentifier.h"
 
+#include <HxUtil/MemBlob.h>
+#include <HxUtil/PtrList.h>
+
 namespace RC {
 
 class CredentialImpl : public CSoapBase {
@@ -92,5 +95,45 @@ public:
     const Credential& GetCredential() const { return d().credential; }
     const CredMetadata* GetMetadata() const { return d().metadata.get(); }
 };
+
+// The download exchange: no operation sends a request or reads a response, so its objects
+// hold their data and convert the response's bundles.
+class DownloadRequestImpl : public CSoapBase {
+public:
+    DownloadRequestImpl() : CSoapBase(nullptr) {}
+    explicit DownloadRequestImpl(soap* context);
+    DownloadRequestImpl(const DownloadRequestImpl&) = default;
+    NameIdentifier userID;
+    RCString type;
+    Owned<KeyInfo> credentialIdentifier;
+    HxUtil::CMemBlob params{0, 64};
+    _tqrv__CredDownloadRequest soapValue;
+};
+
+class DownloadResponseImpl : public CSoapBase {
+public:
+    DownloadResponseImpl() : CSoapBase(nullptr) {}
+    explicit DownloadResponseImpl(soap* context);
+    DownloadResponseImpl(const DownloadResponseImpl&) = default;
+    NameIdentifier userID;
+    HxUtil::CPtrList<CredentialBundle> bundles;
+    _tqrv__CredDownloadResponse soapValue;
+};
+
+namespace DownloadResponse {
+// One generated bundle as a new bundle in the response's context (the caller owns it).
+CredentialBundle* readBundle(const DownloadResponseImpl& response,
+                             const tqrv__CredentialWithMetadataType* value);
+// A new generated bundle in the response's context, filled from the bundle.
+tqrv__CredentialWithMetadataType* writeBundle(const DownloadResponseImpl& response,
+                                              CredentialBundle& bundle);
+bool isInvalidBundle(const CredentialBundle& bundle);
+// The user and every bundle, in document order, appended to the response's own.
+void read(DownloadResponseImpl& response, const _tqrv__CredDownloadResponse* value);
+// The response's user and bundles, into its generated value.
+_tqrv__CredDownloadResponse* write(DownloadResponseImpl& response);
+// The first bundle whose checks fail, or null.
+const CredentialBundle* firstInvalidBundle(const DownloadResponseImpl& response);
+} // namespace DownloadResponse
 
 } // namespace RC

@@ -145,4 +145,58 @@ tqrv__CredentialWithMetadataType* CredentialBundle::ToSoap() {
     return &d().soapValue;
 }
 
+DownloadRequestImpl::DownloadRequestImpl(soap* context) : CSoapBase(context) {
+    if (!context) throw HxUtil::SimpleException(0x10000007, "Download", 54);
+}
+
+DownloadResponseImpl::DownloadResponseImpl(soap* context) : CSoapBase(context) {
+    if (!context) throw HxUtil::SimpleException(0x10000007, "Download", 414);
+}
+
+namespace DownloadResponse {
+
+CredentialBundle* readBundle(const DownloadResponseImpl& response,
+                             const tqrv__CredentialWithMetadataType* value) {
+    return HxUtil::HostNew<CredentialBundle>(response.soapContext, value);
+}
+
+tqrv__CredentialWithMetadataType* writeBundle(const DownloadResponseImpl& response,
+                                              CredentialBundle& bundle) {
+    return NewCopyOf(response.soapContext, soap_new_tqrv__CredentialWithMetadataType, bundle);
+}
+
+bool isInvalidBundle(const CredentialBundle& bundle) {
+    try {
+        bundle.Validate();
+    } catch (const HxUtil::ChainedException&) {
+        return true;
+    }
+    return false;
+}
+
+void read(DownloadResponseImpl& response, const _tqrv__CredDownloadResponse* value) {
+    if (!value) return;
+    if (value->UserID) response.userID = NameIdentifier(response.soapContext, value->UserID);
+    for (const tqrv__CredentialWithMetadataType* generated : value->CredentialWithMetadata)
+        response.bundles.push_back(readBundle(response, generated));
+}
+
+_tqrv__CredDownloadResponse* write(DownloadResponseImpl& response) {
+    soap* c = response.soapContext;
+    if (!c) throw HxUtil::SimpleException(0x10000006, "Download", __LINE__);
+    response.soapValue.soap_default(c);
+    response.soapValue.UserID = NewCopyOf(c, soap_new_saml__NameIdentifierType, response.userID);
+    for (CredentialBundle* bundle : response.bundles)
+        response.soapValue.CredentialWithMetadata.push_back(writeBundle(response, *bundle));
+    return &response.soapValue;
+}
+
+const CredentialBundle* firstInvalidBundle(const DownloadResponseImpl& response) {
+    for (const CredentialBundle* bundle : response.bundles)
+        if (isInvalidBundle(*bundle)) return bundle;
+    return nullptr;
+}
+
+} // namespace DownloadResponse
+
 } // namespace RC

@@ -179,7 +179,9 @@ struct APFormFont {
     uint16_t displayNameId;
     char language[4];
 };
+// Built on first use; FreeAPFormFonts lets it go (the next use builds it again).
 const std::vector<APFormFont>& APFormFonts();
+void FreeAPFormFonts();
 
 // A copy of an object of another document (or the same) in target, with the objects it
 // refers to, each indirect one once (CopyObjectToDocument).

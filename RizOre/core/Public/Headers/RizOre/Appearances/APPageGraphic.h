@@ -26,7 +26,7 @@ std::string APStreamBytes(const CQelObj& stream, int32_t mode, size_t limit);
 struct APBounds {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-APBounds APFormBounds(const CQelObj& form);
+APBounds GetXObjectBounds(const CQelObj& form);
 
 // The matrix that draws a form XObject fitted into a dialog item (left, top, right, bottom;
 // y grows downwards): its /BBox (through its /Matrix with useMatrix) scaled in proportion,
