@@ -1,15 +1,14 @@
 #include "HxUtil/Exception.h"
 
+#include <new>
+
 namespace HxUtil {
 namespace {
 
-// Destroys a link unless it is the shared failure object; nothing escapes.
+// Destroys a link unless it is the shared failure object (destructors do not throw).
 void DestroyLink(ChainedException* link) noexcept {
     if (!link || link == &ChainingFailure::Instance()) return;
-    try {
-        delete link;
-    } catch (...) {
-    }
+    delete link;
 }
 
 } // namespace
@@ -41,7 +40,8 @@ bool ChainedException::Matches(const ChainedException*) const {
 ChainedException* ChainedException::CloneCause(const ChainedException& cause) noexcept {
     try {
         if (ChainedException* copy = cause.Clone()) return copy;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        // No memory for the copy: the chain records that a cause was lost.
     }
     return &ChainingFailure::Instance();
 }
