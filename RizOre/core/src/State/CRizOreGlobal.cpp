@@ -331,7 +331,8 @@ void CRizOreGlobal::Shutdown() {
         if (preferencesTouched_) Commit(true);
         preferencesTouched_ = false;
     } catch (...) {
-        LogCaughtFailure(kSource, __LINE__, "committing the preferences");
+        // The changed preferences are lost: the user is told, and shutting down goes on.
+        ReportAtBoundary(__LINE__, kSource);
     }
     for (CHxPathName& p : tempFiles_)
         RemoveQuietly(p);
