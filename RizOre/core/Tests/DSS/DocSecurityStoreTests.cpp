@@ -134,9 +134,9 @@ protected:
         return r.out;
     }
 
-    // Signs Sig1 of the form copied to path, validates it, records a CRL and a response for it,
-    // has them recorded for the next save and saves; the document stays open.
-    CPDDoc SignRecordAndSave(const std::string& path, CSigDict& sd, int32_t certify = 0) {
+    // Signs Sig1 of the form copied to path, validates it, records a CRL and a response for it
+    // and has them recorded for the next save; the document stays open.
+    CPDDoc SignAndRecord(const std::string& path, CSigDict& sd, int32_t certify = 0) {
         CPDDoc doc = Open(path);
         SignOptions o;
         o.certify = certify;
@@ -144,6 +144,11 @@ protected:
         Validate(doc, sd, "Sig1", certify ? 2 : 1);
         Record(StoreOf(doc), sd.value, {crl}, {ocsp});
         EXPECT_EQ(sd.RecordValidationData(), 1u);
+        return doc;
+    }
+    // The same, then saved.
+    CPDDoc SignRecordAndSave(const std::string& path, CSigDict& sd, int32_t certify = 0) {
+        CPDDoc doc = SignAndRecord(path, sd, certify);
         Save(doc, path);
         return doc;
     }
@@ -407,12 +412,8 @@ TEST_F(DocSecurityStore, ARecordWithATimeStampGetsTSAndNoTUAndTheTokenItsOwnReco
 
 TEST_F(DocSecurityStore, AStoreThatCannotBeWrittenIsShownAndWrittenAtTheNextSave) {
     std::string path = Copy("form.pdf", "doc.pdf");
-    CPDDoc doc = Open(path);
-    SignDocumentField(doc, path, *handler, SignOptions{});
     CSigDict sd;
-    Validate(doc, sd, "Sig1");
-    Record(StoreOf(doc), sd.value, {crl}, {ocsp});
-    ASSERT_EQ(sd.RecordValidationData(), 1u);
+    CPDDoc doc = SignAndRecord(path, sd);
     // The store's streams cannot be made; the document's own save needs none of the entry.
     auto& newStream = tarv::host::Host::Get().Find("Qel")->State(TarvQel::kNewStream).failCode;
     newStream = 0x40000001;
