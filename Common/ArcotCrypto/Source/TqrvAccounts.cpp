@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace ArcotCrypto {
 
@@ -251,6 +252,8 @@ void TqrvAccountList::AddFromRecord(const Principal& p, const Record& r) {
         saml_.push_back(std::move(s));
     } catch (const HxUtil::ChainedException&) {
         // A record whose times cannot be written adds nothing; the list stays as it was.
+    } catch (const std::exception&) {
+        // Nor does one without the memory for it.
     }
 }
 
@@ -348,6 +351,8 @@ void TqrvAccountList::DecodeSAMLRecords(const HxUtil::CMemBlob& der) {
     } catch (const HxUtil::ChainedException&) {
         // A damaged list keeps the records read before the damage; the accounts stand without
         // the rest.
+    } catch (const std::exception&) {
+        // Likewise when the memory runs out.
     }
 }
 
