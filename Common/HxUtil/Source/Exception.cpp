@@ -1,7 +1,5 @@
 #include "HxUtil/Exception.h"
 
-#include <new>
-
 namespace HxUtil {
 namespace {
 
@@ -40,8 +38,9 @@ bool ChainedException::Matches(const ChainedException*) const {
 ChainedException* ChainedException::CloneCause(const ChainedException& cause) noexcept {
     try {
         if (ChainedException* copy = cause.Clone()) return copy;
-    } catch (const std::bad_alloc&) {
-        // No memory for the copy: the chain records that a cause was lost.
+    } catch (...) {
+        // Clone is any link's own: whatever it throws (no memory, a failing copy), the chain
+        // records that a cause was lost, as its contract says.
     }
     return &ChainingFailure::Instance();
 }
