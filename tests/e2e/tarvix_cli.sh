@@ -124,6 +124,9 @@ expect "--fail of an unknown table" 2 "--fail NoSuchTable:3: the host has no tab
   start --fail NoSuchTable:3
 expect "--fail without an entry" 2 'bad --fail value "TarvView" (TABLE:ENTRY[=CODE])' start --fail TarvView
 expect "a step that fails says so on standard error" 1 "step import failed" start --without CoreTool
+# The preferences written as the plug-in shuts down: a failure is the run's, with its cause.
+expect "preferences that cannot be written at shut-down fail the run" 1 \
+  "The preferences could not be written." start --fail TarvViewUserInterface:78=00320002
 expect "unknown command" 2 'unknown command "frob"' "$tarvix" frob
 
 exit $fail

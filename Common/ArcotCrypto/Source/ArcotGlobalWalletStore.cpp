@@ -13,6 +13,7 @@
 #include <string>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 namespace ArcotCrypto {
 
@@ -105,15 +106,18 @@ void ArcotGlobalWalletStoreImpl::LoadWallets() {
                 std::unique_ptr<uint8_t[]> contents(file->ReadContents());
                 if (!contents) continue;
                 bytes.Assign(contents.get(), file->Size());
-            } catch (...) {
+            } catch (const HxUtil::ChainedException&) {
                 continue;
+            } catch (const std::bad_alloc&) {
+                continue; // a file too large to hold is no wallet either
             }
             auto wallet = std::make_unique<ArcotWallet>();
             try {
                 wallet->Parse(bytes);
                 wallet->SetFilePath(HxUtil::CText(file->PathName().Text()));
                 wallets_.push_back(wallet.get());
-            } catch (...) {
+            } catch (const HxUtil::ChainedException&) {
+                // Not a wallet (or a damaged one): the store holds the others.
                 continue;
             }
             Keep(std::move(wallet));

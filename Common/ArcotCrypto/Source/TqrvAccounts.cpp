@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace ArcotCrypto {
 
@@ -249,7 +250,10 @@ void TqrvAccountList::AddFromRecord(const Principal& p, const Record& r) {
         auto s = std::make_unique<TqrvSamlInfo>(SamlFrom(p, r));
         accounts_.push_back(std::move(a));
         saml_.push_back(std::move(s));
-    } catch (...) {
+    } catch (const HxUtil::ChainedException&) {
+        // A record whose times cannot be written adds nothing; the list stays as it was.
+    } catch (const std::exception&) {
+        // Nor does one without the memory for it.
     }
 }
 
@@ -344,7 +348,11 @@ void TqrvAccountList::DecodeAccounts(const HxUtil::CMemBlob& der) {
 void TqrvAccountList::DecodeSAMLRecords(const HxUtil::CMemBlob& der) {
     try {
         DecodeList(der, [&](const HxUtil::CMemBlob& one) { saml_.push_back(std::make_unique<TqrvSamlInfo>(one)); });
-    } catch (...) {
+    } catch (const HxUtil::ChainedException&) {
+        // A damaged list keeps the records read before the damage; the accounts stand without
+        // the rest.
+    } catch (const std::exception&) {
+        // Likewise when the memory runs out.
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <HxCrypt/CMS/CMSEnvelopedData.h>
 #include <HxCrypt/CMS/ContentInfo.h>
+#include <HxUtil/Logger.h>
 
 #include <exception>
 
@@ -22,6 +23,8 @@ struct AuthorizationOnFailure {
             credential.Object().ReleaseAuthorization();
         } catch (...) {
             // The decryption's own failure is the one reported.
+            HxUtil::LogAbsorbed("DecryptEnvelope", __LINE__,
+                                "Giving back an authorization failed.");
         }
     }
 };

@@ -3,6 +3,8 @@
 #include <HxPKI/Context.h>
 #include <HxPKI/Errors.h>
 
+#include <HxUtil/Logger.h>
+
 #include <cstring>
 
 namespace HxPKI {
@@ -238,6 +240,7 @@ RefreshResultsStep::~RefreshResultsStep() {
     try {
         RemoveCredObserver(*observed_, this);
     } catch (...) {
+        HxUtil::LogAbsorbed(kSource, __LINE__, "Unregistering a credential observer failed.");
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
+#include <HxUtil/Logger.h>
 
 #include <map>
 #include <memory>
@@ -194,6 +195,8 @@ int32_t Services::CheckChainsRevocation(Context& context, IPrefContext& prefs, I
                     try {
                         checker->EndSession(context);
                     } catch (...) {
+                        HxUtil::LogAbsorbed("HxPKIServices", __LINE__,
+                                            "Ending a revocation checker's session failed.");
                     }
                     SetStatusAndErrors(*chain, e);
                     if (IsCancel(e))
@@ -203,6 +206,8 @@ int32_t Services::CheckChainsRevocation(Context& context, IPrefContext& prefs, I
                     try {
                         checker->EndSession(context);
                     } catch (...) {
+                        HxUtil::LogAbsorbed("HxPKIServices", __LINE__,
+                                            "Ending a revocation checker's session failed.");
                     }
                     throw;
                 }

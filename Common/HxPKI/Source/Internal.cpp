@@ -30,10 +30,7 @@ HxUtil::CTime TimeFromGeneralizedText(const HxUtil::IConstMem& text) {
 }
 
 void LogAbsorbed(const char* file, int32_t line, const char* what) noexcept {
-    try {
-        HxUtil::Logger::Instance().Log(HxUtil::Logger::kError, file, line, "%s", what);
-    } catch (...) {
-    }
+    HxUtil::LogAbsorbed(file, line, what);
 }
 
 } // namespace HxPKI

@@ -3,13 +3,10 @@
 namespace HxUtil {
 namespace {
 
-// Destroys a link unless it is the shared failure object; nothing escapes.
+// Destroys a link unless it is the shared failure object (destructors do not throw).
 void DestroyLink(ChainedException* link) noexcept {
     if (!link || link == &ChainingFailure::Instance()) return;
-    try {
-        delete link;
-    } catch (...) {
-    }
+    delete link;
 }
 
 } // namespace
@@ -42,6 +39,8 @@ ChainedException* ChainedException::CloneCause(const ChainedException& cause) no
     try {
         if (ChainedException* copy = cause.Clone()) return copy;
     } catch (...) {
+        // Clone is any link's own: whatever it throws (no memory, a failing copy), the chain
+        // records that a cause was lost, as its contract says.
     }
     return &ChainingFailure::Instance();
 }

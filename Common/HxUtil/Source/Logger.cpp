@@ -1,10 +1,13 @@
 #include "HxUtil/Logger.h"
 
+#include "HxUtil/Exception.h"
 #include "HxUtil/Text.h"
 #include "HxUtil/Time.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,19 @@ Logger& Logger::Instance() {
     return instance;
 }
 
+void LogAbsorbed(const char* file, int32_t line, const char* what) noexcept {
+    // A failure absorbed while logging one (a text the logger made) is not logged again.
+    thread_local bool logging = false;
+    if (logging) return;
+    logging = true;
+    try {
+        Logger::Instance().Log(Logger::kError, file, line, "%s", what);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the logger itself the failure goes unrecorded.
+    }
+    logging = false;
+}
+
 CIterator<ILoggerSink*> Logger::AddSink(CHolderPtr<ILoggerSink>& sink) {
     impl_->sinks.push_back(sink.get());
     sink.release();
@@ -84,7 +100,10 @@ void Logger::Log(uint32_t level, const char* file, int32_t line, const char* for
         std::snprintf(impl_->buffer.data(), impl_->Limit(), "%s (%d): %s", file ? file : "", line,
                       message.c_str());
         Write(level, CText(impl_->buffer.data()));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Logging never changes results: a line that cannot be formatted or written is lost.
+    } catch (const ChainedException&) {
+        // Likewise for a text or sink failure of the library's own.
     }
 }
 
@@ -96,7 +115,10 @@ void Logger::Printf(uint32_t level, const char* format, ...) {
         impl_->Format(format, args);
         va_end(args);
         Write(level, CText(impl_->buffer.data()));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Logging never changes results: a line that cannot be formatted or written is lost.
+    } catch (const ChainedException&) {
+        // Likewise for a text or sink failure of the library's own.
     }
 }
 

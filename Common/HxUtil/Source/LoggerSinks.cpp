@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <exception>
 #include <fstream>
 #include <locale>
 #include <string>
@@ -137,7 +138,10 @@ FileLoggerSink::~FileLoggerSink() {
 void FileLoggerSink::Write(const IConstText& line) {
     try {
         impl_->Write(line, true);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A file that cannot be written takes nothing more; the program goes on.
+    } catch (const ChainedException&) {
+        // A line the file's encoding cannot hold is dropped.
     }
 }
 
@@ -145,7 +149,8 @@ void FileLoggerSink::WriteIndent(uint32_t count) {
     if (!count) return;
     try {
         impl_->Write(Spaces(count), false);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // As for a line: the indent is dropped.
     }
 }
 

@@ -1,5 +1,7 @@
 #include "HxUtil/Text.h"
 
+#include "HxUtil/Logger.h"
+
 #include "Jq_TextImpl.h"
 
 #include <cctype>
@@ -13,6 +15,7 @@ CText::CTextValue::~CTextValue() {
         Jq_TextDestroy(text);
     } catch (...) {
         // A destructor cannot report the host's failure; the text is gone either way.
+        LogAbsorbed("Text", __LINE__, "Destroying a host text failed.");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <HxCrypt/Certificates/CertParty.h>
 #include <HxCrypt/Keys/PublicKey.h>
 #include <HxUtil/Encoding.h>
+#include <HxUtil/Logger.h>
 #include <RC/RCEnroll.h>
 #include <RC/RCSASLExchange.h>
 #include <RC/SamlTokens.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace RC {
 namespace {
@@ -113,6 +115,7 @@ RCPAccount::~RCPAccount() {
             try {
                 HxPKI::NotifyCredentialRemoved(CredentialHandle(*session_, it));
             } catch (...) {
+                HxUtil::LogAbsorbed(kFile, __LINE__, "Reporting a removed credential failed.");
             }
         }
         it = list.erase(it);
@@ -135,7 +138,8 @@ void RCPAccount::RecordLoginError() noexcept {
         } catch (...) {
             loginErrors_.emplace_back(new HxUtil::CErr(kFile, __LINE__));
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        // Without memory the error goes unrecorded; the login has failed all the same.
     }
 }
 
@@ -151,6 +155,7 @@ void RCPAccount::AbandonExchange() noexcept {
         cached_.reset();
         SetState(HxPKI::kLoggedOut);
     } catch (...) {
+        HxUtil::LogAbsorbed(kFile, __LINE__, "Abandoning a login exchange failed.");
     }
 }
 
@@ -240,7 +245,8 @@ uint32_t RCPAccount::Login() {
                 LoadCachedAssertion();
                 proxy_.SetSecurityToken(MakeBearerToken(*cached_));
                 loaded = true;
-            } catch (...) {
+            } catch (const HxUtil::ChainedException&) {
+                // A stored assertion that cannot be used: the login asks the server again.
             }
         }
         if (loaded) {
@@ -324,6 +330,8 @@ uint32_t RCPAccount::CancelLogin() {
             try {
                 exchange_->Abort();
             } catch (...) {
+                // The exchange is abandoned below whatever the server made of the abort.
+                HxUtil::LogAbsorbed(kFile, __LINE__, "Aborting a login exchange failed.");
             }
             AbandonExchange();
         }
@@ -440,7 +448,8 @@ void RCPAccount::HandleServerFault() {
     // The server's list, not the one cached: the credential it no longer holds goes.
     try {
         Refresh(true);
-    } catch (...) {
+    } catch (const HxUtil::ChainedException&) {
+        // The credential's absence is what is reported, not the refresh's failure.
     }
     throw HxUtil::SimpleException(0x22000034, kFile, __LINE__);
 }
@@ -466,7 +475,8 @@ void RCPAccount::Store() {
     // The login stands whatever the joining meets (an account another process removed now).
     try {
         JoinTwins();
-    } catch (...) {
+    } catch (const HxUtil::ChainedException&) {
+        // Nothing to join with: the account stands alone.
     }
     session_->NotifyAccountAdded(*this);
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -498,7 +508,8 @@ HxUtil::CText RCPAccount::EnrollURLOf(const ServerConfigResponse& config) {
                 EnrollFactory::Create(session_->Context(), it->GetType().Str(), HxPKI::URL(it->GetURL().c_str()));
             enroll->Start();
             return HxUtil::CText(enroll->GetEnrollURL().c_str());
-        } catch (...) {
+        } catch (const HxUtil::ChainedException&) {
+            // A mechanism that cannot start leaves the next entry to try.
         }
     }
     return HxUtil::CText();

@@ -8,6 +8,7 @@
 #include <HxAuth/Mechanisms.h>
 #include <HxPKI/SPI.h>
 #include <HxUtil/Cab.h>
+#include <HxUtil/Logger.h>
 #include <HxUtil/SecretBlob.h>
 #include <RC/Decrypt.h>
 #include <RC/SoapContext.h>
@@ -293,6 +294,7 @@ HxUtil::CMemBlob CredentialProvider::DecryptFinal(HxUtil::MultiSession&) {
             try {
                 account.ForgetOneUseLogin();
             } catch (...) {
+                HxUtil::LogAbsorbed(kFile, __LINE__, "Forgetting a one-use login failed.");
             }
         }
     } guard{account};

@@ -161,7 +161,7 @@ HxUtil::STLBasicString LookUpEnrollURL(HxPKI::Context& context, RCServerProxy& p
                 EnrollFactory::Create(context, entry.GetType().Str(), HxPKI::URL(entry.GetURL().c_str()));
             mechanism->Start();
             return mechanism->GetEnrollURL();
-        } catch (...) {
+        } catch (const HxUtil::ChainedException&) {
             // A mechanism that cannot start leaves the next entry to try.
         }
     }

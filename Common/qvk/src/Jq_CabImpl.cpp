@@ -94,6 +94,7 @@ void Jq_CabImpl::DestroyHostCab(TarvCab hostCab) noexcept {
                                                          "RAISE while destroying HxCab");
                       });
     } catch (...) {
+        HxUtil::LogAbsorbed(kSource, __LINE__, "Destroying a host cabinet failed.");
     }
 }
 
@@ -376,10 +377,7 @@ void Jq_CabImpl::PutCustom(const CCabKey& key, HxUtil::ICustomCabEntry* entry) {
 }
 
 void Jq_CabImpl::DestroyCustomProc(void* entry) noexcept {
-    try {
-        delete static_cast<HxUtil::ICustomCabEntry*>(entry);
-    } catch (...) {
-    }
+    delete static_cast<HxUtil::ICustomCabEntry*>(entry); // destructors do not throw
 }
 
 // The text dump: nothing in it is escaped.

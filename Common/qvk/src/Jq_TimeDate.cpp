@@ -4,6 +4,7 @@
 #include "Jq_MemImpl.h"
 
 #include "HxUtil/Exception.h"
+#include "HxUtil/Logger.h"
 
 #include <cstring>
 
@@ -36,11 +37,13 @@ auto MakeAndSet(int32_t line, Make make, Set set, Drop drop) {
     });
 }
 
-// Destructors cannot report a host error; the handle is gone either way.
+// Destructors cannot report a host error; the handle is gone either way, and the error is
+// logged.
 template <class Body> void Quietly(Body&& body) noexcept {
     try {
         Call(__LINE__, body);
     } catch (...) {
+        HxUtil::LogAbsorbed(kSource, __LINE__, "Destroying a host date or span failed.");
     }
 }
 

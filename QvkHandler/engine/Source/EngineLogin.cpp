@@ -25,6 +25,7 @@
 #include <HxCrypt/Certificates/CertParty.h>
 #include <HxCrypt/PKCS12/PFXProtection.h>
 #include <HxUtil/SecretBlob.h>
+#include <HxUtil/SizeText.h>
 
 #include <cstring>
 
@@ -93,7 +94,8 @@ public:
             if (!size.empty())
                 throw general_error(
                     CHxText(("The digital ID file could not be opened: it is " + size +
-                             "; the limit of a digital ID file is " + SizeText(kMaxIDFileSize))
+                             "; the limit of a digital ID file is " +
+                             HxUtil::KiBOrMiBText(kMaxIDFileSize))
                                 .c_str(), TextEncoding::PDFText),
                     "HeadlessWorkflows", line);
         }
@@ -116,12 +118,6 @@ private:
     static constexpr const char* kSupportedSchemes =
         "the PKCS#12 PBE algorithms, e.g. openssl pkcs12 -export -legacy.";
 
-    // A size in whole KiB below 1 MiB, else in whole MiB, rounded up.
-    static std::string SizeText(int64_t bytes) {
-        if (bytes < (int64_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
-        return std::to_string((bytes + (int64_t{1} << 20) - 1) >> 20) + " MiB";
-    }
-
     // The size of the digital-ID file when it is too large to be read, else empty.
     std::string OversizeText() const {
         if (file.empty()) return "";
@@ -130,7 +126,7 @@ private:
             f.Open(HostPath(file), kTarvFileRead);
             CHxFileCloseGuard guard{f};
             const int32_t size = f.GetEOF();
-            return size > kMaxIDFileSize ? SizeText(size) : "";
+            return size > kMaxIDFileSize ? HxUtil::KiBOrMiBText(static_cast<uint64_t>(size)) : "";
         } catch (const asfileraise_error& e) {
             return e.Code() == kTarvFileErrTooLarge ? "2 GiB or more" : "";
         } catch (const HxUtil::ChainedException&) {

@@ -7,10 +7,10 @@
 #include "Errors.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
+#include "TwoButtonAlert.h"
 
 #include <TarvEnvelopeOpen.h>
 #include <TarvResourceHFT.h>
-#include <TarvUiAlert.h>
 
 namespace rizore_crypt {
 // ---------------------------------------------------------------------------------------------
@@ -21,17 +21,7 @@ namespace {
 // A two-button alert of the handler's texts (a zero label: the host's own); the button pressed.
 int32_t AskAlert(uint16_t title, int32_t icon, uint16_t message, uint16_t first,
                  uint16_t second) {
-    CHxText titleText(title), messageText(message), firstText(first);
-    CHxText secondText = second ? CHxText(second) : CHxText();
-    TarvAlertRecord r{};
-    r.size = sizeof r;
-    r.title = titleText.Text();
-    r.icon = icon;
-    r.message = messageText.Text();
-    r.buttons[0] = {1, 0, firstText.Text()};
-    r.buttons[1] = {1, 0, second ? secondText.Text() : nullptr};
-    return HX_HOST_CALL(
-        kSource, HostEntry<TarvUiAlert::ShowAlertProc>(gTarvViewHFT, TarvUiAlert::kShowAlert)(&r));
+    return AskTwoButtons(kSource, title, icon, message, first, second);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <HxPKI/Providers/CRLRevChecker.h>
 #include <HxUtil/Logger.h>
+#include <HxUtil/SizeText.h>
 
 #include <cctype>
 #include <cstdio>
@@ -68,21 +69,13 @@ void SayServerFailure(const std::string& what, const std::string& server,
                               server.c_str(), protocol.c_str(), cause.c_str());
 }
 
-namespace {
-
-std::string MiB(uint64_t bytes) {
-    return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
-}
-
-} // namespace
-
 void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,
                      uint64_t limit) {
     if (!FirstNotice("too large " + file)) return;
     GetRevocationLog().Printf(HxUtil::Logger::kWarning,
                               "the %s in %s is not used: it is %s; the limit of a %s is %s",
-                              what.c_str(), file.c_str(), MiB(size).c_str(), what.c_str(),
-                              MiB(limit).c_str());
+                              what.c_str(), file.c_str(), HxUtil::MiBText(size).c_str(),
+                              what.c_str(), HxUtil::MiBText(limit).c_str());
 }
 
 std::string ProtocolOf(const std::string& server) {

@@ -183,7 +183,8 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
                                     HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken),
                                     HxCrypt::EncodeToBlob(PKCS7AttrWrapper(token)), result);
             session->AddUnsignedPropResult(result);
-        } catch (...) {
+        } catch (const HxUtil::ChainedException&) {
+            // The signature's own checks decide; the time stamp then adds no result.
         }
     }
     for (auto it = parser->GetUnsignedAttributes(); !(it == parser->GetUnsignedAttributesEnd());

@@ -57,17 +57,21 @@ public:
     }
     void DropItems() override { list_.reset(); }
     // The selected certificates in list order, whatever order they were selected in: the
-    // host numbers rows from 1 as they are added, and the list adds them in range order.
+    // host numbers rows from 1 as they are added, and the list adds them in range order.  A
+    // failure is shown, and the choice then counts as not made.
     void Commit() override {
         try {
             std::vector<uint32_t> rows = Selected();
             std::sort(rows.begin(), rows.end());
             for (uint32_t row : rows)
                 if (const HxCrypt::CCert* cert = list_->certificateOf(row)) sink_->Put(*cert);
+            handedOn_ = true;
         } catch (...) {
-            LogCaughtFailure(kSource, __LINE__, "handing on the chosen certificates");
+            ReportQuietly(__LINE__, kSource);
         }
     }
+    // Whether OK handed on every chosen certificate.
+    bool HandedOn() const { return handedOn_; }
 
     // The sink the certificates went to (the dialog's own clone).
     HxUtil::IOutputIterator<HxCrypt::CCert>& Sink() { return *sink_; }
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<CertIterator> first_, end_;
     std::unique_ptr<HxUtil::IOutputIterator<HxCrypt::CCert>> sink_;
     std::unique_ptr<CRtkCertMCLV> list_;
+    bool handedOn_ = false;
 };
 
 // Appends to a vector; its clones append to the same one.
@@ -109,7 +114,7 @@ bool ChooseExportCredentials(const CUIContext& context, const std::string& messa
     if (first.Equals(&end)) return false;
     StRtkResourceContext resources;
     CSSRtkExportCredentials dialog(context, message, first, end, sink);
-    return dialog.Run() == kOK;
+    return dialog.Run() == kOK && dialog.HandedOn();
 }
 
 namespace QvkHandler {

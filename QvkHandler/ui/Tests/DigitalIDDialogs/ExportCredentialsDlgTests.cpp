@@ -123,6 +123,34 @@ TEST_F(ExportDialog, OkWaitsForARowAndTheSelectedCertificatesArePutInOrder) {
     EXPECT_TRUE(put.empty());
 }
 
+// A sink that cannot take the second certificate: OK is no choice, and the user is told.
+TEST_F(ExportDialog, ACertificateThatCannotBeHandedOnIsShownAndNothingIsChosen) {
+    struct Full : Names {
+        using Names::Names;
+        HxUtil::IOutputIterator<HxCrypt::CCert>* Clone() const override { return new Full(out); }
+        void Put(const HxCrypt::CCert& c) override {
+            if (!out.empty()) throw HxUtil::SimpleException(0x22000034, "test", __LINE__);
+            Names::Put(c);
+        }
+    };
+    std::vector<std::string> put;
+    Full sink(put);
+    ui::SetScript(ui::Script()
+                      .Dialog(kTitle)
+                      .Select(ItemRef::Code("cred"), "Ann Export")
+                      .AlsoSelect(ItemRef::Code("cred"), "Ben Export")
+                      .Press(ItemRef::Default())
+                      .Alert("The digital ID was not found on the server.")
+                      .Button(1));
+    const size_t alerts = ui::Alerts().size();
+    CUIContext context;
+    EXPECT_FALSE(ChooseExportCredentials(context, "Choose what to export.", CertIt(certs.begin()),
+                                         CertIt(certs.end()), sink));
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1) << "the failure is shown";
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+}
+
 // The engine's export with a dialog allowed asks which of the user's IDs to export.
 TEST_F(ExportDialog, TheContactExportExportsWhatTheUserChose) {
     ResetHandlerRecords();

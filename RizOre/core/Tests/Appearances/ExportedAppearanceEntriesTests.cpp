@@ -192,6 +192,29 @@ TEST_F(ExportedAppearanceEntries, AGraphicStoredDuplicatedAndDeletedThroughTheTa
     EXPECT_EQ(ReadFileNames(), "2\nSecond box\nCopy of Red box\n");
 }
 
+TEST_F(ExportedAppearanceEntries, ASaveThatFailsIsShownAndTheChangeKeptForTheNextSave) {
+    ASSERT_EQ(R_<R::OpenAppearanceFileProc>(R::kOpenAppearanceFile)(0, 1), 1u);
+    // A folder (not empty) where the file goes: no rename can replace it, whoever runs.
+    std::filesystem::remove(FilePath());
+    std::filesystem::create_directories(FilePath());
+    WriteFile(FilePath() + "/inside", "x");
+    scratch.Create();
+    CQelDoc qel(scratch.GetQelDoc());
+    ui::SetScript(ui::Script().Alert("could not be saved.", true).Button(1));
+    Store(RedGraphic(qel, 120, 40).Value(), "Kept box", 0);
+    const size_t shown = ui::Alerts().size();
+    EXPECT_EQ(shown, 1u) << "the store's own save";
+    R_<R::VoidProc>(R::kSaveAppearanceFile)();
+    EXPECT_EQ(ui::Alerts().size(), shown + 1) << "the entry's save is shown too";
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
+    // Once the way is clear the entry writes the appearance kept in memory.
+    std::filesystem::remove_all(FilePath());
+    R_<R::VoidProc>(R::kSaveAppearanceFile)();
+    EXPECT_EQ(ReadFileNames(), "1\nKept box\n");
+    Close();
+}
+
 TEST_F(ExportedAppearanceEntries, ADamagedFileIsNeitherOpenedNorReplacedWithoutTheUser) {
     std::filesystem::create_directories(Path("User/Security"));
     WriteFile(FilePath(), "not a document");

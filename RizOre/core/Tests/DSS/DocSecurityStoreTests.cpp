@@ -12,6 +12,8 @@
 
 #include "CHxPathName.h"
 #include "HostAccess.h"
+#include "HostTestCore.h"
+#include "HostTestUser.h"
 
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/TSPSigProp.h>
@@ -27,6 +29,7 @@ namespace {
 
 using namespace sigtest;
 using HxPKI::CSigVerInfo;
+namespace ui = tarv::host::ui;
 
 HxUtil::CMemBlob Blob(const std::string& s) {
     return HxUtil::CMemBlob(s.data(), static_cast<uint32_t>(s.size()));
@@ -131,9 +134,9 @@ protected:
         return r.out;
     }
 
-    // Signs Sig1 of the form copied to path, validates it, records a CRL and a response for it,
-    // has them recorded for the next save and saves; the document stays open.
-    CPDDoc SignRecordAndSave(const std::string& path, CSigDict& sd, int32_t certify = 0) {
+    // Signs Sig1 of the form copied to path, validates it, records a CRL and a response for it
+    // and has them recorded for the next save; the document stays open.
+    CPDDoc SignAndRecord(const std::string& path, CSigDict& sd, int32_t certify = 0) {
         CPDDoc doc = Open(path);
         SignOptions o;
         o.certify = certify;
@@ -141,6 +144,11 @@ protected:
         Validate(doc, sd, "Sig1", certify ? 2 : 1);
         Record(StoreOf(doc), sd.value, {crl}, {ocsp});
         EXPECT_EQ(sd.RecordValidationData(), 1u);
+        return doc;
+    }
+    // The same, then saved.
+    CPDDoc SignRecordAndSave(const std::string& path, CSigDict& sd, int32_t certify = 0) {
+        CPDDoc doc = SignAndRecord(path, sd, certify);
         Save(doc, path);
         return doc;
     }
@@ -400,6 +408,28 @@ TEST_F(DocSecurityStore, ARecordWithATimeStampGetsTSAndNoTUAndTheTokenItsOwnReco
     EXPECT_TRUE(read->hasTimeStamp());
     EXPECT_EQ(Str(read->getVerificationTimeStamp()), token);
     EXPECT_FALSE(read->Cab().KnownKey("Time"));
+}
+
+TEST_F(DocSecurityStore, AStoreThatCannotBeWrittenIsShownAndWrittenAtTheNextSave) {
+    std::string path = Copy("form.pdf", "doc.pdf");
+    CSigDict sd;
+    CPDDoc doc = SignAndRecord(path, sd);
+    // The store's streams cannot be made; the document's own save needs none of the entry.
+    auto& newStream = tarv::host::Host::Get().Find("Qel")->State(TarvQel::kNewStream).failCode;
+    newStream = 0x40000001;
+    ui::SetScript(ui::Script().Alert("The viewer reported an error.").Button(1));
+    const size_t alerts = ui::Alerts().size();
+    Save(doc, path);
+    newStream.reset();
+    EXPECT_EQ(ui::Alerts().size(), alerts + 1) << "the failed store is shown";
+    EXPECT_TRUE(ui::Failures().empty());
+    EXPECT_TRUE(ui::UnusedAnswers().empty());
+    ExpectQpdfCheck(path);
+    EXPECT_NE(ReadStore(path).find("no VRI"), std::string::npos) << "nothing of Sig1 written";
+    // Still recorded: the next save writes it.
+    Save(doc, path);
+    ExpectQpdfCheck(path);
+    EXPECT_NE(ReadStore(path).find("Sig1 CRL=0 OCSP=0"), std::string::npos);
 }
 
 TEST_F(DocSecurityStore, VRIKeysAreFortyUpperCaseHexDigits) {

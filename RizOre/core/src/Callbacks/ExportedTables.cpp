@@ -146,7 +146,7 @@ void RizOreHFT_SaveAppearanceFile() {
     try {
         if (CAPIconFile* f = AppearanceFile()) f->Save();
     } catch (...) {
-        LogCaughtFailure(kSource, __LINE__, "saving the appearance file");
+        ReportFailure(__LINE__);
     }
 }
 

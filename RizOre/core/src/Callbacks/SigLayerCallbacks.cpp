@@ -19,6 +19,7 @@
 #include "CFDF.h"
 #include "CPDDoc.h"
 #include "DocumentStates.h"
+#include "ErrorReport.h"
 #include "CQelDoc.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -65,7 +66,8 @@ extern "C" void SigLayer_WillSave(void* document, void*) {
         CDSS* dss = record->GetDSS();
         if (dss && dss->IsModified()) dss->Save();
     } catch (...) {
-        LogCaughtFailure(kSource, __LINE__, "saving the security store before the document");
+        // The document is saved without the store's new data: the user is told why.
+        ReportAtBoundary(__LINE__, kSource);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "ErrorsFile.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "TwoButtonAlert.h"
 #include "XmlFramework.h"
 
 #include <HxCrypt/Keys/AlgorithmID.h>
@@ -102,20 +103,10 @@ constexpr uint16_t kTitle = 468, kMerge = 992, kImport = 993, kYes = 587, kNo = 
                    kOk = 607;
 constexpr uint32_t kErrFileSave = 2036, kErrNoFile = 2039;
 
-// The alert with title 468 and the given message, icon and buttons (labels by string number,
-// 0 for none); the button pressed.
+// The two-button alert with title 468 and the given message, icon and button labels (by
+// string number); the button pressed.
 int32_t Ask(uint16_t message, int32_t icon, uint16_t button1, uint16_t button2) {
-    CHxText title(kTitle), text(message), b1(button1), b2(button2);
-    TarvAlertRecord alert{};
-    alert.size = sizeof alert;
-    alert.title = title.Text();
-    alert.icon = icon;
-    alert.message = text.Text();
-    alert.buttons[0] = {1, 0, b1.Text()};
-    if (button2) alert.buttons[1] = {1, 0, b2.Text()};
-    alert.buttonSet = 0;
-    return HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
-                                     gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
+    return AskTwoButtons(kSource, kTitle, icon, message, button1, button2);
 }
 
 // A file, or an empty folder (a temporary file's own folder, listed after the file).
@@ -342,7 +333,8 @@ void CRizOreGlobal::Shutdown() {
         if (preferencesTouched_) Commit(true);
         preferencesTouched_ = false;
     } catch (...) {
-        LogCaughtFailure(kSource, __LINE__, "committing the preferences");
+        // The changed preferences are lost: the user is told, and shutting down goes on.
+        ReportAtBoundary(__LINE__, kSource);
     }
     for (CHxPathName& p : tempFiles_)
         RemoveQuietly(p);

@@ -10,6 +10,7 @@
 #include "HxUtil/SecretBytes.h"
 
 #include <HxUtil/Logger.h>
+#include <HxUtil/SizeText.h>
 
 #include <TarvFileHFT.h>
 #include <TarvLimits.h>
@@ -49,17 +50,17 @@ namespace {
 // "it is N MiB; the limit of a settings file is M MiB" for a file past the one bound of an
 // object read whole.
 std::string TooLarge(const CHxPathName& path) {
-    const auto mib = [](uint64_t n) { return std::to_string((n + (1u << 20) - 1) >> 20) + " MiB"; };
-    std::string size = "more than " + mib(kTarvMaxObjectSize);
+    using HxUtil::MiBText;
+    std::string size = "more than " + MiBText(kTarvMaxObjectSize);
     try {
         CHxFile file;
         file.Open(path, kTarvFileRead);
         CHxFileCloseGuard guard{file};
-        size = mib(static_cast<uint64_t>(file.GetEOF()));
+        size = MiBText(static_cast<uint64_t>(file.GetEOF()));
     } catch (...) {
         // the size stays told as a bound
     }
-    return "it is " + size + "; the limit of a settings file is " + mib(kTarvMaxObjectSize);
+    return "it is " + size + "; the limit of a settings file is " + MiBText(kTarvMaxObjectSize);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <HxCrypt/Keys/PublicKey.h>
 #include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/DataSource.h>
+#include <HxUtil/Logger.h>
 #include <HxUtil/SecretBlob.h>
 #include <HxUtil/SecretBytes.h>
 
@@ -264,6 +265,8 @@ CredInfo importCredential(Module& module, CK_SESSION_HANDLE session, const HxCry
                         try {
                             module.destroyObject(session, key);
                         } catch (...) {
+                            HxUtil::LogAbsorbed("PKCS11Credentials", __LINE__,
+                                                "Destroying a session key failed.");
                         }
                     }
                 } drop{module, session, des};
@@ -289,6 +292,9 @@ CredInfo importCredential(Module& module, CK_SESSION_HANDLE session, const HxCry
             if (pubCreated) module.destroyObject(session, pubObject);
             if (keyCreated) module.destroyObject(session, keyObject);
         } catch (...) {
+            // The failure of the import is the one reported.
+            HxUtil::LogAbsorbed("PKCS11Credentials", __LINE__,
+                                "Removing the objects of a failed import failed.");
         }
         throw;
     }

@@ -297,6 +297,8 @@ std::vector<CK_OBJECT_HANDLE> Module::search(CK_SESSION_HANDLE session, Template
         try {
             findObjectsFinal(session);
         } catch (...) {
+            // The search's own failure is the one reported.
+            HxUtil::LogAbsorbed(kSource, __LINE__, "Ending an object search failed.");
         }
         throw;
     }

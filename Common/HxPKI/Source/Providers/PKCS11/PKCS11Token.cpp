@@ -202,6 +202,7 @@ CPToken::CPToken(CPSession* session, const ModuleIterator& position, CK_SLOT_ID 
             try {
                 module().closeSession(cksession_);
             } catch (...) {
+                HxUtil::LogAbsorbed(kSource, __LINE__, "Closing a Cryptoki session failed.");
             }
         }
         if (--record_->openCount == 0) records.erase(record_);
@@ -210,12 +211,13 @@ CPToken::CPToken(CPSession* session, const ModuleIterator& position, CK_SLOT_ID 
 }
 
 CPToken::~CPToken() {
-    // Nothing here may throw: no synchronisation, and Cryptoki failures are ignored.
+    // Nothing here may throw: no synchronisation, and Cryptoki failures are only logged.
     if (state_ == HxPKI::kLoggedIn) {
         if (record_->loginCount > 0 && --record_->loginCount == 0) {
             try {
                 module().logout(cksession_);
             } catch (...) {
+                HxUtil::LogAbsorbed(kSource, __LINE__, "Logging out of a token failed.");
             }
         }
         state_ = HxPKI::kLoggedOut;
@@ -224,6 +226,7 @@ CPToken::~CPToken() {
         try {
             module().closeSession(cksession_);
         } catch (...) {
+            HxUtil::LogAbsorbed(kSource, __LINE__, "Closing a Cryptoki session failed.");
         }
         cksession_ = 0;
     }
@@ -474,8 +477,8 @@ bool CPToken::CheckPin(const HxCrypt::CSecData& pin) {
         if (state_ != HxPKI::kLoggedOut) return SamePin(pin, record_->pin);
         const HxPKI::LoginHandle handle = BeginLogin(false);
         if (state_ == HxPKI::kNeedsPassword) LoginWithPin(pin);
-    } catch (...) {
-        // The answer follows the state.
+    } catch (const HxUtil::ChainedException&) {
+        // A wrong PIN or a token's failure: the answer follows the state.
     }
     if (HxPKI::IsLoginInProgress(state_)) CancelLogin();
     return state_ == HxPKI::kLoggedIn;

@@ -4,6 +4,8 @@
 
 #include <HxPKI/SPIUtils.h>
 
+#include <HxUtil/Logger.h>
+
 namespace HxPKI {
 
 const char* RevStatusToText(int32_t status) {
@@ -28,6 +30,7 @@ RevResultGuard::~RevResultGuard() {
             target_ = snapshot_;
     } catch (...) {
         // A cabinet that cannot be read back keeps what the scope wrote.
+        HxUtil::LogAbsorbed("RevocationStatus", __LINE__, "Restoring a revocation record failed.");
     }
 }
 

@@ -93,4 +93,8 @@ private:
     Impl* impl_;
 };
 
+// Logs, as an error of the process-wide logger, a failure that a destructor or a clean-up
+// step absorbs.
+void LogAbsorbed(const char* file, int32_t line, const char* what) noexcept;
+
 } // namespace HxUtil
