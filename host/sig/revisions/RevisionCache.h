@@ -35,6 +35,8 @@ public:
     void Release(int64_t end);
     // How many revisions were opened (or tried), for tests.
     size_t Opened() const { return opened_; }
+    // How many findings are kept, for tests.
+    size_t Findings() const { return findings_.size(); }
     // How many caches are kept, for tests.
     static size_t Kept();
 

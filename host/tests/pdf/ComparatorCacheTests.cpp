@@ -170,13 +170,16 @@ TEST(ComparatorCost, ARevisionLetGoIsComparedAgainAlike) {
     EXPECT_EQ(first.allowed, Strings{"signing"});
     EXPECT_EQ(first.notAllowed, Strings{"page content"});
     EXPECT_EQ(cache.Opened(), 2u);
+    EXPECT_EQ(cache.Findings(), 1u);
     for (size_t round = 1; round <= 2; ++round) {
         cache.Release(s.end);
+        EXPECT_EQ(cache.Findings(), 0u);
         const ChangeReport again = tarv::host::sig::ReportChanges(*doc, sig);
         EXPECT_EQ(again.allowed, first.allowed);
         EXPECT_EQ(again.notAllowed, first.notAllowed);
         EXPECT_EQ(again.failure, first.failure);
         EXPECT_EQ(cache.Opened(), 2u + round);
+        EXPECT_EQ(cache.Findings(), 1u);
     }
 }
 
