@@ -85,12 +85,13 @@ inline std::string SigField(const std::string& name, const std::string& value) {
            value + " >>";
 }
 
-inline std::string Unsigned() {
+// name: the value of the text field Name.
+inline std::string Unsigned(const std::string& name = "Alice") {
     Objects o{
         {2, PageTree()},
         {3, Page()},
         {4, Stream("", "q /X1 Do Q " + Text(100, "Signed text"))},
-        {5, NameField("Alice")},
+        {5, NameField(name)},
         {6, SigField("Sig1", "")},
         {7, "<< /Type /Annot /Subtype /Text /Rect [150 150 170 170] /Contents (a note) >>"},
         {8, Form("<< /Font << /F1 19 0 R >> >>", Text(5, "Alice"))},

@@ -452,4 +452,11 @@ void Document::DropLoaded() {
     objStmsRead_.clear();
 }
 
+void Document::DropLoaded(uint32_t num) {
+    // An object of an object stream is read again only with its whole stream.
+    auto e = entries_.find(num);
+    if (e == entries_.end() || e->second.type != 1 || changed_.count(num)) return;
+    if (auto it = slots_.find(num); it != slots_.end() && !it->second.loading) slots_.erase(it);
+}
+
 } // namespace tarv::pdf

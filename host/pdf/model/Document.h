@@ -81,6 +81,9 @@ public:
     // Forgets the objects read so far that did not change, so that they are read again (through
     // a security handler installed after opening).
     void DropLoaded();
+    // Forgets object num if it was read from the file at an offset of its own and did not
+    // change: what holds it keeps it, the next Get reads it again.
+    void DropLoaded(uint32_t num);
 
     // After a save was written out: the document now reads the new file, whose bytes are the
     // source followed by `added` (an incremental update) or `added` alone (a full save), and in

@@ -115,6 +115,11 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
+std::string StringWords(std::string_view bytes) {
+    constexpr size_t kLong = 32; // the bytes of a SHA-256 digest
+    return bytes.size() > kLong ? "#" + Sha256Hex({}, bytes) : Hex(bytes);
+}
+
 StreamData::StreamData(std::shared_ptr<Document> doc, Object stream, uint32_t num,
                        std::string filters, bool placed, std::shared_ptr<StreamReads> reads)
     : doc_(std::move(doc)), stream_(std::move(stream)), num_(num), filters_(std::move(filters)),

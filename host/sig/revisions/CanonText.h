@@ -18,6 +18,10 @@ namespace tarv::host::sig {
 
 // Bytes as lowercase hexadecimal digits.
 std::string Hex(std::string_view bytes);
+// A string's words: its bytes in hexadecimal, or, for a string longer than a digest (a
+// signature's /Contents), "#" and the digest of its bytes, so that a model does not hold a
+// copy of every signature.
+std::string StringWords(std::string_view bytes);
 
 // How often stream data was read to be compared: raw bytes digested, data decoded.
 struct StreamReads {

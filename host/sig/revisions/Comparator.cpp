@@ -268,6 +268,11 @@ Classified Compare(RevisionCache& revisions, const tarv::pdf::SourcePtr& bytes, 
             const RevisionModel& b = revisions.Model(currentEnd);
             out.changes = Diff(a, b);
             DiffRedefined(before, after, a, b, revisions.Streams(), out.changes);
+            // Every signature's comparison reads the current revision: between them it keeps
+            // its model (which holds the streams' data by place), not every object its building
+            // read, such as each signature's dictionary; the few a comparison asks for again
+            // are read again.
+            after->DropLoaded();
         }
         if (tail.definesObjects)
             out.changes.push_back({Class::kBytesAfter, "", "bytes after the last revision"});

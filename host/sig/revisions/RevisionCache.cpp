@@ -74,6 +74,7 @@ std::shared_ptr<Document> RevisionCache::Open(int64_t end) {
 void RevisionCache::Release(int64_t end) {
     models_.erase(end);
     revisions_.erase(end);
+    findings_.erase(end);
 }
 
 const RevisionModel& RevisionCache::Model(int64_t end) {

@@ -29,12 +29,14 @@ public:
     // Its model (RevisionModel.h).
     const RevisionModel& Model(int64_t end);
     StreamPlaces& Streams() { return streams_; }
-    // Lets go of that revision and its model once their reader is done with them (a walk over
-    // the revision, a signature's line printed), so that a run holds a few revisions, not all:
-    // the findings stay, and a later use opens the revision again.
+    // Lets go of that revision, its model and the finding about it once their reader is done
+    // with them (a walk over the revision, a signature's line printed), so that a run holds a
+    // few revisions, not all: a later use opens the revision and compares it again.
     void Release(int64_t end);
     // How many revisions were opened (or tried), for tests.
     size_t Opened() const { return opened_; }
+    // How many findings are kept, for tests.
+    size_t Findings() const { return findings_.size(); }
     // How many caches are kept, for tests.
     static size_t Kept();
 

@@ -63,7 +63,7 @@ public:
         case Kind::Name:
             return "/" + o.name;
         case Kind::String:
-            return "(" + Hex(o.Str()) + ")";
+            return "(" + StringWords(o.Str()) + ")";
         case Kind::Ref:
             return shallow_ ? CanonText("R" + std::to_string(o.num)) : Ref(o.num, depth);
         case Kind::Array: {

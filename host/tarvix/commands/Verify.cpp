@@ -159,8 +159,9 @@ std::string ValidatedLine(TarvTelvorHandlerRec& rec, TarvPDDoc doc, tarv::pdf::D
     return VerifyLine(parts);
 }
 
-// Once a signature's line is printed, the revision it signed (and its model) is let go: what
-// the next signature needs is opened for it, so memory stays flat in the number of signatures.
+// Once a signature's line is printed, the revision it signed (and its model) is let go, and the
+// document forgets the signature's dictionary: what the next signature needs is opened for it,
+// so memory stays flat in the number of signatures.
 void ReleaseSignedRevision(tarv::pdf::Document& pdf, const FoundSignature& s) {
     try {
         const int64_t end = tarv::host::sig::SignedEndOf(pdf, s.value);
@@ -168,6 +169,7 @@ void ReleaseSignedRevision(tarv::pdf::Document& pdf, const FoundSignature& s) {
     } catch (const std::exception&) {
         // nothing was opened for it
     }
+    if (s.value.kind == tarv::pdf::Kind::Ref) pdf.DropLoaded(s.value.num);
 }
 
 // "" while the document's file is the one that was opened, else the error that says it is not.

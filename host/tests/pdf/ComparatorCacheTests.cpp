@@ -157,6 +157,32 @@ TEST(ComparatorCost, EachRevisionIsOpenedOnce) {
     EXPECT_EQ(cache.Opened(), 2u);
 }
 
+// A signed revision let go (its line printed) is opened and compared again alike when asked
+// again; the current revision, which every signature's comparison reads, stays.
+TEST(ComparatorCost, ARevisionLetGoIsComparedAgainAlike) {
+    Signed s = Sign(Unsigned(), Level{"P 2", DocMDP("/P 2 /V /1.2"), true});
+    Objects later = NewSignature(s);
+    later[4] = Stream("", Text(100, "Changed text"));
+    auto doc = Document::Open(std::make_shared<const std::string>(Update(s, later)));
+    const tarv::pdf::Object sig = doc->Get(kSig);
+    RevisionCache& cache = RevisionCache::Of(*doc);
+    const ChangeReport first = tarv::host::sig::ReportChanges(*doc, sig);
+    EXPECT_EQ(first.allowed, Strings{"signing"});
+    EXPECT_EQ(first.notAllowed, Strings{"page content"});
+    EXPECT_EQ(cache.Opened(), 2u);
+    EXPECT_EQ(cache.Findings(), 1u);
+    for (size_t round = 1; round <= 2; ++round) {
+        cache.Release(s.end);
+        EXPECT_EQ(cache.Findings(), 0u);
+        const ChangeReport again = tarv::host::sig::ReportChanges(*doc, sig);
+        EXPECT_EQ(again.allowed, first.allowed);
+        EXPECT_EQ(again.notAllowed, first.notAllowed);
+        EXPECT_EQ(again.failure, first.failure);
+        EXPECT_EQ(cache.Opened(), 2u + round);
+        EXPECT_EQ(cache.Findings(), 1u);
+    }
+}
+
 // A revision that does not open fails each question alike, tried once.
 TEST(ComparatorCost, ARevisionThatFailsIsTriedOnce) {
     Signed s = Sign(Unsigned(), kApproval);

@@ -366,6 +366,35 @@ TEST(Comparator, ChangesTogetherAndChangesThatAreNone) {
     }
 }
 
+// A field's value of any length is compared by all its bytes: a long one (a signature's
+// /Contents) stands in the comparison as its digest, which any byte changes.
+TEST(Comparator, LongStringsAreComparedByEachByte) {
+    const std::string longValue(300, 'A');
+    struct Case {
+        const char* name;
+        std::string before, after;
+        Strings allowed;
+    };
+    const std::vector<Case> cases = {
+        {"a long value rewritten as it was", longValue, longValue, {}},
+        {"a long value's last byte", longValue, longValue.substr(0, 299) + "B", {"form filling"}},
+        {"a long value's first byte", longValue, "B" + longValue.substr(1), {"form filling"}},
+        {"a long value one byte longer", longValue, longValue + "A", {"form filling"}},
+        {"a value of a digest's length, then one byte longer", std::string(32, 'A'),
+         std::string(33, 'A'), {"form filling"}},
+        {"a short value for a long one", longValue, "A", {"form filling"}},
+    };
+    const Level p2 = Levels()[2];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Signed s = Sign(Unsigned(c.before), p2);
+        ChangeReport r = Report(Update(s, {{5, NameField(c.after)}}));
+        EXPECT_EQ(r.failure, "");
+        EXPECT_EQ(r.allowed, c.allowed);
+        EXPECT_EQ(r.notAllowed, Strings{});
+    }
+}
+
 TEST(Comparator, FilesThatCannotBeComparedAreForbidden) {
     Signed s = Sign(Unsigned(), Levels()[3]);
     // A later table whose offsets lie outside the file.

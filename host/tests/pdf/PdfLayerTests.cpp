@@ -601,6 +601,47 @@ TEST(PdfObjects, DirectCyclesAreRefusedAndChangesTracked) {
     EXPECT_EQ(doc->Changed(), std::vector<uint32_t>{rootNum});
 }
 
+// An object dropped from what a document read is read again as it was, in the files of both
+// kinds of table; an object of an object stream and a changed object stay as they are.
+TEST(PdfObjects, DroppedObjectsAreReadAgainAsTheyWere) {
+    for (const char* file : {"cairo.pdf", "qpdf-objstm.pdf"}) {
+        SCOPED_TRACE(file);
+        auto doc = Document::Open(Fixture(file));
+        // A value's bytes; a stream's raw data.
+        auto text = [&](const Object& o, uint32_t num) {
+            if (o.kind == Kind::Stream) return doc->StreamRaw(o, num);
+            std::string out;
+            Serialize(*doc, o, num, doc->Generation(num), out);
+            return out;
+        };
+        size_t reread = 0;
+        for (uint32_t num : doc->ObjectNumbers()) {
+            const Object before = doc->Get(num);
+            const std::string was = text(before, num);
+            doc->DropLoaded(num);
+            const Object after = doc->Get(num);
+            EXPECT_EQ(text(after, num), was) << "object " << num;
+            reread += before.node && after.node != before.node;
+        }
+        EXPECT_GT(reread, 0u);
+        const uint32_t rootNum = doc->Trailer().node->Find("Root")->num;
+        Object root = doc->Root();
+        root.node->Put("TarvMark", Object::Int(1));
+        doc->Touch(*root.node);
+        doc->DropLoaded(rootNum);
+        EXPECT_EQ(doc->Get(rootNum).node, root.node);
+    }
+    // In an object stream, every object but the stream itself is kept.
+    auto doc = Document::Open(Fixture("qpdf-objstm.pdf"));
+    size_t kept = 0;
+    for (uint32_t num : doc->ObjectNumbers()) {
+        const Object before = doc->Get(num);
+        doc->DropLoaded(num);
+        kept += before.node && doc->Get(num).node == before.node;
+    }
+    EXPECT_GT(kept, 0u);
+}
+
 // Values nested far deeper than a file may hold (made through the host's entries, which add
 // one level at a time) are released without one destructor call per level on the stack, and
 // the writer refuses them with the layer's limit.
