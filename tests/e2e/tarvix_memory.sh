@@ -79,6 +79,28 @@ js --trust|js small.pdf run.js --trust CERT
 cert show|cert show CERT
 TABLE
 
+# A signature whose revocation archive holds a CRL past the cap (a value of 18 MiB, 36 MiB of
+# hex in the document; verify-times.py makes it): verify leaves the CRL unused and says so, and
+# its peak grows by at most 4 times the document's size over its peak with the same signer's
+# bare signature.
+$PY "$src/tests/e2e/verify-times.py" "$src" "$work" - good-bare archive-crl-over-cap ||
+  { echo "FAIL: the signatures of verify-times.py"; exit 1; }
+failed=0
+for doc in good-bare archive-crl-over-cap; do
+  TARVIX_HOME=$(mktemp -d -p "$TARVIX_HOME") /usr/bin/time -f %M -o time.txt "$tarvix" verify \
+    $doc.pdf --trust root.pem >run.log 2>&1 || bad "verify $doc.pdf: status $?: $(cat run.log)"
+  grep -q '^Sig1: valid\.' run.log || bad "verify $doc.pdf said: $(cat run.log)"
+  peaks[$doc]=$(tail -n 1 time.txt)
+done
+has "$(cat run.log)" "the CRL in the signature's revocation information (entry 2) is not used" ||
+  bad "verify archive-crl-over-cap.pdf did not name the CRL it left: $(cat run.log)"
+size=$(($(stat -c %s archive-crl-over-cap.pdf) >> 10)) # KiB
+rm -f archive-crl-over-cap.pdf
+grown=$((${peaks[archive-crl-over-cap]:-0} - ${peaks[good-bare]:-0}))
+[ $grown -le $((4 * size)) ] ||
+  bad "verify, a CRL in the signature: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
+[ $failed -eq 0 ] && echo "ok: verify, a CRL in the signature: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
+
 # A settings document whose trusted identity is the 5 MB certificate, attached to a PDF and
 # imported into a fresh profile: the peak grows by at most 4 times the settings document's size
 # over its peak with the small certificate, and the book receives the identity.

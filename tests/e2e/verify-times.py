@@ -12,6 +12,12 @@ the authorities of TSA, a folder of tests/support/tsp/make_tsa.sh, granted by op
 -reply through the tests' responder, or of a chosen time by tst_token.py), with later revisions that
 add a security store (/DSS), change the document information or add a signature of another
 handler.  Each document's name says what it holds; the shell script's table judges them.
+
+  verify-times.py SRC WORK - NAME...
+
+writes only the named documents of those that need no time-stamp authority: good-bare (a bare
+signature of the good signer) and archive-crl-over-cap (its signature's revocation archive
+holds the CA's CRL past the cap of 16 MiB), with the same PKI.
 """
 import datetime
 import hashlib
@@ -286,6 +292,23 @@ def stamped(when=None, signer="tsa", data=None, broken=False):
     return make_token
 
 
+# The CA's CRL grown past the one cap of an object read whole (16 MiB), in the security store
+# and in the signature: not read, so the signer is as unchecked as with no evidence.
+BIG_CA_CRL = crl(ca, ca_key, [], NOW - DAY, NOW + 30 * DAY, padding=17 << 20)
+plain_good = sign(FORM, FIELD, good, good_key, NOW - DAY)[0]
+
+
+def archive_crl_over_cap():
+    return sign(FORM, FIELD, good, good_key, NOW - DAY, value_bytes=18 << 20,
+                revinfo=archive([BIG_CA_CRL, ROOT_CRL]))[0]
+
+
+ALONE = {"good-bare": lambda: plain_good, "archive-crl-over-cap": archive_crl_over_cap}
+if sys.argv[4:]:
+    for doc in sys.argv[4:]:
+        write(doc, ALONE[doc]())
+    sys.exit(0)
+
 just_before = REVOKED_AT - datetime.timedelta(seconds=1)
 revoked_archive = archive([CA_CRL_REVOKED, ROOT_CRL])
 full = [der(ca), der(root)]
@@ -308,16 +331,11 @@ write("stamp-flipped", sign(FORM, FIELD, good, good_key, NOW - DAY,
                             stamp=stamped(broken=True))[0])
 write("stamp-good", sign(FORM, FIELD, good, good_key, NOW - DAY, stamp=stamped())[0])
 # Evidence the document carries.
-plain_good = sign(FORM, FIELD, good, good_key, NOW - DAY)[0]
 write("good-bare", plain_good)
 write("dss-crls", with_dss(plain_good, full, [CA_CRL_EMPTY, ROOT_CRL]))
 write("dss-ocsp", with_dss(plain_good, full, [ROOT_CRL], [GOOD_OCSP]))
-# The CA's CRL grown past the one cap of an object read whole (16 MiB), in the security store
-# and in the signature: not read, so the signer is as unchecked as with no evidence.
-BIG_CA_CRL = crl(ca, ca_key, [], NOW - DAY, NOW + 30 * DAY, padding=17 << 20)
 write("dss-crl-over-cap", with_dss(plain_good, full, [BIG_CA_CRL, ROOT_CRL]))
-write("archive-crl-over-cap", sign(FORM, FIELD, good, good_key, NOW - DAY, value_bytes=18 << 20,
-                                   revinfo=archive([BIG_CA_CRL, ROOT_CRL]))[0])
+write("archive-crl-over-cap", archive_crl_over_cap())
 write("archive-ocsp", sign(FORM, FIELD, good, good_key, NOW - DAY,
                            revinfo=archive([ROOT_CRL], [GOOD_OCSP]))[0])
 write("dss-revoked", with_dss(sign(FORM, FIELD, signer, signer_key, NOW)[0],

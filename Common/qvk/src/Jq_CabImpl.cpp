@@ -117,7 +117,7 @@ TarvCab Jq_CabImpl::CopyHostCab(TarvCab source) {
             copy.PutText(key, from.GetText(key));
             break;
         case CCab::kBinary:
-            copy.PutBinary(key, from.GetBinary(key));
+            copy.PutBinary(key, from.BinaryInPlace(key));
             break;
         case CCab::kCab:
             from.Require(key, CCab::kCab, __LINE__);
@@ -241,14 +241,18 @@ void Jq_CabImpl::Require(const CCabKey& key, CCab::Type type, int line) const {
     if (!KnownKey(key) || GetType(key) != type) Throw(kJq_CabErrType, line);
 }
 
-CMemBlob Jq_CabImpl::GetBinary(const CCabKey& key) const {
+HxUtil::CConstMem Jq_CabImpl::BinaryInPlace(const CCabKey& key) const {
     Require(key, CCab::kBinary, __LINE__);
     int32_t size = 0;
     const void* bytes = Framed(__LINE__, [&] {
         return Hx<TarvCabEntry::GetBinaryProc>(TarvCabEntry::kGetBinary)(host_, key.c_str(), &size);
     });
-    return CMemBlob(static_cast<const uint8_t*>(bytes), bytes && size > 0 ? uint32_t(size) : 0u,
-                    CMemBlob::kStep);
+    return HxUtil::CConstMem(bytes, bytes && size > 0 ? uint32_t(size) : 0u);
+}
+
+CMemBlob Jq_CabImpl::GetBinary(const CCabKey& key) const {
+    const HxUtil::CConstMem bytes = BinaryInPlace(key);
+    return CMemBlob(bytes.Data(), bytes.Size(), CMemBlob::kStep);
 }
 
 int32_t Jq_CabImpl::GetInt(const CCabKey& key) const {

@@ -5,6 +5,7 @@
 #pragma once
 #include "HxUtil/Allocator.h"
 #include "HxUtil/Cab.h"
+#include "HxUtil/ConstMem.h"
 
 #include <TarvCabHFT.h>
 
@@ -44,6 +45,8 @@ public:
     HxUtil::CCab::Iterator End();
 
     HxUtil::CMemBlob GetBinary(const HxUtil::CCabKey& key) const;
+    // The stored bytes themselves, valid until the entry changes.
+    HxUtil::CConstMem BinaryInPlace(const HxUtil::CCabKey& key) const;
     int32_t GetInt(const HxUtil::CCabKey& key) const;
     const char* GetString(const HxUtil::CCabKey& key) const;
     HxUtil::CText GetText(const HxUtil::CCabKey& key) const;

@@ -10,6 +10,8 @@
 #include <TarvDocWindowHFT.h>
 #include <TarvRizOreHFT.h>
 
+#include <openssl/evp.h>
+
 #include <osutil/PrivateFile.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -38,11 +41,36 @@ constexpr size_t kMaxFile = 64u << 20;  // bytes of one attached file
 // next host removes what a killed one left.
 const char kFolderPrefix[] = "tarv-attached-";
 
+// What Open put into the folder as a file: its size and SHA-256 digest, not its bytes.
+struct Kept {
+    uint64_t size = 0;
+    std::string digest;
+};
+
 struct Attached {
     std::string folder;
-    int lock = -1;                           // the folder, held locked while it is in use
-    std::map<std::string, std::string> read; // what Open put into the folder
+    int lock = -1;                    // the folder, held locked while it is in use
+    std::map<std::string, Kept> read; // what Open put into the folder
     bool filled = false;
+};
+
+// A SHA-256 digest of bytes added in pieces; empty when the digest cannot be made.
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr);
+    }
+    void Add(const char* bytes, size_t n) { ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes, n); }
+    std::string Digest() {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!ok_ || !EVP_DigestFinal_ex(ctx_.get(), md, &length)) return {};
+        return std::string(reinterpret_cast<const char*>(md), length);
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+    bool ok_ = false;
 };
 
 // Removes what the folder holds (attached files may carry secrets).
@@ -178,24 +206,24 @@ bool Fill(TarvPDDoc doc, Attached& a) {
             whole = false;
             continue;
         }
-        a.read[name] = std::move(data);
+        Sha256 digest;
+        digest.Add(data.data(), data.size());
+        a.read[name] = Kept{data.size(), digest.Digest()};
     }
     return whole;
 }
 
-// Whether the file holds exactly these bytes; read a block at a time.
-bool Holds(const fsys::path& file, const std::string& bytes) {
+// Whether the file still holds what Open put there: the same size and digest, read a block at
+// a time.
+bool Holds(const fsys::path& file, const Kept& kept) {
     std::error_code ec;
-    if (fsys::file_size(file, ec) != bytes.size() || ec) return false;
+    if (fsys::file_size(file, ec) != kept.size || ec || kept.digest.empty()) return false;
     std::ifstream in(file, std::ios::binary);
+    Sha256 digest;
     char block[1 << 16];
-    for (size_t at = 0; at < bytes.size();) {
-        in.read(block, static_cast<std::streamsize>(std::min(sizeof block, bytes.size() - at)));
-        const auto n = static_cast<size_t>(in.gcount());
-        if (n == 0 || bytes.compare(at, n, block, n) != 0) return false;
-        at += n;
-    }
-    return true;
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        digest.Add(block, static_cast<size_t>(in.gcount()));
+    return !in.bad() && digest.Digest() == kept.digest;
 }
 
 std::string ReadWhole(const fsys::path& file) {
@@ -213,7 +241,7 @@ std::string ReadWhole(const fsys::path& file) {
 // The folder's regular files, by name, that are new or differ from what Open put there; the
 // files left as they were are compared in place, never read whole.
 std::map<std::string, std::string> Changed(const std::string& folder,
-                                           const std::map<std::string, std::string>& read) {
+                                           const std::map<std::string, Kept>& read) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (const auto& e : fsys::directory_iterator(folder, ec)) {

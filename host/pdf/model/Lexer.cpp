@@ -224,6 +224,9 @@ void Lexer::HexString(Token& t) {
     ++p_;
     t.kind = Tok::String;
     t.hex = true;
+    // Sized once: a large string grown a byte at a time would take up to twice its size.
+    const size_t close = d_.find('>', p_);
+    if (close != decltype(d_)::npos) t.text.reserve((close - p_ + 1) / 2);
     int hi = -1;
     while (p_ < d_.size()) {
         unsigned char c = d_[p_++];

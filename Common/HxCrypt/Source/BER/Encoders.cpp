@@ -200,12 +200,33 @@ CEncoderRef newEncoderRef() {
     return CEncoderRef();
 }
 
+namespace {
+// An element whose bytes are already its DER: written, and handed out by encodeToBlob, as
+// the very bytes it was given, shared rather than copied.
+class CEncodedElement : public CUniversalEncoder {
+public:
+    CEncodedElement(CType tag, const HxUtil::CMemBlob& contents, const HxUtil::CMemBlob& whole)
+        : CUniversalEncoder(tag, contents), whole_(whole) {}
+    void write(HxUtil::CMemBlob& out) const override { out.Append(whole_); }
+    const HxUtil::CMemBlob& whole() const { return whole_; }
+
+private:
+    HxUtil::CMemBlob whole_;
+};
+} // namespace
+
 CEncoderRef newEncodedEncoder(const HxUtil::IConstMem& octets) {
     if (octets.Size() == 0) return CEncoderRef();
-    CDecoder d(octets);
-    const CType tag = d.currentRecord();
-    const bool indefinite = d.currentRecord().indefinite();
+    const HxUtil::CMemBlob whole(octets, 64);
+    CDecoder d(whole);
+    const CDecoder::Record record = d.currentRecord();
+    const CType tag = record;
+    const bool indefinite = record.indefinite();
     HxUtil::CMemBlob contents = d.readContents();
+    // One element with a definite length in its shortest header is its own DER.
+    if (!indefinite && record.end() == whole.Size() &&
+        HxUtil::EqualMemBytes(record.encodeHeader(), whole.Data(), record.headerSize))
+        return CEncoderRef(std::make_shared<CEncodedElement>(tag, contents, whole));
     // Written with a definite length, the element ends without its end-of-contents octets
     // (which only an indefinite element may carry).
     if (indefinite) contents.SetLength(contents.Size() - 2);
@@ -220,6 +241,7 @@ public:
     uint32_t encodedSize() const override { return bytes_.Size(); }
     void write(HxUtil::CMemBlob& out) const override { out.Append(bytes_); }
     void writeContents(HxUtil::CMemBlob& out) const override { out.Append(bytes_); }
+    const HxUtil::CMemBlob& bytes() const { return bytes_; }
 
 private:
     HxUtil::CMemBlob bytes_;
@@ -308,6 +330,9 @@ uint32_t encodedLength(const CEncoderRef& ref) {
 }
 
 HxUtil::CMemBlob encodeToBlob(const CEncoderRef& ref) {
+    if (const auto* encoded = dynamic_cast<const CEncodedElement*>(ref.node()))
+        return encoded->whole();
+    if (const auto* verbatim = dynamic_cast<const CVerbatim*>(ref.node())) return verbatim->bytes();
     HxUtil::CMemBlob out(encodedLength(ref), 64);
     writeEncoding(ref, out);
     return out;

@@ -106,6 +106,15 @@ TEST_F(DerEncoderTest, WritesDer) {
          "9F 1F 00"},
         {"tag number 200", [] { return BER::newUniversalEncoder(0x40, 0, 200, Bytes("")); },
          "5F 81 48 00"},
+        {"[1] IMPLICIT over finished octets",
+         [] { return BER::newImplicitTagger(Encoded("04 01 AB"), 1); }, "81 01 AB"},
+        {"[0] EXPLICIT over finished octets",
+         [] { return BER::newExplicitTagger(Encoded("04 01 AB"), 0); }, "A0 03 04 01 AB"},
+        {"finished octets in a SEQUENCE",
+         [] {
+             return Sequence({Encoded("05 00"), Encoded("04 01 AB")});
+         },
+         "30 05 05 00 04 01 AB"},
         {"long form rewritten short", [] { return Encoded("30 81 03 02 01 05"); },
          "30 03 02 01 05"},
         {"octets after the element dropped", [] { return Encoded("04 01 41 FF FF"); }, "04 01 41"},
@@ -172,6 +181,25 @@ TEST_F(DerEncoderTest, FlattenedHoldersCanBeReleased) {
     // A shared child written into two trees.
     const BER::CEncoderRef child = BER::newIntegerEncoder(9);
     EXPECT_EQ(Hex(BER::encodeToBlob(Sequence({child, child}))), "30 06 02 01 09 02 01 09");
+}
+
+// Finished octets that are already DER come back as the very bytes given, shared rather than
+// copied; any other form is written anew, and writing to the result leaves the input alone.
+TEST_F(DerEncoderTest, FinishedDerIsHandedOutSharedOtherFormsAnew) {
+    const std::pair<const char*, bool> cases[] = {
+        {"30 03 02 01 05", true},     {"04 00", true},           {"5F 81 48 00", true},
+        {"30 81 03 02 01 05", false}, {"04 01 41 FF FF", false}, {"30 80 05 00 00 00", false},
+    };
+    for (const auto& [hex, shared] : cases) {
+        SCOPED_TRACE(hex);
+        const HxUtil::CMemBlob in = Bytes(hex);
+        HxUtil::CMemBlob out = BER::encodeToBlob(BER::newEncodedEncoder(in));
+        EXPECT_EQ(out.Value() == in.Value(), shared);
+        out.MakeUnique()[out.Size() - 1] ^= 0xFF;
+        EXPECT_EQ(Hex(in), hex);
+    }
+    const HxUtil::CMemBlob verbatim = Bytes("30 80 05 00 00 00");
+    EXPECT_EQ(BER::encodeToBlob(BER::newVerbatimEncoder(verbatim)).Value(), verbatim.Value());
 }
 
 TEST_F(DerEncoderTest, MalformedFinishedOctetsAreRefused) {

@@ -39,10 +39,23 @@ CSecuritySettingsStore::CSecuritySettingsStore()
 CSecuritySettingsStore::~CSecuritySettingsStore() = default;
 
 bool CSecuritySettingsStore::Merge(const std::string& xml, uint32_t categoryMask) {
+    return MergeParsed(categoryMask, [&](XMLSecuritySettings& file, std::string& why) {
+        return settings::ParseSettingsXML(xml, file, &why);
+    });
+}
+
+bool CSecuritySettingsStore::MergeStream(TarvStream stream, size_t length, uint32_t categoryMask) {
+    return MergeParsed(categoryMask, [&](XMLSecuritySettings& file, std::string& why) {
+        return settings::ParseSettingsStream(stream, length, file, &why);
+    });
+}
+
+bool CSecuritySettingsStore::MergeParsed(
+    uint32_t categoryMask, const std::function<bool(XMLSecuritySettings&, std::string&)>& parse) {
     plain_ = std::make_unique<BasicContainerSetting<ISecuritySettings>>();
     XMLSecuritySettings file(categoryMask, "SecuritySettings");
     std::string why;
-    if (!settings::ParseSettingsXML(xml, file, &why)) {
+    if (!parse(file, why)) {
         ReportSettingsFile("cannot be read: " + why);
         return false;
     }

@@ -200,6 +200,13 @@ void AddXMLMember(IContainerSetting& container, const char* member, const char* 
     parent.addChild(createXMLSetting(container.members[member], element, itemElement));
 }
 
+int32_t ParseXMLStream(TarvStream stream, size_t length, IXMLParseTag& root, std::string* why) {
+    CXMLParser parser(stream, &root, length);
+    const int32_t parsed = parser.parse();
+    if (why) *why = parser.why();
+    return parsed;
+}
+
 int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* why) {
     auto open = HostEntry<TarvFiles::OpenMemStreamProc>(gTarvSupportHFT, TarvFiles::kOpenMemStream);
     auto close = HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
@@ -207,9 +214,7 @@ int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* wh
         HX_HOST_CALL("ParseXMLText", open(xml.data(), static_cast<int32_t>(xml.size())));
     int32_t parsed = 0;
     try {
-        CXMLParser parser(stream, &root, xml.size());
-        parsed = parser.parse();
-        if (why) *why = parser.why();
+        parsed = ParseXMLStream(stream, xml.size(), root, why);
     } catch (...) {
         if (stream) HX_HOST_CALL("ParseXMLText", close(stream));
         throw;
@@ -222,6 +227,13 @@ bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root, std::st
     XMLTag document("");
     document.addChild(&root);
     return ParseXMLText(xml, document, why) == 1;
+}
+
+bool ParseSettingsStream(TarvStream stream, size_t length, XMLSecuritySettings& root,
+                         std::string* why) {
+    XMLTag document("");
+    document.addChild(&root);
+    return ParseXMLStream(stream, length, document, why) == 1;
 }
 
 } // namespace settings

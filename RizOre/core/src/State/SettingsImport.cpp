@@ -16,6 +16,9 @@
 #include <TarvLimits.h>
 #include <TarvRizOreHFT.h>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 const char* const kSource = "PrivRizOreHFT";
@@ -25,6 +28,17 @@ ISettingsImport* gStore = nullptr;
 
 WipedSettingsText::~WipedSettingsText() {
     HxUtil::Cleanse(text.data(), text.size());
+}
+
+bool ISettingsImport::MergeStream(TarvStream stream, size_t length, uint32_t categoryMask) {
+    auto read = HostEntry<TarvFiles::StreamReadProc>(gTarvSupportHFT, TarvFiles::kStreamRead);
+    WipedSettingsText xml;
+    xml.text.reserve(length);
+    char chunk[8192];
+    for (int32_t n; (n = HX_HOST_CALL(kSource, read(stream, chunk, 1, sizeof chunk))) > 0;)
+        xml.text.append(chunk, static_cast<size_t>(n));
+    HxUtil::Cleanse(chunk, sizeof chunk);
+    return Merge(xml.text, categoryMask);
 }
 
 ISettingsImport* SetSettingsImport(ISettingsImport* store) {
@@ -63,40 +77,55 @@ std::string TooLarge(const CHxPathName& path) {
     return "it is " + size + "; the limit of a settings file is " + MiBText(kTarvMaxObjectSize);
 }
 
+// Opens the document's settings file and hands it, with its size, to use; false when there is
+// none or it cannot be read (use raising), with why saying so.  The attached files are closed
+// on every path.
+bool WithSettingsFile(TarvPDDoc doc, std::string& why,
+                      const std::function<void(CHxFile&, uint32_t)>& use) {
+    why.clear();
+    CHxPathName path;
+    if (OpenSettingsAttachment(doc, path) != 0) {
+        why = "the document's attached files cannot be read";
+        return false;
+    }
+    try {
+        if (!path.IsFile()) {
+            why = "the document carries no attached file of that name";
+        } else {
+            CHxFile file;
+            file.Open(path, kTarvFileRead);
+            CHxFileCloseGuard guard{file};
+            const int32_t size = file.GetEOF();
+            if (size <= 0)
+                why = "the file is empty";
+            else if (static_cast<uint32_t>(size) > kTarvMaxObjectSize)
+                why = TooLarge(path);
+            else
+                use(file, static_cast<uint32_t>(size));
+        }
+    } catch (...) {
+        why = "its attached file cannot be read";
+    }
+    HX_HOST_CALL(kSource, HostEntry<TarvAttachedFiles::CloseProc>(
+                              gCoreToolHFT, TarvAttachedFiles::kClose)(doc, path.FileSys()));
+    return why.empty();
+}
+
 } // namespace
 
 bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why) {
     xml.clear();
     std::string reason;
-    CHxPathName path;
-    if (OpenSettingsAttachment(doc, path) != 0) {
-        if (why) *why = "the document's attached files cannot be read";
-        return false;
-    }
-    bool read = false;
-    try {
-        if (path.IsFile()) {
-            CHxFile file;
-            file.ReadAll(path, kTarvMaxObjectSize, xml);
-            read = !xml.empty();
-            if (!read) reason = "the file is empty";
-        } else {
-            reason = "the document carries no attached file of that name";
-        }
-    } catch (const asfileraise_error& e) {
-        read = false;
-        reason = e.Code() == kTarvFileErrTooLarge ? TooLarge(path)
-                                                  : "its attached file cannot be read";
-    } catch (...) {
-        read = false;
-        reason = "its attached file cannot be read";
-    }
+    const bool read = WithSettingsFile(doc, reason, [&](CHxFile& file, uint32_t size) {
+        xml.assign(size, '\0');
+        file.Seek(0);
+        if (file.Read(xml.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+            throw std::runtime_error("short read");
+    });
     if (!read) { // a read cut short leaves no part of the file behind
         HxUtil::Cleanse(xml.data(), xml.size());
         xml.clear();
     }
-    HX_HOST_CALL(kSource, HostEntry<TarvAttachedFiles::CloseProc>(
-                              gCoreToolHFT, TarvAttachedFiles::kClose)(doc, path.FileSys()));
     if (why) *why = reason;
     return read;
 }
@@ -130,11 +159,25 @@ int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk) {
     return ConfirmSettingsImport() ? 2 : 1;
 }
 
-int32_t ApplyImportedSettings(TarvPDDoc doc, std::string& xml, uint32_t mask, uint16_t mayAsk) {
-    const bool merged = gStore && gStore->Merge(xml, mask);
-    HxUtil::Cleanse(xml.data(), xml.size());
-    std::string().swap(xml);
-    if (!merged) return 0;
+bool MergeSettingsFromDocument(TarvPDDoc doc, uint32_t mask, bool& merged, std::string& why) {
+    merged = false;
+    return WithSettingsFile(doc, why, [&](CHxFile& file, uint32_t size) {
+        auto close =
+            HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
+        file.Seek(0);
+        TarvStream stream = file.OpenReadStream(8192);
+        try {
+            merged = gStore && gStore->MergeStream(stream, size, mask);
+        } catch (...) {
+            merged = false;
+            HX_HOST_CALL(kSource, close(stream));
+            throw;
+        }
+        HX_HOST_CALL(kSource, close(stream));
+    });
+}
+
+int32_t ApplyImportedSettings(TarvPDDoc doc, uint16_t mayAsk) {
     int32_t approval = ApproveSettingsImport(doc, mayAsk);
     if (approval == 2 && !gStore->Apply()) return 0;
     return approval;
@@ -143,15 +186,14 @@ int32_t ApplyImportedSettings(TarvPDDoc doc, std::string& xml, uint32_t mask, ui
 extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
                                                 TarvBool32 oneCategory) {
     try {
-        uint32_t mask = oneCategory ? 2 : 255;
-        WipedSettingsText xml;
-        std::string why;
         if (!doc) return 0;
-        if (!LoadSettingsFromDocument(doc, xml.text, &why)) {
+        bool merged = false;
+        std::string why;
+        if (!MergeSettingsFromDocument(doc, oneCategory ? 2 : 255, merged, why)) {
             ReportSettingsFile("cannot be read: " + why);
             return 0;
         }
-        return ApplyImportedSettings(doc, xml.text, mask, mayAsk);
+        return merged ? ApplyImportedSettings(doc, mayAsk) : 0;
     } catch (...) {
         return 0;
     }

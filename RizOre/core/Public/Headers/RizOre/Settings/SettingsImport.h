@@ -4,8 +4,10 @@
 #pragma once
 #include "CHxPathName.h"
 
+#include <TarvFileHFT.h>
 #include <TarvPDModelHFT.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,9 @@ class ISettingsImport {
 public:
     virtual ~ISettingsImport() = default;
     virtual bool Merge(const std::string& xml, uint32_t categoryMask) = 0;
+    // The same of a settings file read from the stream as it is parsed (length: its size, a
+    // hint); by default through its text read whole.
+    virtual bool MergeStream(TarvStream stream, size_t length, uint32_t categoryMask);
     virtual bool Apply() = 0;
 };
 // The store in use (null: nothing can be imported); answers the earlier one.
@@ -43,10 +48,13 @@ bool ConfirmSettingsImport();
 // 0 no document; 2 when the document's certification check answers true; else 0 when asking is
 // not allowed, 2 when the user agrees and 1 when not.
 int32_t ApproveSettingsImport(TarvPDDoc doc, uint16_t mayAsk);
-// Merges the text into the settings and, when anything was set and it is approved, applies it;
-// 0 when nothing was set or an approved import wrote nothing, else the approval.  The text is
-// wiped and let go of once merged: the settings hold what it carried.
-int32_t ApplyImportedSettings(TarvPDDoc doc, std::string& xml, uint32_t mask, uint16_t mayAsk);
+// Merges the document's settings file into the settings, read from the attached file as it is
+// parsed, never held whole; false when the file cannot be read, with why saying so, else true
+// with merged telling whether anything was set.
+bool MergeSettingsFromDocument(TarvPDDoc doc, uint32_t mask, bool& merged, std::string& why);
+// When it is approved, applies what was merged; 0 when an approved import wrote nothing, else
+// the approval.
+int32_t ApplyImportedSettings(TarvPDDoc doc, uint16_t mayAsk);
 // "PrivRizOreHFT" entry 5: 0 nothing imported, 1 declined, 2 imported; never throws.
 extern "C" int32_t PrivRizOreHFT_ImportSettings(TarvPDDoc doc, uint16_t mayAsk,
                                                 TarvBool32 oneCategory);

@@ -167,10 +167,16 @@ namespace settings {
 // The member's element made by the XML factory, added as a child of parent.
 void AddXMLMember(IContainerSetting& container, const char* member, const char* element,
                   XMLTag& parent, const char* itemElement = "");
-// Parses the text with root standing for the document (through a read stream over the bytes);
+// Parses what the stream reads (length: its size, a hint) with root standing for the document;
 // the parser's answer; why, when given, receives the parser's reason for a 0.
+int32_t ParseXMLStream(TarvStream stream, size_t length, IXMLParseTag& root,
+                       std::string* why = nullptr);
+// The same of the text (through a read stream over the bytes).
 int32_t ParseXMLText(const std::string& xml, IXMLParseTag& root, std::string* why = nullptr);
 // Parses the text into an XML root under a document element; true when parsing answered 1.
 bool ParseSettingsXML(const std::string& xml, XMLSecuritySettings& root,
                       std::string* why = nullptr);
+// The same of what the stream reads.
+bool ParseSettingsStream(TarvStream stream, size_t length, XMLSecuritySettings& root,
+                         std::string* why = nullptr);
 } // namespace settings
