@@ -156,10 +156,10 @@ void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
     request->loginState = state <= HxPKI::kLoggedInAuthorized ? 1
                           : state == HxPKI::kNeedsPassword    ? 2
                                                               : 3;
-    SetLastUsedCredential(*currentID_, request->sigType == 2 ? kUseCertify : kUseSign);
-    // The signing session needs the ID's key: an ID still locked is reported (word 7) and
-    // prepared only once it is logged in.
-    if (request->loginState == 1) PrepareSigning(request);
+    SetLastUsedCredential(*currentID_, kUseSign);
+    // A locked ID is prepared too: its key is read only when the value is made, and the
+    // signing dialog that asks for the password prepares the session again.
+    PrepareSigning(request);
 }
 
 int32_t CQvkHandlerEngineImpl::LoginAndPrepareSigning(SigningRequest* request, bool certify,

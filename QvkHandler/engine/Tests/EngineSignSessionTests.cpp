@@ -288,6 +288,39 @@ TEST_F(EngineSignSession, AnIDRemovedAfterThePreparationSignsNothing) {
     EXPECT_EQ(engine->PerformOperation(3), 1);
 }
 
+// The signing ID is reported with its login state and prepared whatever that state is (the
+// signing dialog asks for a missing password later); it becomes the last used for signing,
+// for a certification too.
+TEST_F(EngineSignSession, ALockedSignerIsReportedAndStillPrepared) {
+    struct Case {
+        const char* password;
+        uint32_t sigType;
+        uint32_t loginState;
+    } cases[] = {{"user-pass", 0, 1}, {"", 0, 2}, {"wrong", 0, 2}, {"", 2, 2}, {"user-pass", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("password \"") + c.password + "\" type " + std::to_string(c.sigType));
+        NewEngine(true);
+        engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+        ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+        ASSERT_EQ(Current(), "user");
+        for (int32_t use : {QvkHandler::kUseSign, QvkHandler::kUseCertify})
+            engine->SetLastUsedCredential(IDOf("policy"), use);
+        Request r(2, 3, c.password);
+        r.rec.sigType = c.sigType;
+        ASSERT_EQ(auth(engine.get(), &r.rec), 1) << Exception();
+        EXPECT_EQ(r.rec.status, 1u);
+        EXPECT_EQ(r.rec.loginState, c.loginState);
+        EXPECT_NE(engine->Context().GetActiveSigSession(), nullptr) << "the session is prepared";
+        ASSERT_TRUE(r.certificates.HasKey(0));
+        const HxUtil::CMemBlob first = r.certificates.GetBinary(0);
+        EXPECT_EQ(Hex(first.Data(), first.Size()), CertHex("user"));
+        EXPECT_EQ(r.properties.GetInt("PDFMinorVersion", 0), 6);
+        EXPECT_TRUE(engine->IsStoredLastUsedCredential(IDOf("user"), QvkHandler::kUseSign));
+        EXPECT_FALSE(engine->IsStoredLastUsedCredential(IDOf("user"), QvkHandler::kUseCertify));
+        EXPECT_EQ(engine->PerformOperation(3), 1);
+    }
+}
+
 // The signing dialog's login of the chosen ID: typed, prompted (three attempts at most) or
 // refused; only a logged-in ID becomes the signer, and the last used for the dialog's use.
 TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
