@@ -387,6 +387,20 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     const auto& runs = QvkHandler::RecordingWorkflowDriver::Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].title, QvkHandler::ResourceText("IDS_CDW_ACCESS_ENCRYPTED_TITLE"));
+
+    // As the signing ID, the logged-out account logs in through its workflow only when the
+    // signature layer's password login may show it, titled for authentication; the cancelled
+    // workflow leaves it logged out and the login fails.
+    ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+    ASSERT_NE(engine->CurrentID(), nullptr);
+    auto loginWithPassword = TarvCallbackProc<TarvHandlerLoginWithPasswordProc>(rec.loginWithPassword);
+    QvkHandler::RecordingWorkflowDriver::ClearRuns();
+    EXPECT_EQ(loginWithPassword(engine.get(), nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(QvkHandler::RecordingWorkflowDriver::Runs().empty());
+    EXPECT_EQ(loginWithPassword(engine.get(), nullptr, nullptr, 1), 0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].title, QvkHandler::ResourceText("IDS_CDW_AUTHENTICATE_TITLE"));
+    end(engine.get(), 3);
 }
 
 // The signature layer's opener hands the default handler's record the same request the engine
