@@ -22,6 +22,7 @@
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
 
+#include <HxAuth/AuthException.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
@@ -166,7 +167,12 @@ int32_t CQvkHandlerEngineImpl::LoginAndPrepareSigning(SigningRequest* request, b
                                                       const HxPKI::Credential& chosen,
                                                       const osutil::SecretBytes& password) {
     HxPKI::Credential id(chosen);
-    const uint32_t state = LoginDigitalID(id, password, "", true);
+    uint32_t state = HxPKI::kLoggedOut;
+    try {
+        state = LoginDigitalID(id, password, "", true);
+    } catch (const HxAuth::AuthException&) {
+        return 0; // the server refused the ID's workflow: nothing changes
+    }
     if (state > HxPKI::kLoggedInAuthorized) return 0;
     SetLastUsedCredential(id, certify ? kUseCertify : kUseSign);
     currentID_ = std::make_unique<HxPKI::Credential>(id);
