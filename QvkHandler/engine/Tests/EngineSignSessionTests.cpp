@@ -8,13 +8,16 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "CSubPluginPrefs.h"
+#include "EmptyCredProvider.h"
 
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Sessions.h>
 #include <HxUtil/Exception.h>
+#include <QvkHandler/SigningIDServices.h>
 
 #include "HostTestUser.h"
 
+#include <algorithm>
 #include <optional>
 
 
@@ -437,3 +440,84 @@ TEST_F(EngineSignSession, TheEndOfASessionReportsItsPropertyErrors) {
                   session);
     }
 }
+
+namespace {
+
+// An ID of a token whose login state can no longer be read once it is listed (the token went
+// away).
+class GoneTokenID : public HxPKI::ICredential {
+public:
+    HxUtil::CMemBlob GetCertificate() override {
+        return HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size()));
+    }
+    HxUtil::CText GetName() override { return HxUtil::CText("Gone token"); }
+    HxUtil::CText GetDisplayName() override { return HxUtil::CText("Gone token"); }
+    const char* GetType() override { return "PKCS11"; }
+    HxUtil::CText GetLocation() override { return HxUtil::CText(); }
+    HxCrypt::CAlgorithmID GetKeyAlgorithm() override { return HxCrypt::CAlgorithmID(); }
+    uint32_t GetLoginState() override {
+        if (gone) throw HxUtil::SimpleException(0x10000001u, "EngineTests", __LINE__);
+        return HxPKI::kNeedsPassword;
+    }
+    uint32_t Logout() override { return GetLoginState(); }
+    uint32_t PrepareLogin(bool) override { return GetLoginState(); }
+
+    std::string der;
+    bool gone = false;
+};
+
+class GoneTokenProvider : public tarv::testing::EmptyCredProvider {
+public:
+    GoneTokenProvider() : EmptyCredProvider("Test_GoneToken") {}
+    bool HasSession(HxUtil::MultiSession&) override { return true; }
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return At(ids.begin()); }
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return At(ids.end()); }
+
+    std::vector<GoneTokenID> ids = std::vector<GoneTokenID>(1);
+
+private:
+    using It = std::vector<GoneTokenID>::iterator;
+    static HxPKI::CredPosition At(It it) {
+        return HxPKI::CredPosition(new HxUtil::CSTLIterator<HxPKI::ICredential, It>(it));
+    }
+};
+
+// The provider outlives the engines of the case (the registry forgets it when the providers
+// shut down).
+class SigningListWithAGoneToken : public EngineSignSession {
+protected:
+    GoneTokenProvider token;
+};
+
+// The signing dialog's list leaves out an ID whose entry cannot be made and says so once;
+// the other IDs are listed.
+TEST_F(SigningListWithAGoneToken, AnIDWhoseEntryCannotBeMadeIsLeftOutWithOneAlert) {
+    namespace ui = tarv::host::ui;
+    token.ids[0].der = ReadFile(ids.Path("stranger.der"));
+    engine->DigitalIDs(); // the providers up
+    token.Register();
+    NewEngine(true);
+    ASSERT_EQ(begin(engine.get(), nullptr, 1, 0, 0, 1), 1) << Exception();
+    auto list = [&] {
+        SigningWorkflowRequest request;
+        request.context = static_cast<CQvkHandlerEngine*>(engine.get());
+        std::vector<std::string> names;
+        QvkHandler_ListSigningIDs(
+            request, [&](const SigningWorkflow::DigitalID& id) { names.push_back(ToUtf8(id.name)); },
+            false);
+        return names;
+    };
+    const std::vector<std::string> all = list();
+    ASSERT_NE(std::find(all.begin(), all.end(), "Gone token"), all.end());
+    const size_t shown = ui::Alerts().size();
+    token.ids[0].gone = true;
+    ui::SetScript(ui::Script().Alert("The digital ID has problems").Button(1));
+    std::vector<std::string> left = all;
+    left.erase(std::find(left.begin(), left.end(), "Gone token"));
+    EXPECT_EQ(list(), left);
+    EXPECT_EQ(ui::Alerts().size(), shown + 1);
+    EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+    EXPECT_EQ(engine->PerformOperation(1), 1);
+}
+
+} // namespace
