@@ -185,6 +185,16 @@ TEST_F(PolicyStore, ADeleteTheHandlerRefusesKeepsThePolicy) {
     EXPECT_THROW(SecPolicy_Delete(Store(), "unknown"), general_error);
 }
 
+// The copy a new certificate security starts from: the stored policy loaded on demand, which
+// the copy's changes leave alone; an unknown identifier raises.
+TEST_F(PolicyStore, APolicyCopyLeavesTheStoredPolicyAlone) {
+    CHxCab copy = SecPolicy_GetPolicyCopy(Store(), "SP_PKI_default");
+    EXPECT_EQ(copy.GetAtom("SP_Handler", 0), Atom("Orvane.RizOre"));
+    copy.PutBool("SP_IsTemporary", true);
+    EXPECT_FALSE(SecPolicy_Find(Store(), "SP_PKI_default")->GetBool("SP_IsTemporary", false));
+    EXPECT_THROW(SecPolicy_GetPolicyCopy(Store(), "unknown"), general_error);
+}
+
 TEST_F(PolicyStore, TheServerHandlerAnswersItsReservedId) {
     SPHandlerProcs* h = SecPolicy_HandlerFor(Store(), "orvane_secure_for_recipients");
     ASSERT_NE(h, nullptr);

@@ -309,6 +309,10 @@ bool CQvkHandlerEngineImpl::LoginWithPassword(void*, TarvCab parameters, bool in
         const osutil::SecretBytes password = SecretEntry(cab, "password");
         if (!password.empty()) state = LoginWith(id, password);
         if (state == HxPKI::kNeedsNoPassword && interactive) state = id.LoginWithoutPassword();
+    } else if ((state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs) && interactive) {
+        // The ID's own authentication workflow (a roaming account's), then its state again.
+        Loginator().Login(id, 0);
+        state = id.GetLoginState();
     }
     return LoggedIn(state);
 }

@@ -22,6 +22,7 @@
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigParser.h>
 
+#include <HxAuth/AuthException.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 
@@ -156,17 +157,22 @@ void CQvkHandlerEngineImpl::AuthenticateSigner(SigningRequest* request) {
     request->loginState = state <= HxPKI::kLoggedInAuthorized ? 1
                           : state == HxPKI::kNeedsPassword    ? 2
                                                               : 3;
-    SetLastUsedCredential(*currentID_, request->sigType == 2 ? kUseCertify : kUseSign);
-    // The signing session needs the ID's key: an ID still locked is reported (word 7) and
-    // prepared only once it is logged in.
-    if (request->loginState == 1) PrepareSigning(request);
+    SetLastUsedCredential(*currentID_, kUseSign);
+    // A locked ID is prepared too: its key is read only when the value is made, and the
+    // signing dialog that asks for the password prepares the session again.
+    PrepareSigning(request);
 }
 
 int32_t CQvkHandlerEngineImpl::LoginAndPrepareSigning(SigningRequest* request, bool certify,
                                                       const HxPKI::Credential& chosen,
                                                       const osutil::SecretBytes& password) {
     HxPKI::Credential id(chosen);
-    const uint32_t state = LoginDigitalID(id, password, "", true);
+    uint32_t state = HxPKI::kLoggedOut;
+    try {
+        state = LoginDigitalID(id, password, "", true);
+    } catch (const HxAuth::AuthException&) {
+        return 0; // the server refused the ID's workflow: nothing changes
+    }
     if (state > HxPKI::kLoggedInAuthorized) return 0;
     SetLastUsedCredential(id, certify ? kUseCertify : kUseSign);
     currentID_ = std::make_unique<HxPKI::Credential>(id);

@@ -5,6 +5,7 @@
 #include <QvkHandler/Engine.h>
 #include <QvkHandler/Workflows.h>
 
+#include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
 namespace {
@@ -28,16 +29,27 @@ void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
                                const SigningWorkflow::DigitalIDSink& sink, bool refresh) {
     CQvkHandlerEngineImpl* engine = EngineOf(request);
     if (!engine) return;
+    // An ID whose entry cannot be made (its token went away) is left out, and the user told
+    // once.
+    bool skipped = false;
     for (HxPKI::Credential& id : engine->FillSigningCandidates(Certifies(request), refresh)) {
         SigningWorkflow::DigitalID out;
-        out.certificate = id.GetCertificate();
-        out.name = TextOf(id.GetDisplayName());
-        uint32_t state = id.GetLoginState();
-        if (state == HxPKI::kLoggedOut) state = id.PrepareLogin(false);
-        out.needsPassword = state == HxPKI::kNeedsPassword ? 1 : 0;
+        try {
+            out.certificate = id.GetCertificate();
+            out.name = TextOf(id.GetDisplayName());
+            uint32_t state = id.GetLoginState();
+            if (state == HxPKI::kLoggedOut) state = id.PrepareLogin(false);
+            out.needsPassword = state == HxPKI::kNeedsPassword ? 1 : 0;
+        } catch (const HxUtil::ChainedException&) {
+            skipped = true;
+            continue;
+        }
         out.credential = std::make_shared<HxPKI::Credential>(id);
         sink(out);
     }
+    if (skipped)
+        ShowNoteAlert(QvkHandler::QvkHandlerWorkflows_UIContextForDocument(request.document),
+                      "IDS_GSP_IDErrors");
 }
 
 int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,

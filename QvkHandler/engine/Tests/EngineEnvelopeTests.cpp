@@ -10,6 +10,7 @@
 #include "EngineInternal.h"
 #include "SecretForms.h"
 
+#include <HxAuth/AuthException.h>
 #include <RizOre/CRizOreCrypt.h>
 #include <TarvSupportHFT.h>
 
@@ -311,6 +312,16 @@ TEST_F(EngineEnvelope, EveryProviderIsRefreshedOnceForAnEnvelopeNoIDMatches) {
 
 namespace {
 
+// A login workflow whose server refuses the exchange while it runs.
+struct RefusedWorkflow : QvkHandler::RecordingWorkflowDriver {
+    using RecordingWorkflowDriver::RecordingWorkflowDriver;
+    int32_t run() override { throw HxAuth::AuthException(0x11000003, "refused", "EngineTests", 1); }
+    static std::unique_ptr<HxUtil::IWorkflowDriver> Make(bool, HxUtil::MultiSession* context,
+                                                         const std::string& title) {
+        return std::make_unique<RefusedWorkflow>("refused", context, title);
+    }
+};
+
 // The roaming account of the test peer's user, logged in with PLAIN through login code 1 (as a
 // script's login does): an envelope openssl made for the user's certificate opens through the
 // server's Decrypt, which the peer logged, without a dialog; the host's call log holds neither
@@ -387,6 +398,31 @@ TEST_F(EngineEnvelope, ARoamingIDOpensAnEnvelopeThroughTheServer) {
     const auto& runs = QvkHandler::RecordingWorkflowDriver::Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].title, QvkHandler::ResourceText("IDS_CDW_ACCESS_ENCRYPTED_TITLE"));
+
+    // As the signing ID, the logged-out account logs in through its workflow only when the
+    // signature layer's password login may show it, titled for authentication; the cancelled
+    // workflow leaves it logged out and the login fails.
+    ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+    ASSERT_NE(engine->CurrentID(), nullptr);
+    auto loginWithPassword = TarvCallbackProc<TarvHandlerLoginWithPasswordProc>(rec.loginWithPassword);
+    QvkHandler::RecordingWorkflowDriver::ClearRuns();
+    EXPECT_EQ(loginWithPassword(engine.get(), nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(QvkHandler::RecordingWorkflowDriver::Runs().empty());
+    EXPECT_EQ(loginWithPassword(engine.get(), nullptr, nullptr, 1), 0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].title, QvkHandler::ResourceText("IDS_CDW_AUTHENTICATE_TITLE"));
+    // The signing dialog's login of the account: a workflow the server refuses answers 0 and
+    // leaves the signing ID and the request as they were.
+    QvkHandler::SetLoginDriverMaker(&RefusedWorkflow::Make);
+    const HxPKI::Credential account = *engine->CurrentID();
+    SignerRequest signer(2, 3, "");
+    EXPECT_EQ(engine->LoginAndPrepareSigning(&signer.rec, false, account, osutil::SecretBytes()), 0)
+        << Exception();
+    QvkHandler::SetLoginDriverMaker(nullptr);
+    ASSERT_NE(engine->CurrentID(), nullptr);
+    EXPECT_TRUE(HxPKI::IsSameCredential(*engine->CurrentID(), account));
+    EXPECT_FALSE(signer.certificates.HasKey(0)) << "nothing prepared";
+    end(engine.get(), 3);
 }
 
 // The signature layer's opener hands the default handler's record the same request the engine

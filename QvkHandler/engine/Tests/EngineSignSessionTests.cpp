@@ -8,13 +8,16 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "CSubPluginPrefs.h"
+#include "EmptyCredProvider.h"
 
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Sessions.h>
 #include <HxUtil/Exception.h>
+#include <QvkHandler/SigningIDServices.h>
 
 #include "HostTestUser.h"
 
+#include <algorithm>
 #include <optional>
 
 
@@ -288,6 +291,39 @@ TEST_F(EngineSignSession, AnIDRemovedAfterThePreparationSignsNothing) {
     EXPECT_EQ(engine->PerformOperation(3), 1);
 }
 
+// The signing ID is reported with its login state and prepared whatever that state is (the
+// signing dialog asks for a missing password later); it becomes the last used for signing,
+// for a certification too.
+TEST_F(EngineSignSession, ALockedSignerIsReportedAndStillPrepared) {
+    struct Case {
+        const char* password;
+        uint32_t sigType;
+        uint32_t loginState;
+    } cases[] = {{"user-pass", 0, 1}, {"", 0, 2}, {"wrong", 0, 2}, {"", 2, 2}, {"user-pass", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("password \"") + c.password + "\" type " + std::to_string(c.sigType));
+        NewEngine(true);
+        engine->SetDefaultCredential(IDOf("user"), QvkHandler::kUseSign);
+        ASSERT_EQ(begin(engine.get(), nullptr, 3, 0, 0, 0), 1) << Exception();
+        ASSERT_EQ(Current(), "user");
+        for (int32_t use : {QvkHandler::kUseSign, QvkHandler::kUseCertify})
+            engine->SetLastUsedCredential(IDOf("policy"), use);
+        Request r(2, 3, c.password);
+        r.rec.sigType = c.sigType;
+        ASSERT_EQ(auth(engine.get(), &r.rec), 1) << Exception();
+        EXPECT_EQ(r.rec.status, 1u);
+        EXPECT_EQ(r.rec.loginState, c.loginState);
+        EXPECT_NE(engine->Context().GetActiveSigSession(), nullptr) << "the session is prepared";
+        ASSERT_TRUE(r.certificates.HasKey(0));
+        const HxUtil::CMemBlob first = r.certificates.GetBinary(0);
+        EXPECT_EQ(Hex(first.Data(), first.Size()), CertHex("user"));
+        EXPECT_EQ(r.properties.GetInt("PDFMinorVersion", 0), 6);
+        EXPECT_TRUE(engine->IsStoredLastUsedCredential(IDOf("user"), QvkHandler::kUseSign));
+        EXPECT_FALSE(engine->IsStoredLastUsedCredential(IDOf("user"), QvkHandler::kUseCertify));
+        EXPECT_EQ(engine->PerformOperation(3), 1);
+    }
+}
+
 // The signing dialog's login of the chosen ID: typed, prompted (three attempts at most) or
 // refused; only a logged-in ID becomes the signer, and the last used for the dialog's use.
 TEST_F(EngineSignSession, TheDialogsChosenIDSignsOnceLoggedIn) {
@@ -404,3 +440,84 @@ TEST_F(EngineSignSession, TheEndOfASessionReportsItsPropertyErrors) {
                   session);
     }
 }
+
+namespace {
+
+// An ID of a token whose login state can no longer be read once it is listed (the token went
+// away).
+class GoneTokenID : public HxPKI::ICredential {
+public:
+    HxUtil::CMemBlob GetCertificate() override {
+        return HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size()));
+    }
+    HxUtil::CText GetName() override { return HxUtil::CText("Gone token"); }
+    HxUtil::CText GetDisplayName() override { return HxUtil::CText("Gone token"); }
+    const char* GetType() override { return "PKCS11"; }
+    HxUtil::CText GetLocation() override { return HxUtil::CText(); }
+    HxCrypt::CAlgorithmID GetKeyAlgorithm() override { return HxCrypt::CAlgorithmID(); }
+    uint32_t GetLoginState() override {
+        if (gone) throw HxUtil::SimpleException(0x10000001u, "EngineTests", __LINE__);
+        return HxPKI::kNeedsPassword;
+    }
+    uint32_t Logout() override { return GetLoginState(); }
+    uint32_t PrepareLogin(bool) override { return GetLoginState(); }
+
+    std::string der;
+    bool gone = false;
+};
+
+class GoneTokenProvider : public tarv::testing::EmptyCredProvider {
+public:
+    GoneTokenProvider() : EmptyCredProvider("Test_GoneToken") {}
+    bool HasSession(HxUtil::MultiSession&) override { return true; }
+    HxPKI::CredPosition CredentialsBegin(HxUtil::MultiSession&) override { return At(ids.begin()); }
+    HxPKI::CredPosition CredentialsEnd(HxUtil::MultiSession&) override { return At(ids.end()); }
+
+    std::vector<GoneTokenID> ids = std::vector<GoneTokenID>(1);
+
+private:
+    using It = std::vector<GoneTokenID>::iterator;
+    static HxPKI::CredPosition At(It it) {
+        return HxPKI::CredPosition(new HxUtil::CSTLIterator<HxPKI::ICredential, It>(it));
+    }
+};
+
+// The provider outlives the engines of the case (the registry forgets it when the providers
+// shut down).
+class SigningListWithAGoneToken : public EngineSignSession {
+protected:
+    GoneTokenProvider token;
+};
+
+// The signing dialog's list leaves out an ID whose entry cannot be made and says so once;
+// the other IDs are listed.
+TEST_F(SigningListWithAGoneToken, AnIDWhoseEntryCannotBeMadeIsLeftOutWithOneAlert) {
+    namespace ui = tarv::host::ui;
+    token.ids[0].der = ReadFile(ids.Path("stranger.der"));
+    engine->DigitalIDs(); // the providers up
+    token.Register();
+    NewEngine(true);
+    ASSERT_EQ(begin(engine.get(), nullptr, 1, 0, 0, 1), 1) << Exception();
+    auto list = [&] {
+        SigningWorkflowRequest request;
+        request.context = static_cast<CQvkHandlerEngine*>(engine.get());
+        std::vector<std::string> names;
+        QvkHandler_ListSigningIDs(
+            request, [&](const SigningWorkflow::DigitalID& id) { names.push_back(ToUtf8(id.name)); },
+            false);
+        return names;
+    };
+    const std::vector<std::string> all = list();
+    ASSERT_NE(std::find(all.begin(), all.end(), "Gone token"), all.end());
+    const size_t shown = ui::Alerts().size();
+    token.ids[0].gone = true;
+    ui::SetScript(ui::Script().Alert("The digital ID has problems").Button(1));
+    std::vector<std::string> left = all;
+    left.erase(std::find(left.begin(), left.end(), "Gone token"));
+    EXPECT_EQ(list(), left);
+    EXPECT_EQ(ui::Alerts().size(), shown + 1);
+    EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+    EXPECT_EQ(engine->PerformOperation(1), 1);
+}
+
+} // namespace

@@ -124,6 +124,49 @@ TEST_F(CryptHandlerTest, TheCustomisedSecurityDataIsTakenOutOnce) {
     Batch<BatchFinishProc>(8)(params.Cab());
 }
 
+// The built-in certificate policy as the policy store hands out its copy.
+CHxCab StoredDefaultPolicy() {
+    CHxCab policy;
+    policy.PutString("SP_Id", "SP_PKI_default");
+    policy.PutText("SP_Name", CHxText("Certificate Security", TextEncoding::PDFText).Text());
+    policy.PutBool("SP_IsTemporary", false);
+    policy.PutAtom("SP_Handler", QelAtom("Orvane.RizOre"));
+    return policy;
+}
+
+// Preparing a batch whose parameters hold no security starts the wizard from a copy of the
+// stored default certificate policy (temporary, immediate) that edits a new security data in
+// place; without the policy subsystem from a policy of this handler alone.
+TEST_F(CryptHandlerTest, APreparationWithoutSecurityStartsFromTheStoredDefaultPolicy) {
+    struct Case {
+        DefaultCertificatePolicyProc stored;
+        const char* id; // the "SP_Id" the wizard is given, "" none
+    } cases[] = {{&StoredDefaultPolicy, "SP_PKI_default"}, {nullptr, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SetDefaultCertificatePolicy(c.stored);
+        std::string id;
+        bool temporary = false, immediate = false, live = false;
+        SetCertificatePolicyWizard([&](CHxCab& policy) {
+            id = policy.HasKey("SP_Id") ? std::string(policy.GetString("SP_Id")) : "";
+            temporary = policy.GetBool("SP_IsTemporary", false);
+            immediate = policy.GetBool("SP_IsImmediate", false);
+            EXPECT_EQ(policy.GetAtom("SP_Handler", kTarvNullAtom), QelAtom("Orvane.RizOre"));
+            CHxCab data = policy.GetCab("SP_HandlerData");
+            live = Pointer(data, "LiveSecurityData", "SecurityData*") != nullptr;
+            return false; // cancelled
+        });
+        CHxCab params;
+        EXPECT_EQ(Batch<BatchPrepareProc>(7)(params.Cab()), 0);
+        SetDefaultCertificatePolicy(nullptr);
+        EXPECT_EQ(id, c.id);
+        EXPECT_TRUE(temporary);
+        EXPECT_TRUE(immediate);
+        EXPECT_TRUE(live);
+        EXPECT_FALSE(params.HasKey("SecurityData"));
+    }
+}
+
 TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
     ui::Script script = ui::ParseScript("alert \"not among the recipients\"\n    press 1\n");
     ui::SetScript(script);

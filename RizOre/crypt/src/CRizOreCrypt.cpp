@@ -330,6 +330,9 @@ void SetCertificatePolicyWizard(CertificatePolicyWizard wizard) {
 void SetRecipientsDialog(RecipientsDialogProc dialog) {
     RecipientsDialog() = std::move(dialog);
 }
+void SetDefaultCertificatePolicy(DefaultCertificatePolicyProc policy) {
+    DefaultPolicy() = std::move(policy);
+}
 void SetDocumentHandlerKeeper(DocumentHandlerKeeper keeper) {
     Keeper() = std::move(keeper);
 }

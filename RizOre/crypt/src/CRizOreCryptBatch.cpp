@@ -243,7 +243,7 @@ int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
                 (HostEntry<TarvCabEntry::PutPointerProc>(gHxExtraHFT, TarvCabEntry::kPutPointer)(
                      data.Cab(), "LiveSecurityData", kSecurityDataType, sd.get(), nullptr),
                  0));
-            CHxCab policy = PolicyCabinet();
+            CHxCab policy = DefaultCertificatePolicy();
             policy.PutCab("SP_HandlerData", data.Handover());
             if (!RunWizard(policy)) return int32_t(0);
         } else if (CRizOreCrypt_HasEmptyRecipientList(*sd)) {

@@ -24,6 +24,10 @@ RecipientsDialogProc& RecipientsDialog() {
     static RecipientsDialogProc d;
     return d;
 }
+DefaultCertificatePolicyProc& DefaultPolicy() {
+    static DefaultCertificatePolicyProc p;
+    return p;
+}
 
 DocumentHandlerKeeper& Keeper() {
     static DocumentHandlerKeeper k;
@@ -202,6 +206,14 @@ CHxCab PolicyCabinet() {
     policy.PutBool("SP_IsTemporary", true);
     policy.PutBool("SP_IsImmediate", true);
     policy.PutAtom("SP_Handler", HandlerAtom());
+    return policy;
+}
+
+CHxCab DefaultCertificatePolicy() {
+    if (!DefaultPolicy()) return PolicyCabinet();
+    CHxCab policy = DefaultPolicy()();
+    policy.PutBool("SP_IsTemporary", true);
+    policy.PutBool("SP_IsImmediate", true);
     return policy;
 }
 

@@ -39,6 +39,7 @@ inline constexpr const char* kSecurityDataType = "SecurityData*";
 
 CertificatePolicyWizard& Wizard();
 RecipientsDialogProc& RecipientsDialog();
+DefaultCertificatePolicyProc& DefaultPolicy();
 DocumentHandlerKeeper& Keeper();
 // Keeps handler as the one of doc's record (nothing without a document, handler or keeper; a
 // record that cannot be had keeps nothing).
@@ -75,6 +76,9 @@ void* CopyToHostBlock(const HxCrypt::CSecData& key);
 void MarkUserAborted(CHxCab& params);
 TarvPDDoc DocOfQel(TarvQelDoc qel);
 CHxCab PolicyCabinet();
+// The stored default certificate policy, temporary and immediate, as a wizard starts from it;
+// until the policy subsystem supplies it, PolicyCabinet.
+CHxCab DefaultCertificatePolicy();
 bool RunWizard(CHxCab& policy);
 
 // The encryption side and the batch sequence (CRizOreCryptBatch.cpp).

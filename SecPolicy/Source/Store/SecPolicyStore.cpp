@@ -184,6 +184,11 @@ CHxCab* SecPolicy_Find(CSecPolicyStore& store, const std::string& id) {
     return it == store.policies.end() ? nullptr : &it->second.Cab();
 }
 
+CHxCab SecPolicy_GetPolicyCopy(CSecPolicyStore& store, const std::string& id) {
+    EnsureLoaded(store);
+    return CHxCab(StoredOrThrow(store, id, __LINE__).Cab());
+}
+
 CHxCab SecPolicy_GetPolicies(CSecPolicyStore& store, const CHxCab& filter) {
     EnsureLoaded(store);
     try {

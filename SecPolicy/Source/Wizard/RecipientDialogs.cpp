@@ -363,6 +363,8 @@ void SecPolicy_InstallCertificateWizard() {
         }
         return true;
     });
+    SetDefaultCertificatePolicy(
+        [] { return SecPolicy_GetPolicyCopy(SecPolicy_GetPolicyStore(), kPkiDefaultId); });
     SetRecipientsDialog([](RecipientList& list) {
         CHxCab options;
         options.PutText("cNote", CHxText(Ids("IDS_SP_RECIPIENTS_NOTE")).Text());
@@ -372,6 +374,7 @@ void SecPolicy_InstallCertificateWizard() {
 
 void SecPolicy_RemoveCertificateWizard() {
     SetCertificatePolicyWizard(nullptr);
+    SetDefaultCertificatePolicy(nullptr);
     SetRecipientsDialog(nullptr);
 }
 

@@ -64,6 +64,9 @@ SPHandlerProcs* SecPolicy_HandlerFor(CSecPolicyStore& store, const std::string& 
 SPHandlerProcs* SecPolicy_FindReservingHandler(CSecPolicyStore& store, const std::string& id);
 // The stored policy of that identifier (without loading), or null.
 CHxCab* SecPolicy_Find(CSecPolicyStore& store, const std::string& id);
+// A copy of the stored policy of that identifier, the store loaded first; general_error when
+// there is none.
+CHxCab SecPolicy_GetPolicyCopy(CSecPolicyStore& store, const std::string& id);
 
 void SecPolicy_LoadFavorites(CSecPolicyPrefs& prefs, CHxCab& out);
 // Entries of kept (favourites of policies whose handler failed in this reload) are written

@@ -24,6 +24,10 @@ void SetCertificatePolicyWizard(CertificatePolicyWizard wizard);
 // subsystem supplies one, it counts as cancelled.
 using RecipientsDialogProc = std::function<bool(RecipientList& list)>;
 void SetRecipientsDialog(RecipientsDialogProc dialog);
+// A copy of the stored default certificate policy ("SP_PKI_default"), which a new security is
+// chosen from.  Until the policy subsystem supplies it, a policy of this handler alone.
+using DefaultCertificatePolicyProc = std::function<CHxCab()>;
+void SetDefaultCertificatePolicy(DefaultCertificatePolicyProc policy);
 
 // Where the signature layer keeps, in its record of a document, the security handler that
 // opened (or will open) the document, with the handler's engine; opened is true when the
