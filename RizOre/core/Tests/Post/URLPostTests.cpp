@@ -280,4 +280,24 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
     unsetenv("TMPDIR");
 }
 
+// A temporary folder whose name is outside ASCII holds the page beside its reserved file.
+TEST_F(URLPost, TheAutoPostPageIsWrittenInATemporaryFolderOutsideAscii) {
+    const std::string tmp = Path("Prüfung");
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    fs::create_directories(Path("browser"));
+    ui::SetBrowserFolder(Path("browser"));
+    URLPostRequest r;
+    InitURLPostRequest(r);
+    r.url = CHxText((base_ + "/take").c_str(), TextEncoding::PDFText);
+    r.packetID = "p";
+    EXPECT_NO_THROW(OpenAutoPostPage(r));
+    unsetenv("TMPDIR");
+    ASSERT_EQ(ui::BrowserOpened().size(), 1u);
+    const std::string page = ui::BrowserOpened()[0];
+    EXPECT_EQ(fs::path(page).parent_path(), fs::path(tmp));
+    EXPECT_TRUE(fs::is_regular_file(page)) << page;
+    EXPECT_TRUE(fs::exists(page.substr(0, page.size() - 5))) << "the reserved file stays beside it";
+}
+
 } // namespace
