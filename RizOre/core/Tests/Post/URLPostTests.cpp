@@ -167,7 +167,8 @@ TEST_F(URLPost, OnlyAFinalStatusOf200202Or204Succeeds) {
     const int closed = tarv::testing::FreePort();
     URLPostRequest r;
     InitURLPostRequest(r);
-    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(), TextEncoding::PDFText);
+    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(),
+                    TextEncoding::PDFText);
     r.warnPlainHTTP = 0;
     EXPECT_EQ(Submit(r), kFailed);
 }
@@ -198,7 +199,8 @@ TEST_F(URLPost, APlainHttpAddressIsAskedAboutOnce) {
         script.Alert("request", true).Button(1);
         ui::SetScript(script);
         const size_t before = ui::Alerts().size();
-        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), TextEncoding::PDFText), "packet", form),
+        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), TextEncoding::PDFText),
+                                 "packet", form),
                   answer == 1);
         ASSERT_EQ(ui::Alerts().size(), before + 2);
         EXPECT_NE(ui::Alerts()[before].message.find(kPlainHTTP), std::string::npos);

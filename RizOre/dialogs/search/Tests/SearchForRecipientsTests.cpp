@@ -106,7 +106,8 @@ protected:
         using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                         std::vector<const DirectoryRecord*>::iterator>;
         CHxCab fields, extra, requirements;
-        fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit),
+        fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit),
+                            CHxText("certificates", TextEncoding::Viewer8Bit),
                             CHxText("email", TextEncoding::Viewer8Bit)});
         extra.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
         extra.PutText("fullName", CHxText("Fixed*", TextEncoding::Viewer8Bit).Text());
