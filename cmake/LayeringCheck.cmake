@@ -1,6 +1,6 @@
 # The "layering" test (tests/layering/CMakeLists.txt).  For each probe NAME|HEADER: NAME_ok must
 # build and NAME_wrong must fail because HEADER is not found.  Then no source of the tree may
-# reach into another part with a relative include ("../").
+# reach into another part with a relative include ("../"), and no test into the host's tree.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DPROBES="name|header;..." -P LayeringCheck.cmake
 set(failures "")
 
@@ -95,20 +95,29 @@ endfunction()
 
 file(GLOB_RECURSE sources LIST_DIRECTORIES false
      ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+# Tests see the host's tree on their include path, for the headers of its test interface
+# (host/testing), which name their neighbours from the host's root.  Outside the host itself,
+# its benchmarks and its fuzz target, nothing includes another header of that tree.
 foreach(file ${sources})
-  if(file MATCHES "^${SOURCE_DIR}/build")
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  if(rel MATCHES "^build")
     continue()
   endif()
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]*\\.\\./")
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]*/")
   foreach(line ${includes})
     string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]*)[>\"].*$" "\\1" included "${line}")
-    get_filename_component(dir ${file} DIRECTORY)
-    get_filename_component(target ${included} ABSOLUTE BASE_DIR ${dir})
-    part_of(${file} from)
-    part_of(${target} to)
-    if(NOT from STREQUAL to)
-      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-      string(APPEND failures "${rel}: reaches ${to} with \"${included}\"\n")
+    if(included MATCHES "\\.\\./")
+      get_filename_component(dir ${file} DIRECTORY)
+      get_filename_component(target ${included} ABSOLUTE BASE_DIR ${dir})
+      part_of(${file} from)
+      part_of(${target} to)
+      if(NOT from STREQUAL to)
+        string(APPEND failures "${rel}: reaches ${to} with \"${included}\"\n")
+      endif()
+    elseif(NOT rel MATCHES "^(host|bench|tests/fuzz)/" AND NOT included MATCHES "^testing/"
+           AND EXISTS ${SOURCE_DIR}/host/${included})
+      string(APPEND failures "${rel}: reaches the host's tree with \"${included}\"; tests "
+                             "include the host's test interface (host/testing) only\n")
     endif()
   endforeach()
 endforeach()

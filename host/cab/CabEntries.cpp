@@ -144,7 +144,7 @@ TarvCab GetCab(TarvCab c, const char* key) {
 }
 TarvCab DetachCab(TarvCab c, const char* key) {
     Cab& cab = Resolve(c);
-    return key ? Handle(Detach(cab, key)) : nullptr;
+    return key ? Handle(HandOutCab(cab, key)) : nullptr;
 }
 
 const char* GetString(TarvCab c, const char* key) {

@@ -277,7 +277,7 @@ void MakeEmpty(Cab& c) {
     ReleaseAll(entries);
 }
 
-Cab* Detach(Cab& c, std::string_view key) {
+Cab* HandOutCab(Cab& c, std::string_view key) {
     Entry* e = Find(c, key);
     if (!e || e->value.type != kTarvCabCab) return nullptr;
     Cab* sub = Take(c, key)->value.cab;

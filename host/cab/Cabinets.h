@@ -52,7 +52,7 @@ struct Cab {
     Holder holder = Holder::Caller;
     Cab* parent = nullptr;
     // Find's index of the entries' keys, kept while the cabinet holds many: whatever adds or
-    // removes an entry keeps it (Put, Take, Remove, MakeEmpty, Detach, Rename).
+    // removes an entry keeps it (Put, Take, Remove, MakeEmpty, HandOutCab, Rename).
     std::unordered_map<std::string_view, Entries::iterator> index;
     Maker maker; // of the cabinet its caller holds
 };
@@ -93,7 +93,7 @@ std::unique_ptr<Entry> Take(Cab& c, std::string_view key);
 void Rename(Cab& c, std::string_view oldKey, const char* newKey);
 void MakeEmpty(Cab& c);
 // Hands a sub-cabinet out of c: removed from c and held by the caller; null when key holds none.
-Cab* Detach(Cab& c, std::string_view key);
+Cab* HandOutCab(Cab& c, std::string_view key);
 
 // Values held by a cabinet are released through here (blocks freed, texts and sub-cabinets
 // destroyed, destroy procedures called).

@@ -2,7 +2,7 @@
 // signature fields of the form, and every signature dictionary of the file's revisions that no
 // signature field reaches, damaged ones too.
 #pragma once
-#include "../pdf/model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // do-not-show answers, and the log of what the scripted user saw and did.  A new host starts
 // with a new state.
 #pragma once
-#include "../core/Table.h" // relative: the test interface (host/testing) reaches this header
+#include "core/Table.h"
 #include "suites/Model.h"
 
 #include <TarvUiViewer.h>

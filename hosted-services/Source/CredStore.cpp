@@ -133,7 +133,8 @@ void CCredStore::Store(const char* account, const char* login, const char* passw
     key.value = MakeAccountKey(account, kSalt);
     std::string nameBytes = std::string(CAgg::CValue::StringTextOrEmpty(key.value)) + ":" + (login ? login : "");
     // Made from bytes and a length: no entry that logs its string arguments sees them.
-    CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()), TextEncoding::Viewer8Bit);
+    CHxText name(nameBytes.data(), static_cast<int32_t>(nameBytes.size()),
+                 TextEncoding::Viewer8Bit);
     // The secret goes behind a mark, so that an empty password is kept too (the lockbox takes
     // no empty secret).
     std::string marked = std::string(1, kSecretMark) + (password ? password : "");

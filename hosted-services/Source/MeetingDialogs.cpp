@@ -137,8 +137,10 @@ public:
         if (!simple_) {
             GetHostedServicesPrefs().PutText(kPrefMeetingURL, address.Text());
             GetHostedServicesPrefs().Commit(true);
-            std::string a = TextBytes(address, TextEncoding::Viewer8Bit), l = TextBytes(login, TextEncoding::Viewer8Bit);
-            std::string saved = remember ? TextBytes(password, TextEncoding::Viewer8Bit) : std::string();
+            std::string a = TextBytes(address, TextEncoding::Viewer8Bit),
+                        l = TextBytes(login, TextEncoding::Viewer8Bit);
+            std::string saved =
+                remember ? TextBytes(password, TextEncoding::Viewer8Bit) : std::string();
             GetCredStore().Store(a.empty() ? nullptr : a.c_str(), l.c_str(), saved.c_str());
             Wipe(saved);
         }

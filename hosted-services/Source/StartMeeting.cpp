@@ -100,7 +100,8 @@ extern "C" int32_t MeetingCommand_Work(TarvCommand command) {
 }
 
 void RememberMeetingAccount(const char* url, const char* userName) {
-    CHxText text(url ? url : "", static_cast<int32_t>(url ? std::strlen(url) : 0), TextEncoding::Viewer8Bit);
+    CHxText text(url ? url : "", static_cast<int32_t>(url ? std::strlen(url) : 0),
+                 TextEncoding::Viewer8Bit);
     CHostedServicesPrefs& prefs = GetHostedServicesPrefs();
     if (text.IsEmpty())
         prefs.PutText(kPrefMeetingURL, nullptr);
@@ -139,10 +140,14 @@ void StartMeetingWithStoredAccount(const char* password) {
     char* storedLogin = nullptr;
     char* storedPassword = nullptr;
     GetCredStore().Load(key.s.empty() ? nullptr : key.c_str(), &storedLogin, &storedPassword);
-    CHxText login(storedLogin ? storedLogin : "", static_cast<int32_t>(storedLogin ? std::strlen(storedLogin) : 0), TextEncoding::Viewer8Bit);
-    CHxText secret = password ? FromUtf8(password)
-                              : CHxText(storedPassword ? storedPassword : "",
-                                        static_cast<int32_t>(storedPassword ? std::strlen(storedPassword) : 0), TextEncoding::Viewer8Bit);
+    CHxText login(storedLogin ? storedLogin : "",
+                  static_cast<int32_t>(storedLogin ? std::strlen(storedLogin) : 0),
+                  TextEncoding::Viewer8Bit);
+    CHxText secret =
+        password ? FromUtf8(password)
+                 : CHxText(storedPassword ? storedPassword : "",
+                           static_cast<int32_t>(storedPassword ? std::strlen(storedPassword) : 0),
+                           TextEncoding::Viewer8Bit);
     CCredStore::FreeLoaded(storedLogin);
     CCredStore::FreeLoaded(storedPassword);
     LoginAndOpenMeeting(address, login, secret, false, nullptr);

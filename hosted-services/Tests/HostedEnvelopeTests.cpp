@@ -113,7 +113,9 @@ protected:
     }
     // A password policy whose open password waits in the lockbox.
     std::string PasswordPolicy() {
-        const std::string id = LockboxAddEntry(CHxText("u", TextEncoding::Viewer8Bit), HxCrypt::CSecData(kUser, uint32_t(std::strlen(kUser))));
+        const std::string id =
+            LockboxAddEntry(CHxText("u", TextEncoding::Viewer8Bit),
+                            HxCrypt::CSecData(kUser, uint32_t(std::strlen(kUser))));
         CHxCab p, data;
         p.PutAtom("SP_Handler", HostAtom("Standard"));
         p.PutText("SP_Name", CHxText("Envelope password", TextEncoding::Viewer8Bit).Text());
@@ -188,7 +190,8 @@ TEST_F(HostedEnvelope, DatesByLanguageLeaveTheProcessLocaleAlone) {
 
 TEST_F(HostedEnvelope, TheEnvelopeChoice) {
     const std::string online = "https://policies.orvane.example:443";
-    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText(online.c_str(), TextEncoding::Viewer8Bit).Text());
+    CPrefsCab("Security")
+        .PutText("Rmx:ServerURL", CHxText(online.c_str(), TextEncoding::Viewer8Bit).Text());
     const std::string standard = PasswordPolicy();
     EXPECT_TRUE(UseEnvelopeForProtect("kvt_1")); // "ProtectPDF:UseEnvelope" absent: on
     EXPECT_FALSE(UseEnvelopeForProtect(standard));
@@ -201,7 +204,9 @@ TEST_F(HostedEnvelope, TheEnvelopeChoice) {
     tarv::host::view::SetInterfaceLanguage("ja-jp");
     EXPECT_TRUE(UseEnvelopeForProtect("kvt_1"));
     // A server policy of another server.
-    CPrefsCab("Security").PutText("Rmx:ServerURL", CHxText("https://other.example:443", TextEncoding::Viewer8Bit).Text());
+    CPrefsCab("Security")
+        .PutText("Rmx:ServerURL",
+                 CHxText("https://other.example:443", TextEncoding::Viewer8Bit).Text());
     EXPECT_FALSE(UseEnvelopeForProtect("kvt_1"));
 }
 

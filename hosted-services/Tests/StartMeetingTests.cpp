@@ -447,7 +447,8 @@ TEST_F(StartMeetingTest, FlowRows) {
     Answer("common-info", "<common><cookie>k</cookie><version>wevra_509_x</version></common>");
     GetCredStore().Store("http://meet.example.test/c", "carol", "pw");
     ui::SetScript(ui::Script().Alert("older version").Button(1).Dialog("rtkMeetingConfigure").Press(ItemRef::Id(2)));
-    CHxText u("http://meet.example.test/c", TextEncoding::PDFText), l("carol", TextEncoding::PDFText), p("pw", TextEncoding::PDFText);
+    CHxText u("http://meet.example.test/c", TextEncoding::PDFText),
+        l("carol", TextEncoding::PDFText), p("pw", TextEncoding::PDFText);
     EXPECT_FALSE(LoginAndOpenMeeting(u, l, p, false, nullptr));
     ASSERT_FALSE(ui::Alerts().empty());
     EXPECT_EQ(ui::Alerts().back().message, "The meeting server runs an older version.");

@@ -497,8 +497,10 @@ SignResult SignDocumentField(CPDDoc doc, const std::string& path, TestHandler& h
                              o.certify ? o.certify : -1};
     CHxCab options;
     options.PutText("reason", CHxText(o.reason.c_str(), TextEncoding::Viewer8Bit).Text());
-    if (!o.password.empty()) options.PutText("password", CHxText(o.password.c_str(), TextEncoding::Viewer8Bit).Text());
-    if (!o.timeStamp.empty()) options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), TextEncoding::Viewer8Bit).Text());
+    if (!o.password.empty())
+        options.PutText("password", CHxText(o.password.c_str(), TextEncoding::Viewer8Bit).Text());
+    if (!o.timeStamp.empty())
+        options.PutText("timeStamp", CHxText(o.timeStamp.c_str(), TextEncoding::Viewer8Bit).Text());
     if (o.kind) {
         TarvAtom name = SubFilterAtomFromKind(o.kind);
         options.PutText("subFilter", CHxText(HostEntry<TarvCore::AtomGetStringProc>(

@@ -118,8 +118,9 @@ int32_t CQvkHandlerEngineImpl::GetContactExportData(int32_t kind, TarvCab out, i
         contact.PutCab("Certs", certs.Handover());
         contact.PutCab("Trust", trust.Handover());
     }
-    PutTextIfAny(contact, "cn",
-                 CHxText(ToUtf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), TextEncoding::PDFText));
+    PutTextIfAny(
+        contact, "cn",
+        CHxText(ToUtf8(HxCrypt::getPartyCN(chosen.front(), true)).c_str(), TextEncoding::PDFText));
     PutTextIfAny(contact, "Contact", CUtil::GetIdentity(1));
     PutTextIfAny(contact, "EMail", CUtil::GetIdentity(3));
     PutTextIfAny(contact, "o", CUtil::GetIdentity(2));

@@ -141,8 +141,8 @@ public:
 
 private:
     static P11TokenInfo Info(PKCS11::IToken& token) {
-        return {ToUtf8(token.GetLabel()), ToUtf8(token.GetManufacturerID()), ToUtf8(token.GetModel()),
-                ToUtf8(token.GetSerialNumber())};
+        return {ToUtf8(token.GetLabel()), ToUtf8(token.GetManufacturerID()),
+                ToUtf8(token.GetModel()), ToUtf8(token.GetSerialNumber())};
     }
 
     P11CredentialCache cache_;

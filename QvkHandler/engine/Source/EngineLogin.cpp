@@ -51,8 +51,9 @@ CHxPathName HostPath(const std::string& text) {
     CHxPathName path;
     if (text.empty()) return path;
     try {
-        path.SetFromText(CHxText(text.c_str(), static_cast<int32_t>(text.size()), TextEncoding::Utf8).Text(),
-                         true);
+        path.SetFromText(
+            CHxText(text.c_str(), static_cast<int32_t>(text.size()), TextEncoding::Utf8).Text(),
+            true);
     } catch (...) {
         return CHxPathName();
     }
@@ -563,7 +564,8 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
                             TextEncoding::PDFText),
                     "QvkHandlerEngine", __LINE__);
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") != 0)
-                throw general_error(CHxText("Cannot change password timeout for this Digital ID", TextEncoding::PDFText),
+                throw general_error(CHxText("Cannot change password timeout for this Digital ID",
+                                            TextEncoding::PDFText),
                                     "QvkHandlerEngine", __LINE__);
             auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
             if (!file) return 0;
@@ -586,7 +588,8 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
         int32_t n = 0;
         for (HxPKI::Credential& id : DigitalIDs()) {
             certs.PutBinary(n, id.GetCertificate().getEncoded());
-            stores.PutText(n, CHxText(StoreName(id.GetProvider()->GetID()), TextEncoding::PDFText).Text());
+            stores.PutText(
+                n, CHxText(StoreName(id.GetProvider()->GetID()), TextEncoding::PDFText).Text());
             ++n;
         }
         if (n > 0) {

@@ -422,9 +422,10 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     CHxCab properties = CHxCab::Borrow(request->results);
     if (!properties.IsEmpty()) {
-        properties.PutText(
-            "digestMethod",
-            CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(), TextEncoding::PDFText).Text());
+        properties.PutText("digestMethod",
+                           CHxText(DigestAlgorithmName(session->GetDigestAlgorithm()).c_str(),
+                                   TextEncoding::PDFText)
+                               .Text());
         PutValidationTimes(properties, *session, request->signingTime);
         PutTimeStampVerdict(properties, *session, source);
         if (graph)

@@ -98,7 +98,8 @@ namespace {
 void PutPDFDate(CHxCab& cab, const char* key, const HxUtil::CTime& time) {
     HxUtil::CMemBlob text = time.ToBytes(kJq_PDFDate);
     text.Append(static_cast<uint8_t>(0));
-    cab.PutText(key, CHxText(reinterpret_cast<const char*>(text.Data()), TextEncoding::PDFText).Text());
+    cab.PutText(key,
+                CHxText(reinterpret_cast<const char*>(text.Data()), TextEncoding::PDFText).Text());
 }
 
 void PutPDFDate(CHxCab& cab, const char* key, const TarvDateRec& record) {
@@ -180,8 +181,9 @@ void PutTimeStampVerdict(CHxCab& properties, const HxPKI::IDocVerSession& sessio
     const int32_t status = HxPKI::CPropAttributes::GetStatus(cab);
     properties.PutInt("TimeStampStatus", status == 0 ? 2 : status);
     const char* reason = cab.KnownKey("Reason") ? cab.GetString("Reason") : nullptr;
-    properties.PutText("TimeStampReason",
-                       CHxText(reason && *reason ? reason : "it cannot be checked", TextEncoding::PDFText).Text());
+    properties.PutText(
+        "TimeStampReason",
+        CHxText(reason && *reason ? reason : "it cannot be checked", TextEncoding::PDFText).Text());
 }
 
 namespace {

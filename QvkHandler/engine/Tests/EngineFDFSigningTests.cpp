@@ -149,7 +149,8 @@ TEST_F(EngineFDFSigning, ASignedExportNamesTheSignerAsItsSender) {
     TarvHFT rizore = HostGetTable(HostAtom("RizOreHFT"), 0x10000);
     ASSERT_TRUE(rizore);
     ASSERT_TRUE(CRizOreGlobal::Create());
-    GetRizOreGlobal()->PutText("RizOre:ContactInfo", CHxText("Desk 12", TextEncoding::Viewer8Bit).Text());
+    GetRizOreGlobal()->PutText("RizOre:ContactInfo",
+                               CHxText("Desk 12", TextEncoding::Viewer8Bit).Text());
     SignedSaveOptions options;
     InstallQvkHandlerSigningServices();
     ConfirmedSigning signing;

@@ -54,7 +54,8 @@ protected:
 CHxCab Texts(const std::vector<std::string>& texts) {
     CHxCab list;
     for (size_t i = 0; i < texts.size(); ++i)
-        list.PutText(static_cast<int32_t>(i), CHxText(texts[i].c_str(), TextEncoding::PDFText).Text());
+        list.PutText(static_cast<int32_t>(i),
+                     CHxText(texts[i].c_str(), TextEncoding::PDFText).Text());
     return list;
 }
 CHxCab Certs(const std::vector<std::string>& ders) {

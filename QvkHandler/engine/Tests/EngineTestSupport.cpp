@@ -75,7 +75,8 @@ uint32_t ScriptedLogin::LoginWithDriver(HxUtil::IWorkflowDriver& driver) {
 }
 
 SignerRequest::SignerRequest(int32_t format, int32_t digest, const std::string& password) {
-    if (!password.empty()) options.PutText("password", CHxText(password.c_str(), TextEncoding::PDFText).Text());
+    if (!password.empty())
+        options.PutText("password", CHxText(password.c_str(), TextEncoding::PDFText).Text());
     rec.size = sizeof rec;
     rec.options = options.Cab();
     rec.certificates = certificates.Cab();
@@ -137,8 +138,9 @@ bool EngineTest::AddFile(const std::string& id) {
 int32_t EngineTest::LogIn(const std::string& id, const std::string& password) {
     CHxCab params;
     params.PutText("cDIPath", CHxText(ids.Path(id + ".p12").c_str(), TextEncoding::PDFText).Text());
-    params.PutText("cPassword",
-                   CHxText((password.empty() ? id + "-pass" : password).c_str(), TextEncoding::PDFText).Text());
+    params.PutText("cPassword", CHxText((password.empty() ? id + "-pass" : password).c_str(),
+                                        TextEncoding::PDFText)
+                                    .Text());
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(rec.login);
     return login(engine.get(), 1, params.Cab(), 0);
 }

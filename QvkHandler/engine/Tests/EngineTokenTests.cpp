@@ -261,7 +261,9 @@ TEST_F(EngineTokens, LoginWithTheTokensLabelOrSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoginWithThePIN([&](CHxCab& params) {
-                      if (c.label) params.PutText("cTokenLabel", CHxText(c.label, TextEncoding::PDFText).Text());
+                      if (c.label)
+                          params.PutText("cTokenLabel",
+                                         CHxText(c.label, TextEncoding::PDFText).Text());
                       if (c.slot >= 0) params.PutInt("iSlotID", c.slot);
                   }),
                   c.result)

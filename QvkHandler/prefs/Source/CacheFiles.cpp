@@ -94,8 +94,7 @@ std::string CacheFolder(const char* name) {
         if (folder.SetToStandardFolder(0, 17, true) != 0 || folder.IsEmpty()) return {};
         folder.AppendName(name);
         if (!folder.IsFolder() && !folder.CreateFolder(0)) return {};
-        CHxText text = CHxText::Adopt(folder.GetText(3));
-        std::string path = QvkPrefs::UTF8(text);
+        const std::string path = folder.PlatformPath();
         return folder.IsFolder() ? path : std::string();
     } catch (const HxUtil::CErr&) {
         return {};

@@ -111,7 +111,8 @@ void PutAll(const std::vector<HxUtil::CMemBlob>& certs, HxCrypt::CertOutput& out
 
 CHxText WithURL(const char* key, const std::string& url) {
     CHxText text(static_cast<uint16_t>(StringTableNumber(key)));
-    text.ReplaceToken("%URL%", CHxText(url.c_str(), static_cast<int32_t>(url.size()), TextEncoding::Utf8));
+    text.ReplaceToken("%URL%",
+                      CHxText(url.c_str(), static_cast<int32_t>(url.size()), TextEncoding::Utf8));
     return text;
 }
 

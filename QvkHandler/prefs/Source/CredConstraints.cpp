@@ -51,7 +51,8 @@ void Expect(const CHxCab& cab, const char* key, int32_t type) {
 
 CHxText ReadText(const CHxCab& cab, const char* key) {
     Expect(cab, key, kTarvCabText);
-    if (cab.GetType(key) == kTarvCabString) return CHxText(cab.GetString(key), TextEncoding::PDFText);
+    if (cab.GetType(key) == kTarvCabString)
+        return CHxText(cab.GetString(key), TextEncoding::PDFText);
     return QvkPrefs::TextCopy(cab, key);
 }
 

@@ -160,8 +160,9 @@ void FileCredProviderImports::enumerateFiles(
         const CHxCab entry = QvkPrefs::CabCopy(list, i);
         const std::string path = QvkPrefs::UTF8(QvkPrefs::TextCopy(entry, "Path"));
         CHxPathName host;
-        host.SetFromText(CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text(),
-                         true);
+        host.SetFromText(
+            CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text(),
+            true);
         out.Put(new CBinaryFileAccessor(host));
     }
 }
@@ -192,8 +193,9 @@ int32_t FileCredProviderImports::addCertToEntry(const HxCrypt::IBinaryFileAccess
     if (created) {
         at = Count(list);
         const std::string path = PathOf(file);
-        entry.PutText("Path",
-                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
+        entry.PutText(
+            "Path",
+            CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
     } else {
         entry = QvkPrefs::CabCopy(list, at);
     }
@@ -298,8 +300,9 @@ void FileCredProviderImports::setSavedPassword(const HxCrypt::IBinaryFileAccesso
         at = Count(list);
         CHxCab fresh;
         const std::string path = PathOf(file);
-        fresh.PutText("Path",
-                      CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
+        fresh.PutText(
+            "Path",
+            CHxText(path.c_str(), static_cast<int32_t>(path.size()), TextEncoding::Utf8).Text());
         PutEntry(list, at, fresh);
     }
     CHxCab entry = QvkPrefs::CabCopy(list, at);

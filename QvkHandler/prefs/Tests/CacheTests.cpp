@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace handlertest;
@@ -148,6 +149,32 @@ TEST_F(Caches, AnswersAreCachedInMemoryAndOnDiskForANewProcess) {
     EXPECT_EQ(Fetch(restarted, url), std::vector<std::string>{aDer});
     EXPECT_EQ(http.Requests("one.cer"), 2);
     EXPECT_EQ(Subjects(CacheFile(url, "CertCache", ".p7c")), "subject=CN = Issuer A\n");
+}
+
+// A profile folder whose name is outside ASCII holds the cache files, under its own name.
+TEST_F(Caches, AProfileFolderOutsideAsciiHoldsTheCacheFiles) {
+    const tarv::testing::TempDir dir;
+    const std::filesystem::path profile = dir.Path() / "Prüfung";
+    std::filesystem::create_directories(profile);
+    std::optional<std::string> was;
+    if (const char* home = std::getenv("TARVIX_HOME")) was = home;
+    setenv("TARVIX_HOME", profile.c_str(), 1);
+    const std::string folder = QvkHandler::CacheFolder("CertCache");
+    HttpPeer http;
+    const HxCrypt::CCert a = MakeCert("a", "/CN=Issuer A");
+    http.Put("one.cer", Bytes(a.getEncoded()));
+    CertCache cache(clock);
+    const std::string url = http.URL("one.cer");
+    EXPECT_EQ(Fetch(cache, url).size(), 1u);
+    const std::string file = CacheFile(url, "CertCache", ".p7c");
+    if (was)
+        setenv("TARVIX_HOME", was->c_str(), 1);
+    else
+        unsetenv("TARVIX_HOME");
+    EXPECT_EQ(folder.rfind(profile.string() + "/", 0), 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    EXPECT_EQ(file.rfind(folder + "/", 0), 0u) << file;
+    EXPECT_EQ(Subjects(file), "subject=CN = Issuer A\n");
 }
 
 TEST_F(Caches, AFailedURLWaits120Seconds) {

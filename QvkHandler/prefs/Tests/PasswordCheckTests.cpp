@@ -63,7 +63,8 @@ TEST_F(PasswordChecks, NewPasswordsNeedSixCharacters) {
         const size_t before = ui::Alerts().size();
         const CHxText password =
             c.password[0] == '\xc3'
-                ? CHxText(c.password, static_cast<int32_t>(std::strlen(c.password)), TextEncoding::Utf8)
+                ? CHxText(c.password, static_cast<int32_t>(std::strlen(c.password)),
+                          TextEncoding::Utf8)
                 : T(c.password);
         EXPECT_EQ(rule(context, password), c.accepted) << c.password;
         ASSERT_EQ(ui::Alerts().size(), before + (c.accepted ? 0 : 1)) << c.password;

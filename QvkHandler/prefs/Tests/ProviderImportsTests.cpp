@@ -88,7 +88,8 @@ protected:
         return out;
     }
     std::vector<std::string> LockboxIds(const std::string& user) {
-        std::unique_ptr<LockboxIdIterator> it(lockbox->BeginIds(CHxText(user.c_str(), TextEncoding::PDFText))),
+        std::unique_ptr<LockboxIdIterator> it(
+            lockbox->BeginIds(CHxText(user.c_str(), TextEncoding::PDFText))),
             end(lockbox->EndIds(CHxText(user.c_str(), TextEncoding::PDFText)));
         std::vector<std::string> ids;
         for (; !it->Equals(end.get()); it->Next())

@@ -113,7 +113,8 @@ TEST_F(TimeStampServerProfile, EachActionLeavesTheListAndTheProviderInTheProfile
     const std::string password = "tsa-Secret-4711";
     CPasswordLockboxImpl lockbox;
     std::string id;
-    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText(password.c_str()));
+    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText),
+                     HxUtil::CText(password.c_str()));
     ASSERT_FALSE(id.empty());
 
     edits_ = {Server{"Alpha", "http://alpha.test/", false, ""},

@@ -203,7 +203,8 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
     // The server editor keeps a password in the lockbox and only its id in the entry.
     CPasswordLockboxImpl lockbox;
     std::string id;
-    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("tsa-Secret-4711"));
+    lockbox.AddEntry(id, CHxText("tsa-user", TextEncoding::PDFText),
+                     HxUtil::CText("tsa-Secret-4711"));
     edits = {{"Auth TSA", "http://tsa.auth/", true, id.c_str()}};
     SCTSSListHandler list(prefs, Editor());
     list.New();
@@ -232,8 +233,10 @@ TEST_F(TimeStampServers, NoPasswordReachesTheProfile) {
 TEST_F(TimeStampServers, DeletingAServerRemovesItsLoginFromTheLockbox) {
     CPasswordLockboxImpl lockbox;
     std::string gone, kept;
-    lockbox.AddEntry(gone, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("gone-Secret-1"));
-    lockbox.AddEntry(kept, CHxText("tsa-user", TextEncoding::PDFText), HxUtil::CText("kept-Secret-2"));
+    lockbox.AddEntry(gone, CHxText("tsa-user", TextEncoding::PDFText),
+                     HxUtil::CText("gone-Secret-1"));
+    lockbox.AddEntry(kept, CHxText("tsa-user", TextEncoding::PDFText),
+                     HxUtil::CText("kept-Secret-2"));
     edits = {{"Gone", "http://gone/", true, gone.c_str()},
              {"Kept", "http://kept/", true, kept.c_str()},
              {"Shares", "http://shares/", true, kept.c_str()}};
@@ -296,7 +299,8 @@ TEST_F(TimeStampServers, ExportAnswers) {
     EXPECT_EQ(Str(url), "http://two/");
     EXPECT_EQ(first.GetType("Type"), kTarvCabAtom);
     EXPECT_EQ(first.GetAtom("Type", 0), CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
-    EXPECT_EQ(first.GetAtom("SubType", 0), CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
+    EXPECT_EQ(first.GetAtom("SubType", 0),
+              CHxText("Orvane.Timestamp.v0", TextEncoding::PDFText).ToAtom());
 }
 
 } // namespace

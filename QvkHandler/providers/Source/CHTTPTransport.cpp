@@ -456,7 +456,8 @@ void ThrowFor(const HTTPData& d) {
 std::string Text(const char* name, const HxPKI::URL& url) {
     CHxText text(static_cast<uint16_t>(StringTableNumber(name)));
     const HxUtil::STLBasicString display = url.GetDisplayText();
-    text.ReplaceToken("%URL%", CHxText(display.data(), static_cast<int32_t>(display.size()), TextEncoding::Utf8));
+    text.ReplaceToken(
+        "%URL%", CHxText(display.data(), static_cast<int32_t>(display.size()), TextEncoding::Utf8));
     int32_t n = 0;
     const char* bytes = text.GetBytesRef(&n, TextEncoding::Utf8);
     return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();

@@ -52,7 +52,9 @@ protected:
     std::string FlatText(const std::string& path);
     // A form XObject of the document: a red rectangle filling the box.
     CQelObj RedGraphic(const CQelDoc& qel, double w, double h);
-    CHxText U8(const char* s) const { return CHxText(s, static_cast<int32_t>(strlen(s)), TextEncoding::Utf8); }
+    CHxText U8(const char* s) const {
+        return CHxText(s, static_cast<int32_t>(strlen(s)), TextEncoding::Utf8);
+    }
 
     CPDDoc pd;
     CQelDoc qel;

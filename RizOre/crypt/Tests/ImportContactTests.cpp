@@ -30,7 +30,8 @@ TEST_F(ImportContact, CertificatesKeepTheirTrustPoliciesAndNames) {
     EXPECT_EQ(c.GetCertificateCount(), 0);
     std::vector<HxUtil::CText> policies = {HxUtil::CText("1.2.3.4"), HxUtil::CText("2.5.29.32.0")};
     c.AddCertificate(Blob("first"), 0x20, {});
-    c.AddCertificateWithName(Blob("second"), 0x24, policies, CHxText("Policy two", TextEncoding::Viewer8Bit));
+    c.AddCertificateWithName(Blob("second"), 0x24, policies,
+                             CHxText("Policy two", TextEncoding::Viewer8Bit));
     ASSERT_EQ(c.GetCertificateCount(), 2);
     EXPECT_EQ(Str(c.GetCertificate(1)), "second");
     EXPECT_EQ(c.GetTrust(1), 0x24);

@@ -112,7 +112,8 @@ Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
         map->add("allowSecuritySettings", false);
         map->add("allowAccessibility", (mask_ & 0x200) != 0);
         map->add("allowContentExtraction", (mask_ & 0x10) != 0);
-        map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting, TextEncoding::Viewer8Bit));
+        map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting,
+                                         TextEncoding::Viewer8Bit));
         uint32_t print = mask_ & kPrintBits;
         map->add("allowPrinting", CHxText(print == 0x4     ? "lowQuality"
                                           : print == 0x804 ? "highQuality"

@@ -40,7 +40,7 @@ public:
                                    0));
             registered_ = true;
         }
-        Attach();
+        MakeItemSet();
     }
     virtual ~CSecPolicySecureUITask() {
         if (registered_) try {
@@ -59,7 +59,7 @@ private:
         auto* self = static_cast<CSecPolicySecureUITask*>(client);
         try {
             self->Unregister();
-            self->Attach();
+            self->MakeItemSet();
         } catch (...) {
             LogCaughtFailure(kModule, __LINE__, "registering the task again");
         }
@@ -72,7 +72,8 @@ private:
                                    reinterpret_cast<TarvProc>(&OnTaskUIInitialize), this),
                                0));
     }
-    void Attach() {
+    // The task's menu items, made anew when the host has the task.
+    void MakeItemSet() {
         TarvUiMenu task =
             HX_HOST_CALL(kModule, Ui<M::AcquireMenuProc>(M::kAcquireTask)(kTaskName));
         if (!task) return;

@@ -234,7 +234,9 @@ bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
     SelectDirectories(manager, nullptr, nullptr, directories);
     using It = HxUtil::CSTLIterator<const DirectoryRecord*, std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, query, requirements, chosen;
-    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit),
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit),
+                        CHxText("email", TextEncoding::Viewer8Bit),
+                        CHxText("certificates", TextEncoding::Viewer8Bit),
                         CHxText("defaultEncryptCert", TextEncoding::Viewer8Bit)});
     query.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.PutBool("encryption", true);

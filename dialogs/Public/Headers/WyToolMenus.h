@@ -16,7 +16,7 @@ void SetProcs(TarvToolMenuItem item, TarvToolMenuItemExecuteProc execute,
               TarvToolMenuItemStateProc marked, TarvToolMenuItemStateProc shown,
               TarvToolMenuItemStateProc enabled, void* client);
 // The button opens the menu when pressed.
-void Attach(TarvToolButton button, TarvToolMenu menu);
+void SetButtonMenu(TarvToolButton button, TarvToolMenu menu);
 // The button of that name on the bar (made with the label and icon when missing, as
 // WyToolBar::EnsureButton does), opening the menu.
 TarvToolButton EnsureFlyout(TarvToolBar bar, const char* name, TarvText label,

@@ -48,14 +48,14 @@ void SetProcs(TarvToolMenuItem item, TarvToolMenuItemExecuteProc execute,
     set(item, M::kEnabled, Callback(enabled), client);
 }
 
-void Attach(TarvToolButton button, TarvToolMenu menu) {
+void SetButtonMenu(TarvToolButton button, TarvToolMenu menu) {
     Menus<M::SetButtonMenuProc>(M::kSetButtonMenu)(button, menu);
 }
 
 TarvToolButton EnsureFlyout(TarvToolBar bar, const char* name, TarvText label,
                             const char* iconName, TarvToolMenu menu) {
     const TarvToolButton button = WyToolBar::EnsureButton(bar, name, label, iconName);
-    Attach(button, menu);
+    SetButtonMenu(button, menu);
     return button;
 }
 

@@ -27,7 +27,8 @@ CHxCab Errors(const std::vector<std::pair<const char*, const char*>>& links) {
     CHxCab chain;
     for (size_t i = 0; i < links.size(); ++i) {
         CHxCab link;
-        AddErrorEntry(link, CHxText(links[i].first, TextEncoding::PDFText), CHxText(links[i].second, TextEncoding::PDFText));
+        AddErrorEntry(link, CHxText(links[i].first, TextEncoding::PDFText),
+                      CHxText(links[i].second, TextEncoding::PDFText));
         chain.PutCab(static_cast<int32_t>(i), CHxCab(link).Cab());
     }
     CHxCab errors;

@@ -22,7 +22,8 @@ struct TextFit : CreatedDialogTest {
 TEST_F(TextFit, GrowingMovesTheItemsBelowButNotTheExcluded) {
     int16_t go = Top("btn1"), stay = Top("btn2");
     // 20 characters a line at 140 pixels: three lines of 16.
-    CHxText longer("one two three four five six seven eight nine ten eleven", TextEncoding::PDFText);
+    CHxText longer("one two three four five six seven eight nine ten eleven",
+                   TextEncoding::PDFText);
     SetRtkItemTextAndFit(Item("mesg"), longer.Text(), {TarvFourCC("btn2")}, false, true);
     TarvRtkRect m = GetRtkItemBounds(Item("mesg"));
     EXPECT_EQ(m.bottom - m.top, 48);

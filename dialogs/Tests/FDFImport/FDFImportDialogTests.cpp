@@ -38,7 +38,8 @@ extern "C" int32_t ValidateTestSig(TarvTelvorSigDictParams* p, TarvCab results) 
     CHxCab r = CHxCab::Borrow(results);
     r.PutInt("status", 4);
     r.PutInt("ORVQ:sigIconState", gAnswers.state);
-    r.PutText("ORVQ:sigStatusText", CHxText("Checked by the test handler.", TextEncoding::Viewer8Bit).Text());
+    r.PutText("ORVQ:sigStatusText",
+              CHxText("Checked by the test handler.", TextEncoding::Viewer8Bit).Text());
     if (p->setup[0] > 0) {
         ++gAnswers.interactive;
         int32_t answer = 0;
@@ -68,7 +69,9 @@ public:
     bool IsImportAllowed(const CFDFData&) override { return true; }
     void ReadItems(const CFDFData&) override {}
     bool HasItems() const override { return true; }
-    CHxText GetContentsText() const override { return CHxText("Servers", TextEncoding::Viewer8Bit); }
+    CHxText GetContentsText() const override {
+        return CHxText("Servers", TextEncoding::Viewer8Bit);
+    }
     CHxText GetListCaption() const override { return CHxText(static_cast<TarvText>(nullptr)); }
     const char* GetIconName() const override { return nullptr; }
     bool ShowsList() const override { return false; }
@@ -259,7 +262,8 @@ TEST_F(FDFImportDialog, TheLogDialogListsItsLinesInOrder) {
     std::filesystem::remove(dump);
     Script(ui::Script().Dialog("rtkImportLog").Dump(ItemRef::Code("List"), dump).Press(
         ItemRef::Id(1)));
-    std::vector<CHxText> lines{CHxText("first line", TextEncoding::Viewer8Bit), CHxText("second line", TextEncoding::Viewer8Bit)};
+    std::vector<CHxText> lines{CHxText("first line", TextEncoding::Viewer8Bit),
+                               CHxText("second line", TextEncoding::Viewer8Bit)};
     RaisedBy([&] { RunFDFImportLogDialog(nullptr, lines); });
     EXPECT_EQ(failures_, "");
     std::ifstream in(dump);

@@ -4,9 +4,9 @@
 // Object words: a = kind << 28 | document id; b = the value (integer, fixed, boolean, atom),
 // the handle of a direct string, array, dictionary or stream, or an indirect object's number.
 #pragma once
-#include "../model/Document.h"
-#include "../security/StandardSecurity.h"
-#include "../model/Writer.h"
+#include "pdf/model/Document.h"
+#include "pdf/security/StandardSecurity.h"
+#include "pdf/model/Writer.h"
 #include "core/Host.h"
 
 #include <TarvPDModelHFT.h>

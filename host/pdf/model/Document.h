@@ -1,7 +1,7 @@
 // A PDF document of the object layer: its source bytes, the cross-reference information of
 // every revision, the indirect objects (read on first use), the trailer, and what changed.
 #pragma once
-#include "../security/Crypt.h"
+#include "pdf/security/Crypt.h"
 #include "Object.h"
 #include "Parser.h"
 

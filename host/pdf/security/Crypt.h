@@ -11,7 +11,7 @@
 // that a save never holds a whole stream.
 #pragma once
 #include "CryptCoders.h"
-#include "../model/Object.h"
+#include "pdf/model/Object.h"
 
 #include <memory>
 #include <string>

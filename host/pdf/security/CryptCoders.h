@@ -3,7 +3,7 @@
 // of its whole result before it has seen the data, so a writer can put /Length in front of the
 // data and never hold a whole stream.
 #pragma once
-#include "../model/Object.h"
+#include "pdf/model/Object.h"
 
 #include <osutil/SecretBytes.h>
 

@@ -2,7 +2,7 @@
 // dictionary, grants opening and hands out the keys), permission requests, the security data
 // the host keeps, and the save that writes new security.
 #pragma once
-#include "../entries/QelHandles.h"
+#include "pdf/entries/QelHandles.h"
 #include "StandardSecurity.h"
 
 #include <TarvCryptHandler.h>

@@ -14,7 +14,7 @@
 #pragma once
 #include "Crypt.h"
 #include "CryptCoders.h"
-#include "../model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <osutil/SecretBytes.h>
 

@@ -2,7 +2,7 @@
 // entries and the file key, for revisions 2, 3 and 4 (RC4 and AES-128, MD5-based) and 6
 // (AES-256, SHA-2-based; revision 5, the draft form, is read as well).
 #pragma once
-#include "../model/Object.h"
+#include "pdf/model/Object.h"
 
 #include <osutil/SecretBytes.h>
 

@@ -2,7 +2,7 @@
 // /AcroForm /Fields with their full names, the signature fields among them, and the
 // certification signature named by /Perms /DocMDP.
 #pragma once
-#include "../../pdf/model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <string>
 #include <vector>

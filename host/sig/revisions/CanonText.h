@@ -4,7 +4,7 @@
 // read; other data is compared by the digest of its raw bytes and, only when those differ, by
 // the digest of its decoded bytes.  Each digest is computed once for a place, when first asked.
 #pragma once
-#include "../../pdf/model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <map>
 #include <memory>

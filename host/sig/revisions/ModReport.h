@@ -6,7 +6,7 @@
 // tarvix verify prints (Judgement.h): nothing when that finds nothing, over the same revisions
 // (the signed one, the file up to the end of the signature's byte range, and the last one).
 #pragma once
-#include "../../pdf/model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 // later revision redefines.
 #pragma once
 #include "CanonText.h"
-#include "../../pdf/model/Document.h"
+#include "pdf/model/Document.h"
 
 #include <map>
 #include <set>

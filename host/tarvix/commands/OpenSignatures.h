@@ -1,7 +1,7 @@
 // What tarvix open does with signature fields: --trust and --online as tarvix verify reads
 // them, --handler sibling, and the viewer steps properties "FIELD" [legal] and validate "FIELD".
 #pragma once
-#include "../../ui/script/Script.h"
+#include "ui/script/Script.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // file, registered with the plug-in and, with a password given, logged in through its password
 // callback; and what its password callback was handed, told after the signing.
 #pragma once
-#include "../../sig/SiblingHandler.h"
+#include "sig/SiblingHandler.h"
 
 #include <osutil/SecretBytes.h>
 

@@ -3,7 +3,7 @@
 // the signature was judged at, what changed after it, the handler's reason), then the numeric
 // states for scripts, each with its name: "[validity V, digest D, idPriv I]".
 #pragma once
-#include "../../sig/revisions/Verdict.h"
+#include "sig/revisions/Verdict.h"
 
 #include <TarvBase.h>
 #include <TarvCabHFT.h>

@@ -236,7 +236,7 @@ TEST_F(CabEntries, ManyKeysAreFoundAsTheyComeAndGo) {
     held.type = kTarvCabCab;
     held.cab = sub;
     cab::Put(*c, "sub", std::move(held));
-    cab::DestroyCab(cab::Detach(*c, "sub"));
+    cab::DestroyCab(cab::HandOutCab(*c, "sub"));
     for (int k = 0; k < 1000; k += 6) put(k); // back again, at the end
     for (int k = 0; k < 1000; ++k)
         EXPECT_EQ(found(k), k % 3 != 0 || k % 6 == 0) << k;

@@ -1,7 +1,7 @@
 // Building items from layout texts, and laying them out with the fixed metrics of GRAMMAR.md.
 #pragma once
 #include "Layout.h"
-#include "../suites/Model.h"
+#include "ui/suites/Model.h"
 
 #include <functional>
 #include <optional>

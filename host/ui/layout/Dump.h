@@ -1,6 +1,6 @@
 // The scripted user's dump of a dialog: its records appended to a file, one per line.
 #pragma once
-#include "../suites/Model.h"
+#include "ui/suites/Model.h"
 
 #include <string>
 

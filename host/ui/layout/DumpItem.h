@@ -2,7 +2,7 @@
 // without parsing pictures: a list's rows one per line ("LEVEL<TAB>TEXT", level 0 at the top
 // of a hierarchy list, in the order shown), else the item's text.
 #pragma once
-#include "../suites/Model.h"
+#include "ui/suites/Model.h"
 
 #include <string>
 

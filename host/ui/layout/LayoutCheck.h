@@ -28,7 +28,7 @@
 // their arranging groups): items are judged against the nearest group the user sees (a
 // cluster, a tab, the window).
 #pragma once
-#include "../suites/Model.h"
+#include "ui/suites/Model.h"
 
 #include <TarvViewsHFT.h>
 

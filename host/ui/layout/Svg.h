@@ -3,7 +3,7 @@
 // shown item is a group <g class="item" data-id=... data-type=...> whose first child is a
 // <rect> with the item's bounds; pictures show the icons their draw handlers draw.
 #pragma once
-#include "../suites/Model.h"
+#include "ui/suites/Model.h"
 
 #include <string>
 #include <string_view>

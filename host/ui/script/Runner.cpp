@@ -180,7 +180,7 @@ void DisposeItem(Item& item) {
     std::vector<Item*> items = Subtree(item);
     TearDownItems(items);
     if (!IsLive(&item, ObjKind::Item) || !item.parent) return;
-    item.parent->Detach(&item).reset();
+    item.parent->TakeChild(&item).reset();
 }
 
 void EndModal(Dialog& d, int32_t result) {

@@ -2,7 +2,7 @@
 // scripted user drives, destruction in the order the suites promise, and the dispatch of
 // notifications, trackers and events to the plug-in's procedures.
 #pragma once
-#include "../Ui.h"
+#include "ui/Ui.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 // (result 2) and the alert answered with 0.
 #pragma once
 #include "Script.h"
-#include "../Ui.h"
+#include "ui/Ui.h"
 
 #include <functional>
 #include <string>

@@ -21,7 +21,7 @@ TarvRtkItem Create(TarvRtkDialog dialog, int32_t id, const TarvRtkRect* rect, co
     made->userData = data;
     Item* item = d.root->AddChild(std::move(made));
     if (init && init(HandleOf(item)) != 0) {
-        if (IsLive(item, ObjKind::Item) && item->parent) item->parent->Detach(item).reset();
+        if (IsLive(item, ObjKind::Item) && item->parent) item->parent->TakeChild(item).reset();
         return nullptr;
     }
     return HandleOf(item);

@@ -64,7 +64,7 @@ Item* Item::AddChild(std::unique_ptr<Item> child) {
     return children.back().get();
 }
 
-std::unique_ptr<Item> Item::Detach(Item* child) {
+std::unique_ptr<Item> Item::TakeChild(Item* child) {
     for (auto it = children.begin(); it != children.end(); ++it) {
         if (it->get() != child) continue;
         std::unique_ptr<Item> out = std::move(*it);
@@ -151,7 +151,7 @@ void Reparent(Item& item, Item& parent) {
         if (p == &item) return; // not into itself
     Item* old = item.parent;
     if (!old) return;
-    std::unique_ptr<Item> moved = old->Detach(&item);
+    std::unique_ptr<Item> moved = old->TakeChild(&item);
     if (moved) parent.AddChild(std::move(moved));
 }
 

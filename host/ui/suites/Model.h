@@ -204,7 +204,9 @@ struct Item : Obj {
                typeName == TarvItemType::kTextEditScrollingPopup;
     }
     Item* AddChild(std::unique_ptr<Item> child);
-    std::unique_ptr<Item> Detach(Item* child);
+    // Takes the child out of this item's children and hands it to the caller (null when it is
+    // not one of them).
+    std::unique_ptr<Item> TakeChild(Item* child);
 };
 
 struct Dialog : Obj {

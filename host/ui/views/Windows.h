@@ -3,8 +3,8 @@
 // the plug-in fills; it lives in the current host until the plug-in or the host destroys it.
 // Dead handles given to these functions throw std::invalid_argument.
 #pragma once
-#include "../script/Script.h"
-#include "../Ui.h"
+#include "ui/script/Script.h"
+#include "ui/Ui.h"
 
 #include <TarvUiWindowsHFT.h>
 

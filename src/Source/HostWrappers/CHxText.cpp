@@ -351,7 +351,8 @@ const char* CHxText::GetBytesRef(int32_t* length, TextEncoding named, int32_t ho
         case 5: {
             if (param != T::kFormUTF16Native) {
                 // The host lends machine-order units only; other forms are the wrapper's copy.
-                auto* copy = static_cast<char*>(Hx<T::GetUnicodeProc>(T::kGetUnicode)(text_, param));
+                auto* copy =
+                    static_cast<char*>(Hx<T::GetUnicodeProc>(T::kGetUnicode)(text_, param));
                 if (copy) n = UnicodeLength(copy, param);
                 HostRelease(cache_);
                 cache_ = copy;

@@ -84,7 +84,8 @@ int32_t CHxText::ExtractBetween(int32_t start, const CHxText& open, const CHxTex
     if (const uint16_t* c = close.IsEmpty() ? nullptr : close.Units(&closeBytes)) {
         int32_t at = Call(1037, [&] { return find(units, bytes, c, closeBytes, begin); });
         if (at >= 0) {
-            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin, TextEncoding::Utf16);
+            out.SetBytes(reinterpret_cast<const char*>(units) + begin, at - begin,
+                         TextEncoding::Utf16);
             return at + closeBytes;
         }
     }

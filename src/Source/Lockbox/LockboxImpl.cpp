@@ -280,7 +280,8 @@ bool CPasswordLockboxImpl::GetEntry(const char* id, CHxText& user, HxCrypt::CSec
         if (found->isDone()) return false;
         Record record(*store_, found->getRecord());
         const char* name = store_->getStringField(record.get(), "user");
-        user.SetBytes(name ? name : "", name ? static_cast<int32_t>(std::strlen(name)) : 0, TextEncoding::Utf8);
+        user.SetBytes(name ? name : "", name ? static_cast<int32_t>(std::strlen(name)) : 0,
+                      TextEncoding::Utf8);
         uint32_t n = 0;
         const void* bytes = store_->getBlobField(record.get(), "pwd", &n);
         secret = HxCrypt::CSecData(bytes, n);

@@ -238,8 +238,9 @@ extern "C" TarvBool32 GetCertificateInfo(const uint8_t* cert, uint32_t length, T
         CHxCab cab = CHxCab::Borrow(info);
         cab.PutInt("pubKeySizeInBits", static_cast<int32_t>(key.getKeySizeInBits()));
         cab.PutBinary("serial", c.getSerialNumber());
-        cab.PutText("signatureOID",
-                    CHxText(c.getSignatureAlgorithm().getType().toDotted().c_str(), TextEncoding::PDFText).Text());
+        cab.PutText("signatureOID", CHxText(c.getSignatureAlgorithm().getType().toDotted().c_str(),
+                                            TextEncoding::PDFText)
+                                        .Text());
         PutText(cab, "subject", HxCrypt::getPartyDN(c, true));
         PutText(cab, "issuer", IssuerName(c));
         PutText(cab, "validFrom", c.getNotBefore().ToText(24));

@@ -378,8 +378,8 @@ bool DetachDigitalIDFile(const CHxText& path) {
     return false;
 }
 
-extern "C" TarvKsBool16 HandlerDetach(TarvKsObject object, const char* name, TarvKsObject args,
-                                      TarvKsVal result) {
+extern "C" TarvKsBool16 HandlerDetachFile(TarvKsObject object, const char* name,
+                                          TarvKsObject args, TarvKsVal result) {
     return HandlerMember(object, name, args, [&](HandlerRef*) -> TarvKsBool16 {
         const KsChecks checks{object, name, args};
         TarvKsBool16 status = 0;
@@ -452,7 +452,7 @@ CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHan
     o.DefineMethod("newUser", &HandlerLogin);
     o.DefineMethod("setPasswordTimeout", &HandlerPasswordTimeout);
     o.DefineMethod("newDirectory", &HandlerNewDirectory);
-    if (gFeatHFT.hft) o.DefineMethod("detach", &HandlerDetach);
+    if (gFeatHFT.hft) o.DefineMethod("detach", &HandlerDetachFile);
     o.SetPrivate(kRefData, new HandlerRef{record, engine, 1, newEngine && engine});
     o.SetFinalizer(&HandlerFinalize);
     o.SetClassName("SecurityHandler");

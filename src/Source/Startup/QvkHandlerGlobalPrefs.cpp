@@ -31,7 +31,8 @@ void PutInt(CHxCab& provider, const char* key, int32_t v) {
     Put(provider, key, s);
 }
 void PutText(CHxCab& provider, const char* key, const char* v) {
-    CHxCab s = Setting([&](CHxCab& c) { c.PutText("Value", CHxText(v, TextEncoding::PDFText).Text()); });
+    CHxCab s =
+        Setting([&](CHxCab& c) { c.PutText("Value", CHxText(v, TextEncoding::PDFText).Text()); });
     Put(provider, key, s);
 }
 
@@ -181,7 +182,8 @@ void QvkHandler_AddRecentServerURL(CQvkHandlerPrefs& prefs, const std::string& u
         CHxCab list;
         list.EnsureCab();
         for (size_t i = 0; i < urls.size(); ++i)
-            list.PutText(static_cast<int32_t>(i), CHxText(urls[i].c_str(), TextEncoding::Viewer8Bit).Text());
+            list.PutText(static_cast<int32_t>(i),
+                         CHxText(urls[i].c_str(), TextEncoding::Viewer8Bit).Text());
         Put(db, "RecentServerURLs", list);
         TarvCab given = db.Handover();
         prefs.PutCab("QvkHandler:RCV2", given);

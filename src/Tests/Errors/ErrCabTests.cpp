@@ -76,7 +76,8 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
          {"The security component could not be started."}},
         {"general_error by text",
          [] {
-             return std::make_unique<general_error>(CHxText("  Signing failed  ", TextEncoding::PDFText), "CSub", 1);
+             return std::make_unique<general_error>(
+                 CHxText("  Signing failed  ", TextEncoding::PDFText), "CSub", 1);
          },
          {"Signing failed"}},
         {"sec_policy_error: its message and its kind as the error code",
@@ -119,8 +120,9 @@ TEST_F(ErrCab, EveryKindAsAThreeLinkChain) {
          {"The signature data is not valid."}},
         {"revision_error",
          [&] {
-             return std::make_unique<revision_error>(
-                 ErrorDocument{}, 2050u, CHxText("Update forms", TextEncoding::PDFText), forms, 0x70000u, "CRev", 1);
+             return std::make_unique<revision_error>(ErrorDocument{}, 2050u,
+                                                     CHxText("Update forms", TextEncoding::PDFText),
+                                                     forms, 0x70000u, "CRev", 1);
          },
          {"The signature was made by a newer version.", "Update forms", "Plugin: Tarvform"}},
         {"rights management, server text",

@@ -52,7 +52,8 @@ std::vector<std::unique_ptr<HxUtil::CErr>> OneOfEach() {
     v.push_back(std::make_unique<rizore_error>(nullptr, nullptr, 7, "CSign", 20));
     v.push_back(std::make_unique<validation_error>(ErrorDocument{}, 2046u, 3, 0u,
                                                    "SigDict /Contents missing"));
-    v.push_back(std::make_unique<revision_error>(ErrorDocument{}, 2051u, CHxText("need update", TextEncoding::PDFText),
+    v.push_back(std::make_unique<revision_error>(ErrorDocument{}, 2051u,
+                                                 CHxText("need update", TextEncoding::PDFText),
                                                  kTarvNullAtom, 0xFFFFFFFFu, "CRev", 30));
     v.push_back(
         std::make_unique<Rmx::RmxException>(RmxClientException(1296, "RmxClient", 40, "t")));

@@ -204,8 +204,9 @@ void UpdaterEntry(void* wyDoc, TarvText message, TarvText product, const char* c
 // A revision_error below a general_error, with a document and a component.
 general_error RevisionChain(uint32_t version) {
     general_error top(1990u, "CSub", 1);
-    top.SetCause(revision_error(ErrorDocument{nullptr, &gUpdater}, 2050u, CHxText("Update", TextEncoding::PDFText),
-                                HostAtom("Tarvform"), version, "CRev", 1));
+    top.SetCause(revision_error(ErrorDocument{nullptr, &gUpdater}, 2050u,
+                                CHxText("Update", TextEncoding::PDFText), HostAtom("Tarvform"),
+                                version, "CRev", 1));
     return top;
 }
 

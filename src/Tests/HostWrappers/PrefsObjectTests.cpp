@@ -150,7 +150,8 @@ TEST_F(PrefsObjects, ValuesOfEveryKind) {
     EXPECT_EQ(prefs.GetText("RizOre:None"), nullptr);
 
     uint64_t writes = Writes();
-    prefs.PutText("RizOre:Location", CHxText("", TextEncoding::PDFText).Text()); // an empty text removes the key
+    prefs.PutText("RizOre:Location",
+                  CHxText("", TextEncoding::PDFText).Text()); // an empty text removes the key
     EXPECT_EQ(Writes(), writes + 1);
     EXPECT_FALSE(Stored("Security", "RizOre").HasKey("Location"));
 }
@@ -196,7 +197,8 @@ TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
     if (child == 0) {
         tarv::testing::BootHost();
         CHostedServicesPrefs prefs;
-        prefs.PutText("Meeting:URL", CHxText("https://meet.example/", TextEncoding::PDFText).Text());
+        prefs.PutText("Meeting:URL",
+                      CHxText("https://meet.example/", TextEncoding::PDFText).Text());
         prefs.PutBool("ProtectPDF:UseEnvelope", false);
         prefs.Commit(true);
         prefs.PutInt("Uncommitted:Value", 1);
@@ -207,7 +209,9 @@ TEST_F(PrefsObjects, SettingsReachTheNextProcess) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     Restart();
     CHostedServicesPrefs prefs;
-    EXPECT_EQ(Take(prefs.GetText("Meeting:URL")).Compare(CHxText("https://meet.example/", TextEncoding::PDFText)), 0);
+    EXPECT_EQ(Take(prefs.GetText("Meeting:URL"))
+                  .Compare(CHxText("https://meet.example/", TextEncoding::PDFText)),
+              0);
     EXPECT_FALSE(prefs.GetBool("ProtectPDF:UseEnvelope", true));
     EXPECT_EQ(prefs.GetInt("Uncommitted:Value", 0), 0);
 }

@@ -156,12 +156,16 @@ TEST_F(TextWrapper, EncodingsAndLengths) {
 }
 
 TEST_F(TextWrapper, CompareAppendAndTokens) {
-    CHxText none(static_cast<TarvText>(nullptr)), other(static_cast<TarvText>(nullptr)), a("a", TextEncoding::PDFText);
+    CHxText none(static_cast<TarvText>(nullptr)), other(static_cast<TarvText>(nullptr)),
+        a("a", TextEncoding::PDFText);
     EXPECT_EQ(none.Compare(other), 0);
     EXPECT_EQ(none.Compare(a), -1);
     EXPECT_EQ(a.Compare(none), 1);
-    EXPECT_EQ(CHxText("Pin", TextEncoding::PDFText).Compare(CHxText("PIN", TextEncoding::PDFText)), 0);
-    EXPECT_NE(CHxText("Pin", TextEncoding::PDFText).CompareExact(CHxText("PIN", TextEncoding::PDFText)), 0);
+    EXPECT_EQ(CHxText("Pin", TextEncoding::PDFText).Compare(CHxText("PIN", TextEncoding::PDFText)),
+              0);
+    EXPECT_NE(
+        CHxText("Pin", TextEncoding::PDFText).CompareExact(CHxText("PIN", TextEncoding::PDFText)),
+        0);
 
     none.Append(a.Text()).Append(" and ").AppendInt(255, 16);
     none.AppendInt(-12, 10);
@@ -189,12 +193,20 @@ TEST_F(TextWrapper, ListsAndDelimitedParts) {
     EXPECT_EQ(item.Text(), nullptr);
 
     CHxText s("x<yz>w", TextEncoding::PDFText), out;
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 10);
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText),
+                               CHxText(">", TextEncoding::PDFText), out),
+              10);
     EXPECT_EQ(UTF8(out), "yz");
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText), CHxText("]", TextEncoding::PDFText), out), 12);
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("<", TextEncoding::PDFText),
+                               CHxText("]", TextEncoding::PDFText), out),
+              12);
     EXPECT_EQ(UTF8(out), "yz>w");
-    EXPECT_EQ(s.ExtractBetween(0, CHxText("[", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 0);
-    EXPECT_EQ(s.ExtractBetween(12, CHxText("<", TextEncoding::PDFText), CHxText(">", TextEncoding::PDFText), out), 0);
+    EXPECT_EQ(s.ExtractBetween(0, CHxText("[", TextEncoding::PDFText),
+                               CHxText(">", TextEncoding::PDFText), out),
+              0);
+    EXPECT_EQ(s.ExtractBetween(12, CHxText("<", TextEncoding::PDFText),
+                               CHxText(">", TextEncoding::PDFText), out),
+              0);
     EXPECT_EQ(s.ExtractBetween(6, CHxText(), CHxText(">", TextEncoding::PDFText), out), 10);
     EXPECT_EQ(UTF8(out), "z");
 }
@@ -249,9 +261,10 @@ TEST_F(TextWrapper, ObjectLayerValues) {
     TarvQelDoc doc = Qel<TarvQel::NewDocProc>(TarvQel::kNewDoc)(0);
     ASSERT_NE(doc, nullptr);
     TarvQelObj latin = Qel<TarvQel::NewStringProc>(TarvQel::kNewString)(doc, 0, "\x80 caf\xE9", 6);
-    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::PDFText)), "\xE2\x80\xA2 caf\xC3\xA9"); // PDFDocEncoding
-    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Latin1)), "\xC2\x80 caf\xC3\xA9");      // ISO 8859-1
-    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Platform)), "\xC3\x84 caf\xC3\x88");     // Mac Roman
+    // PDFDocEncoding, ISO 8859-1 and Mac Roman.
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::PDFText)), "\xE2\x80\xA2 caf\xC3\xA9");
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Latin1)), "\xC2\x80 caf\xC3\xA9");
+    EXPECT_EQ(UTF8(CHxText(latin, TextEncoding::Platform)), "\xC3\x84 caf\xC3\x88");
     TarvQelObj name =
         Qel<TarvQel::NewNameProc>(TarvQel::kNewName)(doc, 0, HostAtom("Orvane.Qvkline"));
     EXPECT_EQ(UTF8(CHxText(name, TextEncoding::PDFText)), "Orvane.Qvkline");

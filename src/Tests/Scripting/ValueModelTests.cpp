@@ -170,7 +170,8 @@ extern "C" TarvKsBool16 Fail(TarvKsObject object, const char* name, TarvKsObject
             e.SetCause(asraise_error(0x40000001, "test", 2));
             throw e;
         }
-        if (how == 4) throw general_error(CHxText("plain failure", TextEncoding::PDFText), "test", 3);
+        if (how == 4)
+            throw general_error(CHxText("plain failure", TextEncoding::PDFText), "test", 3);
         throw 42;
     });
 }

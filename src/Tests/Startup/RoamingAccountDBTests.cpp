@@ -112,7 +112,8 @@ protected:
         return out;
     }
     std::vector<std::string> KeyRecords() {
-        return lockboxtest::Ids(GetPasswordLockbox(), CHxText(LockboxSAMLProtector::kKeyRecordName, TextEncoding::PDFText));
+        return lockboxtest::Ids(GetPasswordLockbox(), CHxText(LockboxSAMLProtector::kKeyRecordName,
+                                                              TextEncoding::PDFText));
     }
 };
 

@@ -98,7 +98,8 @@ std::string CertViewer_ProfessionInfoText(const HxCrypt::CProfessionInfo& info) 
         out += S("IDS_CV_CERT_DETAILS_OIDS") + oids + "\r";
     }
     if (info.registrationNumber())
-        out += S("IDS_CV_CERT_DETAILS_REGISTRATION_NUMBER") + ToUtf8(*info.registrationNumber()) + "\r";
+        out += S("IDS_CV_CERT_DETAILS_REGISTRATION_NUMBER") + ToUtf8(*info.registrationNumber()) +
+               "\r";
     if (info.addProfessionInfo())
         out += S("IDS_CV_CERT_DETAILS_ADDITIONAL_INFO") +
                CertViewer_SpacedHex(*info.addProfessionInfo()) + "\r";

@@ -332,7 +332,8 @@ bool CertViewer_AltNamesToCab(const HxCrypt::IBaseCert& cert, bool subject,
         switch (name->type()) {
         case HxCrypt::CGeneralName::kOtherName: break;
         case HxCrypt::CGeneralName::kRFC822Name:
-            list.push_back(label("IDS_CV_CERT_DETAILS_RFC822_NAME") + ToUtf8(name->getRFC822Name()));
+            list.push_back(label("IDS_CV_CERT_DETAILS_RFC822_NAME") +
+                           ToUtf8(name->getRFC822Name()));
             break;
         case HxCrypt::CGeneralName::kDNSName:
             list.push_back(label("IDS_CV_CERT_DETAILS_DNS_NAME") + ToUtf8(name->getDNSName()));

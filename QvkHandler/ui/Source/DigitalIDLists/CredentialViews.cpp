@@ -197,7 +197,7 @@ void SCCredListHandler::buildToolBar() {
                                                           item.spec.icon);
         WyToolMenu::SetProcs(m, item.execute, item.marked, item.shown, item.enabled, this);
     }
-    WyToolMenu::Attach(options, menu);
+    WyToolMenu::SetButtonMenu(options, menu);
 }
 
 void SCCredListHandler::buildColumns() {

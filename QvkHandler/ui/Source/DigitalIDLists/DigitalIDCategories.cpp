@@ -158,7 +158,7 @@ void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsP
 
 void RCAccountCategoryHandler::Detach() {
     account_ = nullptr;
-    if (list_) list_->Detach();
+    if (list_) list_->ForgetItem();
 }
 
 SCKeychainCredCategoryHandler::~SCKeychainCredCategoryHandler() = default;
@@ -197,7 +197,7 @@ void SCFileCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& details
 
 void SCFileCredCategoryHandler::Detach() {
     file_ = nullptr;
-    if (list_) list_->Detach();
+    if (list_) list_->ForgetItem();
 }
 
 HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
@@ -279,7 +279,7 @@ void SCTokenCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPan
 
 void SCTokenCategoryHandler::Detach() {
     token_ = nullptr;
-    if (list_) list_->Detach();
+    if (list_) list_->ForgetItem();
 }
 
 HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {

@@ -166,7 +166,8 @@ private:
         const HxAuth::TextList& ids = TheStep().GetPrincipals();
         int32_t chosen = 0;
         for (size_t i = 0; i < ids.size(); ++i) {
-            AppendRtkListEntry(list, Utf8Text(ToUtf8(ids[i])).Text(), false, static_cast<int32_t>(i));
+            AppendRtkListEntry(list, Utf8Text(ToUtf8(ids[i])).Text(), false,
+                               static_cast<int32_t>(i));
             if (ToUtf8(ids[i]) == selected) chosen = static_cast<int32_t>(i);
         }
         if (!ids.empty()) SelectRtkListEntryByIndex(list, chosen);

@@ -134,8 +134,9 @@ public:
             }
             const std::string pickup = PickupURL(GetWorkflow());
             if (!pickup.empty() || HasExtraInfo(GetWorkflow())) {
-                SetItemUtf8(Item(kAuthURL),
-                            pickup.empty() ? ToUtf8(ExtraInfoOf(GetWorkflow()).authServerBase) : pickup);
+                SetItemUtf8(Item(kAuthURL), pickup.empty()
+                                                ? ToUtf8(ExtraInfoOf(GetWorkflow()).authServerBase)
+                                                : pickup);
                 icon_ = std::make_unique<CRtkIconDrawer>(Item(kInfoIcon));
                 icon_->SetBundleImage("C_Info_Xl_N.png", false);
             }

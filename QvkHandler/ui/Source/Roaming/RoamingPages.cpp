@@ -330,7 +330,8 @@ public:
 private:
     // The link goes for good: an empty text gives its room to what lies below, and it is hidden.
     void DropEnrollLink() {
-        this->SetItemTextAndFit(Item(kEnroll), CHxText("", TextEncoding::PDFText).Text(), nullptr, true);
+        this->SetItemTextAndFit(Item(kEnroll), CHxText("", TextEncoding::PDFText).Text(), nullptr,
+                                true);
         ShowRtkItem(Item(kEnroll), false);
     }
     void ShowFound() {

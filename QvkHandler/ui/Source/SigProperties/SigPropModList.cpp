@@ -206,7 +206,8 @@ void CDataTab::ComputeModifications() {
         }
         const std::string subtype = SigPropAtomText(a.subtype);
         annots[a.kind].push_back(OnPage("IDS_TABBEDSIGPROP_MDP_ANNOTONPAGE", "%TYPE%",
-                                        CHxText(subtype.c_str(), TextEncoding::Viewer8Bit), a.page));
+                                        CHxText(subtype.c_str(), TextEncoding::Viewer8Bit),
+                                        a.page));
     }
     const std::pair<int, const char*> annotGroups[3] = {
         {2, "IDS_TABBEDSIGPROP_MDP_ANNOTSMODIFIED"},

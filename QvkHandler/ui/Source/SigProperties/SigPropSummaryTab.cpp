@@ -116,7 +116,8 @@ CHxText CSummaryTab::GetProducerName() {
 CHxText CSummaryTab::GetProducerREx() {
     CQelObj app = AppDict();
     CQelObj rex = app.IsNull() ? CQelObj() : app.Get(QelAtom("REx"));
-    if (rex.GetType() != kQelString) return CHxText(static_cast<const char*>(""), TextEncoding::Viewer8Bit);
+    if (rex.GetType() != kQelString)
+        return CHxText(static_cast<const char*>(""), TextEncoding::Viewer8Bit);
     return CHxText::Adopt(rex.GetText());
 }
 

@@ -194,7 +194,8 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
         const std::string key = std::to_string(i);
         if (!errors.HasKey(key.c_str())) break;
         const char* bytes = errors.GetType(key.c_str()) == kTarvCabString ? errors.GetString(key.c_str()) : nullptr;
-        out.push_back(bytes ? CHxText(bytes, TextEncoding::PDFText) : CHxText(errors.GetTextRef(key.c_str())));
+        out.push_back(bytes ? CHxText(bytes, TextEncoding::PDFText)
+                            : CHxText(errors.GetTextRef(key.c_str())));
     }
     return out;
 }

@@ -38,7 +38,8 @@ public:
     void createItems(CTarvRtkDialog& dialog) override {
         try {
             Keep(dialog);
-            SetItemTextAndFit(Item(kNote), CHxText("", TextEncoding::PDFText).Text(), nullptr, true);
+            SetItemTextAndFit(Item(kNote), CHxText("", TextEncoding::PDFText).Text(), nullptr,
+                              true);
             TarvRtkItem list = Item(kTokens);
             ClearRtkListItem(list);
             int32_t index = 0;

@@ -272,7 +272,8 @@ TEST_F(RoamingLists, TheExportWritesTheAccountsSettingsWithANewIdentifierEachTim
     CHxText url = attr.GetText("URL");
     EXPECT_EQ(ToUtf8(url), "http://127.0.0.1:1/path?x=1");
     EXPECT_EQ(entry.GetAtom("Type", 0), CHxText("DirSettings", TextEncoding::PDFText).ToAtom());
-    EXPECT_EQ(entry.GetAtom("SubType", 0), CHxText("Orvane.Tqrv.v0", TextEncoding::PDFText).ToAtom());
+    EXPECT_EQ(entry.GetAtom("SubType", 0),
+              CHxText("Orvane.Tqrv.v0", TextEncoding::PDFText).ToAtom());
 }
 
 } // namespace

@@ -196,7 +196,8 @@ TEST_F(TSSDialog, AMissingLockboxEntryIsReportedAndTheLoginDropped) {
 
 TEST_F(TSSDialog, WithSavedPasswordsLockedTheLoginIsOffAndItsEntryDeleted) {
     std::string id;
-    GetPasswordLockbox().AddEntry(id, CHxText("stamper", TextEncoding::PDFText), HxUtil::CText("old pw"));
+    GetPasswordLockbox().AddEntry(id, CHxText("stamper", TextEncoding::PDFText),
+                                  HxUtil::CText("old pw"));
     CHxCab record = Server("Alpha", "http://alpha.example/");
     record.PutBool("AuthRequired", true);
     record.PutString("LockboxId", id.c_str());

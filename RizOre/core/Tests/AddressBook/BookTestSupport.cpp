@@ -52,7 +52,8 @@ std::string Bytes(const HxUtil::IConstMem& blob) {
 }
 
 CHxText Text(const char* utf8) {
-    return CHxText(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)), TextEncoding::Utf8);
+    return CHxText(utf8, static_cast<int32_t>(std::char_traits<char>::length(utf8)),
+                   TextEncoding::Utf8);
 }
 
 std::string Utf8(const CHxText& text) {

@@ -52,8 +52,10 @@ protected:
     hs::FieldSignOutcome SignVisibly(const std::string& path, const char* appearance) {
         CHxCab options;
         options.PutText("reason", CHxText("Testing", TextEncoding::Viewer8Bit).Text());
-        options.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
-        if (*appearance) options.PutText("appearance", CHxText(appearance, TextEncoding::Viewer8Bit).Text());
+        options.PutText("subFilter",
+                        CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        if (*appearance)
+            options.PutText("appearance", CHxText(appearance, TextEncoding::Viewer8Bit).Text());
         hs::FieldSignRequest r;
         r.field = "Sig1";
         r.scriptOptions = options.Cab();

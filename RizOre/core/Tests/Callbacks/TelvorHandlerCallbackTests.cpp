@@ -128,7 +128,9 @@ TEST_F(TelvorHandlerCallbacks, AHandlerDrawsTheAppearanceWhenTheOptionsNameAType
         void* data = nullptr;
         ASSERT_EQ(CSign_BeginSign(&p, &data), 1);
         auto* sd = static_cast<CSigData*>(static_cast<CBaseSigData*>(data));
-        if (c.type) sd->fieldWrapper.signOptions.PutText("type", CHxText(c.type, TextEncoding::Viewer8Bit).Text());
+        if (c.type)
+            sd->fieldWrapper.signOptions.PutText("type",
+                                                 CHxText(c.type, TextEncoding::Viewer8Bit).Text());
         void* object = nullptr;
         int32_t kind = 0;
         int32_t prepared = CSign_PrepareSigDict(doc.Doc(), data, p.field, p.widget, &object, &kind);

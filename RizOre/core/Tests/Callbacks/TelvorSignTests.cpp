@@ -25,7 +25,8 @@ class TelvorSign : public ScriptOptionsTest {
 protected:
     void SetUp() override {
         ScriptOptionsTest::SetUp();
-        options_->PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        options_->PutText("subFilter",
+                          CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
     }
     hs::FieldSignOutcome Sign(const std::string& path, hs::FieldSignRequest r = {},
                               const std::function<void(CPDDoc)>& before = {}) {

@@ -34,7 +34,8 @@ TEST_F(TrustedIdentityServices, TheAlertIsShownWithOrWithoutAViewerDocument) {
     const std::string path = Copy("form.pdf", "doc.pdf");
     CPDDoc doc = Open(path);
     ui::SetScript(ui::Script().Alert("Over the document").Button(1).Alert("Over none").Button(1));
-    CHxText first("Over the document", TextEncoding::Viewer8Bit), second("Over none", TextEncoding::Viewer8Bit);
+    CHxText first("Over the document", TextEncoding::Viewer8Bit),
+        second("Over none", TextEncoding::Viewer8Bit);
     EXPECT_EQ(ShowAlertOK_ForDoc(doc, first.Text(), nullptr, 0), 1);
     EXPECT_EQ(ShowAlertOK_ForDoc(CPDDoc(), second.Text(), nullptr, 0), 1);
     ASSERT_EQ(ui::Alerts().size(), 2u);

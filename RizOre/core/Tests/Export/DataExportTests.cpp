@@ -197,7 +197,9 @@ TEST_F(DataExport, TheMailCarriesAnFdfMadeInAFolderOfItsOwn) {
     std::string folder = Path("mails");
     std::filesystem::create_directory(folder);
     tarv::host::net::SetMailFolder(folder);
-    dialogs.onMail = [](MailFields& f) { f.to = CHxText("bob@example.org", TextEncoding::Viewer8Bit); };
+    dialogs.onMail = [](MailFields& f) {
+        f.to = CHxText("bob@example.org", TextEncoding::Viewer8Bit);
+    };
     ui::SetScript(ui::Script());
     EXPECT_EQ(Export(5, 1), 1u);
     EXPECT_TRUE(ui::Failures().empty());

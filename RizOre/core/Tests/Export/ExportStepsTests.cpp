@@ -91,7 +91,8 @@ TEST_F(ExportSteps, FileNamesOfATwentyByteBase) {
         {"", "ExportedContactData_"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(MakeExportFileName(base, CHxText(c.name, TextEncoding::Viewer8Bit))), c.want) << c.name;
+        EXPECT_EQ(Utf8(MakeExportFileName(base, CHxText(c.name, TextEncoding::Viewer8Bit))), c.want)
+            << c.name;
 }
 
 TEST_F(ExportSteps, ContactsCertificatesAndBundles) {

@@ -167,7 +167,8 @@ TEST_F(URLPost, OnlyAFinalStatusOf200202Or204Succeeds) {
     const int closed = tarv::testing::FreePort();
     URLPostRequest r;
     InitURLPostRequest(r);
-    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(), TextEncoding::PDFText);
+    r.url = CHxText(("http://127.0.0.1:" + std::to_string(closed) + "/x").c_str(),
+                    TextEncoding::PDFText);
     r.warnPlainHTTP = 0;
     EXPECT_EQ(Submit(r), kFailed);
 }
@@ -198,7 +199,8 @@ TEST_F(URLPost, APlainHttpAddressIsAskedAboutOnce) {
         script.Alert("request", true).Button(1);
         ui::SetScript(script);
         const size_t before = ui::Alerts().size();
-        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), TextEncoding::PDFText), "packet", form),
+        EXPECT_EQ(PostFDFRequest(CHxText((base_ + "/reply/200").c_str(), TextEncoding::PDFText),
+                                 "packet", form),
                   answer == 1);
         ASSERT_EQ(ui::Alerts().size(), before + 2);
         EXPECT_NE(ui::Alerts()[before].message.find(kPlainHTTP), std::string::npos);
@@ -278,6 +280,26 @@ TEST_F(URLPost, TheAutoPostPageHoldsItsFieldsAsText) {
     GetRizOreGlobal()->Shutdown();
     EXPECT_FALSE(fs::exists(page));
     unsetenv("TMPDIR");
+}
+
+// A temporary folder whose name is outside ASCII holds the page beside its reserved file.
+TEST_F(URLPost, TheAutoPostPageIsWrittenInATemporaryFolderOutsideAscii) {
+    const std::string tmp = Path("Prüfung");
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    fs::create_directories(Path("browser"));
+    ui::SetBrowserFolder(Path("browser"));
+    URLPostRequest r;
+    InitURLPostRequest(r);
+    r.url = CHxText((base_ + "/take").c_str(), TextEncoding::PDFText);
+    r.packetID = "p";
+    EXPECT_NO_THROW(OpenAutoPostPage(r));
+    unsetenv("TMPDIR");
+    ASSERT_EQ(ui::BrowserOpened().size(), 1u);
+    const std::string page = ui::BrowserOpened()[0];
+    EXPECT_EQ(fs::path(page).parent_path(), fs::path(tmp));
+    EXPECT_TRUE(fs::is_regular_file(page)) << page;
+    EXPECT_TRUE(fs::exists(page.substr(0, page.size() - 5))) << "the reserved file stays beside it";
 }
 
 } // namespace

@@ -25,7 +25,8 @@ protected:
     }
     CHxCab Params() {
         CHxCab params;
-        params.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        params.PutText("subFilter",
+                       CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
         params.PutText("reason", CHxText("Contacts", TextEncoding::Viewer8Bit).Text());
         return params;
     }

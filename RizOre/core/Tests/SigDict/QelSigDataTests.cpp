@@ -31,7 +31,8 @@ protected:
         CQelSigData sig;
         sig.qelDoc = doc;
         CHxCab params;
-        params.PutText("subFilter", CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
+        params.PutText("subFilter",
+                       CHxText("orvq.pkcs7.detached", TextEncoding::Viewer8Bit).Text());
         if (!sig.BeginSign(&handler->rec, handler->rec.engine, params, 0, 0, CQelObj().Value()))
             return false;
         sig.Sign();

@@ -141,8 +141,12 @@ TEST_F(SigPrepare, FormatAndDigestFollowScriptPreferencesAndTheHandler) {
         prefs.atoms = c.prefs;
         SetSigLayerPrefs(c.prefs.empty() ? nullptr : &prefs);
         CHxCab options;
-        if (c.scriptSubFilter) options.PutText("subFilter", CHxText(c.scriptSubFilter, TextEncoding::Viewer8Bit).Text());
-        if (c.scriptDigest) options.PutText("digestMethod", CHxText(c.scriptDigest, TextEncoding::Viewer8Bit).Text());
+        if (c.scriptSubFilter)
+            options.PutText("subFilter",
+                            CHxText(c.scriptSubFilter, TextEncoding::Viewer8Bit).Text());
+        if (c.scriptDigest)
+            options.PutText("digestMethod",
+                            CHxText(c.scriptDigest, TextEncoding::Viewer8Bit).Text());
         CSigDict sd;
         SignTargetRecord target{sizeof(SignTargetRecord), 1, nullptr, nullptr, {}};
         try {

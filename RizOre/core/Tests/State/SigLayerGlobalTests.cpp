@@ -200,7 +200,8 @@ TEST_F(SigLayerGlobal, ABookNamedByThePreferencesMustExistInTheDataFolder) {
     fs::create_directories(Data());
     // The host places the book itself whenever the data folder exists; the preference is used
     // only without a data folder, which then fails for the path.
-    GetRizOreGlobal()->PutText("RizOre:AddressBook", CHxText("other.tarvdata", TextEncoding::Viewer8Bit).Text());
+    GetRizOreGlobal()->PutText("RizOre:AddressBook",
+                               CHxText("other.tarvdata", TextEncoding::Viewer8Bit).Text());
     EXPECT_NE(GetRizOreGlobal()->GetAddressBook(), nullptr);
     EXPECT_EQ(files.opened, "addressbook.tarvdata");
     GetRizOreGlobal()->ReleaseAddressBook();

@@ -148,7 +148,8 @@ void CAPData::SetDate(TarvDate date) {
         kSource, HostEntry<TarvHxDate::FormatProc>(gHxExtraHFT, TarvHxDate::kFormat)(date, 2));
     std::string bytes = text ? text : "";
     HxUtil::HostFree(text);
-    items.value[kAPDate] = CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8);
+    items.value[kAPDate] =
+        CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8);
 }
 
 void CAPData::ApplyFieldConstraints(const APConstraints& c) {

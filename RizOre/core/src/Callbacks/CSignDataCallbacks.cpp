@@ -149,11 +149,13 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
         data.uiAllowed = interactive ? 2 : 0;
         TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
         SigHandler sh(h);
-        r.PutText("verifyHandlerName",
-                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
+        r.PutText("verifyHandlerName", CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(),
+                                               TextEncoding::Viewer8Bit)
+                                           .Text());
         r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
         if (p->handlerAtom != kTarvNullAtom) {
-            r.PutText("handlerName", CHxText(AtomString(p->handlerAtom).c_str(), TextEncoding::Viewer8Bit).Text());
+            r.PutText("handlerName",
+                      CHxText(AtomString(p->handlerAtom).c_str(), TextEncoding::Viewer8Bit).Text());
             r.PutText("handlerUIName", sh.Text("uiName").Text());
         }
         HxUtil::CMemBlob value(HxUtil::CConstMem(p->value, p->valueLength));
@@ -223,8 +225,9 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
             ThrowSigGeneral(ErrorDocument::FromPDDoc(p->document), "IDS_ErrParameter", nullptr,
                             kTag, __LINE__);
         SigHandler sh(h);
-        r.PutText("verifyHandlerName",
-                  CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
+        r.PutText("verifyHandlerName", CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(),
+                                               TextEncoding::Viewer8Bit)
+                                           .Text());
         r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
         sig.Load();
         sig.BindHandler(h, h->engine, r);

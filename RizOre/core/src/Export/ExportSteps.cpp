@@ -89,8 +89,11 @@ CHxText MakeExportFileName(const CHxText& base, const CHxText& name) {
     const char* bytes = name.IsEmpty() ? nullptr : name.GetBytesRef(&n, TextEncoding::Viewer8Bit);
     std::string safe = MakeSafeFileName(std::string_view(bytes ? bytes : "", bytes ? n : 0));
     CHxText result(base);
-    if (base.ByteLength(TextEncoding::Viewer8Bit) + static_cast<int32_t>(safe.size()) < kMaxFileNameBytes)
-        result.Append(CHxText(safe.data(), static_cast<int32_t>(safe.size()), TextEncoding::Viewer8Bit).Text());
+    if (base.ByteLength(TextEncoding::Viewer8Bit) + static_cast<int32_t>(safe.size()) <
+        kMaxFileNameBytes)
+        result.Append(
+            CHxText(safe.data(), static_cast<int32_t>(safe.size()), TextEncoding::Viewer8Bit)
+                .Text());
     return result;
 }
 

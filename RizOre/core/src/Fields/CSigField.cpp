@@ -41,7 +41,8 @@ constexpr int32_t kFfDigestMethod = 0x40;
     CHxText text(static_cast<uint16_t>(SigIds("IDS_ErrFeatureNotSupported")));
     text.EnsureText();
     text.Append("(");
-    text.Append(CHxText(AtomString(h.Atom("RizOreHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
+    text.Append(
+        CHxText(AtomString(h.Atom("RizOreHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
     text.Append(" : ");
     for (const std::string& n : names) {
         text.Append(CHxText(n.c_str(), TextEncoding::Viewer8Bit).Text());
@@ -286,7 +287,8 @@ void CSigField::CheckSeedValueChoices() {
             if (!IsType(e, kString)) continue;
             int32_t len = 0;
             const char* bytes = e.GetStringRef(&len);
-            found = Utf8Of(CHxText(bytes ? bytes : "", bytes ? len : 0, TextEncoding::PDFText)) == chosen;
+            found = Utf8Of(CHxText(bytes ? bytes : "", bytes ? len : 0, TextEncoding::PDFText)) ==
+                    chosen;
         }
         if (n == 0) found = chosen.empty();
         if (!found) SeedMismatch(Doc(), "IDS_ErrReasonInParens");

@@ -29,8 +29,9 @@ CHxCab StringList(const CQelObj& array, bool binary) {
         if (binary)
             out.PutBinary(key.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
         else
-            out.PutText(key.c_str(),
-                        CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::PDFText).Text());
+            out.PutText(key.c_str(), CHxText(bytes.data(), static_cast<int32_t>(bytes.size()),
+                                             TextEncoding::PDFText)
+                                         .Text());
     }
     return out;
 }
@@ -66,10 +67,13 @@ void CSigField::GetSeedValueCab(CHxCab& out) const {
             }
         }
         CQelObj url = cert.DictGet(A("URL"));
-        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
+        if (IsType(url, kString))
+            spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
         CQelObj urlType = cert.DictGet(A("URLType"));
         if (IsType(urlType, kName))
-            spec.PutText("urlType", CHxText(AtomString(urlType.GetName()).c_str(), TextEncoding::Viewer8Bit).Text());
+            spec.PutText(
+                "urlType",
+                CHxText(AtomString(urlType.GetName()).c_str(), TextEncoding::Viewer8Bit).Text());
         const char* texts[][2] = {{"OID", "oid"}, {"KeyUsage", "keyUsage"}};
         for (auto& [key, name] : texts) {
             CQelObj a = cert.DictGet(A(key));
@@ -100,7 +104,8 @@ void CSigField::GetSeedValueCab(CHxCab& out) const {
         CHxCab spec;
         spec.EnsureCab();
         CQelObj url = ts.DictGet(A("URL"));
-        if (IsType(url, kString)) spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
+        if (IsType(url, kString))
+            spec.PutText("url", CHxText(url.Value(), TextEncoding::Latin1).Text());
         CQelObj ff = ts.DictGet(A("Ff"));
         if (IsType(ff, kInt)) spec.PutInt("flags", ff.GetInt());
         PutOwned(out, "timeStampspec", spec);

@@ -62,13 +62,8 @@ void OpenAutoPostPage(const URLPostRequest& request) {
     const std::string page = AutoPostPage(request);
     CHxPathName reserved;
     if (!reserved.SetToTempPath()) throw file_error(reserved, kErrTempFileOpen, nullptr, 0);
-    CHxText platform = CHxText::Adopt(reserved.GetText(3));
-    int32_t n = 0;
-    const char* base = platform.GetBytesRef(&n, TextEncoding::PDFText);
     CHxPathName file;
-    file.SetFromString(
-        (std::string(base ? base : "", base ? static_cast<size_t>(n) : 0) + ".html").c_str(),
-        false);
+    file.SetFromString((reserved.PlatformPath() + ".html").c_str(), false);
     CHxFile out;
     out.WriteAll(file, HxUtil::CMemBlob(page.data(), static_cast<uint32_t>(page.size())));
     if (CRizOreGlobal* global = GetRizOreGlobal()) {

@@ -75,8 +75,9 @@ void SavePolicy(ISecPolicyStore& store, const PolicyElement& p) {
     auto* handler = dynamic_cast<HxAtomSetting*>(p.container.getMember("Handler"));
     auto* name = dynamic_cast<TextSetting*>(p.container.getMember("Name"));
     std::string id;
-    const bool exists = store.SecPolicy_NameExists(handler ? handler->getValue() : kTarvNullAtom,
-                                                   name ? name->getValue() : CHxText("", TextEncoding::PDFText), &id);
+    const bool exists = store.SecPolicy_NameExists(
+        handler ? handler->getValue() : kTarvNullAtom,
+        name ? name->getValue() : CHxText("", TextEncoding::PDFText), &id);
     if (exists) {
         if (st != kReplace && st != kDelete) return;
         store.SecPolicy_Delete(id);

@@ -180,8 +180,10 @@ void CSigBase::BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler) 
     if (out.IsEmpty()) return;
     CopyCab(out, "certificates", certificates);
     out.PutInt("status", sigInfo.Ds());
-    out.PutText("docValidity", CHxText(SigValidityName(sigInfo.Int("doc", 0)), TextEncoding::Viewer8Bit).Text());
-    out.PutText("objValidity", CHxText(SigValidityName(sigInfo.Int("obj", 0)), TextEncoding::Viewer8Bit).Text());
+    out.PutText("docValidity",
+                CHxText(SigValidityName(sigInfo.Int("doc", 0)), TextEncoding::Viewer8Bit).Text());
+    out.PutText("objValidity",
+                CHxText(SigValidityName(sigInfo.Int("obj", 0)), TextEncoding::Viewer8Bit).Text());
     out.PutInt("idValidity", sigInfo.Id());
     sigInfo.cab.EnsureCab();
     if (TarvText t = sigInfo.cab.GetTextRef("idPrivText")) out.PutText("idPrivValidity", t);

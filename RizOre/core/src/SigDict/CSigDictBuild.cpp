@@ -152,7 +152,8 @@ void CSigDict::RequireSupportedBuild(const TarvSecurityHandlerRec* handler, void
         ThrowSigGeneral(doc, "IDS_ErrSignVersionOldVersion", nullptr, kSource, __LINE__);
     }
     if (verdict == 2)
-        throw revision_error(
-            doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText("BuildVersion", TextEncoding::Viewer8Bit),
-            SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, kSource, __LINE__);
+        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
+                             CHxText("BuildVersion", TextEncoding::Viewer8Bit),
+                             SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, kSource,
+                             __LINE__);
 }

@@ -60,8 +60,9 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
     if (version > 1) {
         char text[32];
         std::snprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
-        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"), CHxText(text, TextEncoding::Viewer8Bit),
-                             A("RizOre"), 0xFFFFFFFFu, kSource, __LINE__);
+        throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
+                             CHxText(text, TextEncoding::Viewer8Bit), A("RizOre"), 0xFFFFFFFFu,
+                             kSource, __LINE__);
     }
     LoadContents();
     CheckContentsSize();
@@ -97,8 +98,8 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                                         __LINE__);
                     if (answer.kind == 2)
                         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
-                                             CHxText("SigRefDict:", TextEncoding::Viewer8Bit), A("Telvor"), 0xFFFFFFFFu,
-                                             kSource, __LINE__);
+                                             CHxText("SigRefDict:", TextEncoding::Viewer8Bit),
+                                             A("Telvor"), 0xFFFFFFFFu, kSource, __LINE__);
                     if (answer.kind == 1)
                         ThrowSigGeneral(doc, "IDS_ErrSignVerifyMissingPlugin", text, kSource,
                                         __LINE__);

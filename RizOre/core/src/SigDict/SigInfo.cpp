@@ -250,13 +250,15 @@ void SigInfo_SetVerifyHandler(SigInfo& info, const TarvSecurityHandlerRec* handl
                         ? nullptr
                         : HX_HOST_CALL("SigInfo", HostEntry<TarvCore::AtomGetStringProc>(
                                                       gCoreHFT, TarvCore::kAtomGetString)(name));
-    info.cab.PutText("ORVQ:verifyHandlerName", CHxText(s ? s : "", TextEncoding::Viewer8Bit).Text());
+    info.cab.PutText("ORVQ:verifyHandlerName",
+                     CHxText(s ? s : "", TextEncoding::Viewer8Bit).Text());
     const char* ui = nullptr;
     if (handler->getTextProperty) {
         auto textOf = TarvCallbackProc<TarvHandlerTextPropertyProc>(handler->getTextProperty);
         ui = HX_HOST_CALL("SigInfo", textOf(handler->engine, "uiName", 0));
     }
-    info.cab.PutText("ORVQ:verifyHandlerUIName", CHxText(ui ? ui : "", TextEncoding::PDFText).Text());
+    info.cab.PutText("ORVQ:verifyHandlerUIName",
+                     CHxText(ui ? ui : "", TextEncoding::PDFText).Text());
 }
 
 bool SigInfo_IsUnvalidated(SigInfo& info) {

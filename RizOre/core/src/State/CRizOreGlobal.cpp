@@ -439,10 +439,11 @@ void CRizOreGlobal::LoadAddressBook() {
     CHxPathName book;
     TarvFileSys fs = nullptr;
     TarvPath found = nullptr;
-    int32_t rc = HX_HOST_CALL(
-        kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(gTarvViewUserInterfaceHFT,
-                                                               TarvUserFile::kFileInUserFolder)(
-                     TarvStandardFolder::kSecurity, CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
+    int32_t rc =
+        HX_HOST_CALL(kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(
+                                  gTarvViewUserInterfaceHFT, TarvUserFile::kFileInUserFolder)(
+                                  TarvStandardFolder::kSecurity,
+                                  CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
     if (rc == 0 && found) {
         book.Adopt(found, fs);
     } else {

@@ -352,7 +352,8 @@ void CRtkEditSigAP::Commit() {
                                                gHxExtraHFT, TarvHxDate::kFormat)(now.Handle(), 2));
         std::string bytes = text ? text : "";
         HxUtil::HostFree(text);
-        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()), TextEncoding::Utf8));
+        name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()),
+                                             TextEncoding::Utf8));
     }
     appearance_.name = name;
     appearance_.displayTitle = name;

@@ -21,7 +21,8 @@ constexpr int32_t kPrompt = TarvFourCC("Oprn"), kList = TarvFourCC("List"),
 
 } // namespace
 
-CRtkChooseHandler::CRtkChooseHandler(const std::string& prompt) : prompt_(prompt.c_str(), TextEncoding::Viewer8Bit) {}
+CRtkChooseHandler::CRtkChooseHandler(const std::string& prompt)
+    : prompt_(prompt.c_str(), TextEncoding::Viewer8Bit) {}
 
 CRtkChooseHandler::~CRtkChooseHandler() {
     handlers_.clear();

@@ -345,7 +345,9 @@ public:
     CHxText GetContentsText() override { return CHxText("contents", TextEncoding::Viewer8Bit); }
     CHxText GetFileBaseName() override { return CHxText("Base", TextEncoding::Viewer8Bit); }
     CHxText GetSignReason() override { return CHxText("reason", TextEncoding::Viewer8Bit); }
-    CHxText GetMessageParagraph() override { return CHxText("paragraph", TextEncoding::Viewer8Bit); }
+    CHxText GetMessageParagraph() override {
+        return CHxText("paragraph", TextEncoding::Viewer8Bit);
+    }
     uint32_t GetRequiredVersion() override { return 7; }
     CHxText GetPacketID() override { return CHxText(); }
     bool SupportsMode(int32_t mode) override { return bundles || mode >= kFDFExportFile; }

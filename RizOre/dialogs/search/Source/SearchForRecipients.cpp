@@ -395,8 +395,12 @@ private:
         criteria.EnsureCab();
         const bool hasName = name.Text() && !name.IsEmpty();
         const bool hasEMail = email.Text() && !email.IsEmpty();
-        if (hasName) criteria.PutText("fullName", CHxText(name, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
-        if (hasEMail) criteria.PutText("email", CHxText(email, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
+        if (hasName)
+            criteria.PutText("fullName",
+                             CHxText(name, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
+        if (hasEMail)
+            criteria.PutText("email",
+                             CHxText(email, CHxText("*", TextEncoding::Viewer8Bit).Text()).Text());
         if (!hasName && !hasEMail) return true;
         CopyExtraCriteria(criteria);
         if (TarvCallbackProc<DirConnSearchProc>(c.Record()->search)(
@@ -533,7 +537,9 @@ bool SearchContactDirectories(const std::vector<CDirectoryManager::Entry>& direc
     using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                     std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, query, requirements;
-    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit)});
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit),
+                        CHxText("certificates", TextEncoding::Viewer8Bit),
+                        CHxText("email", TextEncoding::Viewer8Bit)});
     query.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.EnsureCab();
     return RunSearchForRecipientsDialog(nullptr, It(records.begin()), It(records.end()), fields,

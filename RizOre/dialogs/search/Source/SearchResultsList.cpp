@@ -5,6 +5,7 @@
 #include "CertPredicates.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
+#include "TextConversion.h"
 #include "ToolkitSuites.h"
 
 #include <HxCrypt/Certificates/Cert.h>
@@ -18,14 +19,6 @@ namespace L = TarvNukListViewSuite;
 
 template <class F> F ListEntry(unsigned n) {
     return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
-std::string Utf8(TarvText text) {
-    if (!text) return {};
-    CHxText t(text);
-    int32_t n = 0;
-    const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
-    return bytes ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
 } // namespace
@@ -59,8 +52,8 @@ void CSearchResultsMCLV::Add(const CHxCab& entry) {
     rows_.emplace_back(row, entry);
     TarvText name = entry.GetTextRef("fullName");
     if (!name) name = entry.GetTextRef("firstName");
-    setCellText(name_, row, Utf8(name).c_str());
-    setCellText(email_, row, Utf8(entry.GetTextRef("email")).c_str());
+    setCellText(name_, row, ToUtf8(name).c_str());
+    setCellText(email_, row, ToUtf8(entry.GetTextRef("email")).c_str());
 }
 
 void CSearchResultsMCLV::Clear() {

@@ -107,7 +107,9 @@ TEST_F(AddressBookSearch, TheDefaultAddressBookLeadsAndASearchFindsItsContactBes
     using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                     std::vector<const DirectoryRecord*>::iterator>;
     CHxCab fields, extra, requirements, chosen;
-    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit), CHxText("email", TextEncoding::Viewer8Bit)});
+    fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit),
+                        CHxText("certificates", TextEncoding::Viewer8Bit),
+                        CHxText("email", TextEncoding::Viewer8Bit)});
     extra.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
     requirements.PutBool("encryption", true);
     RunSearchForRecipientsDialog(nullptr, It(found.begin()), It(found.end()), fields, nullptr,

@@ -106,7 +106,8 @@ protected:
         using It = HxUtil::CSTLIterator<const DirectoryRecord*,
                                         std::vector<const DirectoryRecord*>::iterator>;
         CHxCab fields, extra, requirements;
-        fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit), CHxText("certificates", TextEncoding::Viewer8Bit),
+        fields.PutTextList({CHxText("fullName", TextEncoding::Viewer8Bit),
+                            CHxText("certificates", TextEncoding::Viewer8Bit),
                             CHxText("email", TextEncoding::Viewer8Bit)});
         extra.PutText("certificates", CHxText("*", TextEncoding::Viewer8Bit).Text());
         extra.PutText("fullName", CHxText("Fixed*", TextEncoding::Viewer8Bit).Text());
@@ -123,16 +124,9 @@ protected:
         std::string names;
         for (int32_t i = 0; chosen.HasKey(i); ++i) {
             CHxCab e = chosen.GetCab(i);
-            names += Utf8(e.GetTextRef("fullName")) + ";";
+            names += ToUtf8(e.GetTextRef("fullName")) + ";";
         }
         return names;
-    }
-    static std::string Utf8(TarvText t) {
-        if (!t) return "";
-        CHxText text(t);
-        int32_t n = 0;
-        const char* b = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
-        return b ? std::string(b, static_cast<size_t>(n)) : "";
     }
     std::string Dumped(const std::string& name) { return Shell("cat " + dumps + "/" + name); }
     std::string DumpPath(const std::string& name) { return dumps + "/" + name; }
@@ -265,6 +259,24 @@ TEST_F(SearchForRecipients, OnlyEntriesFitForEncryptionAreListedAndTheChosenCome
               "-");
     EXPECT_TRUE(Chosen().HasKey("kept"));
     EXPECT_FALSE(Chosen().HasKey("0"));
+}
+
+// Names and addresses outside ASCII are listed as the directory gives them, and the one
+// chosen by its listed name comes back.
+TEST_F(SearchForRecipients, NamesOutsideAsciiAreListedAsTheDirectoryGivesThem) {
+    Directories({Dir("dir.a", "A",
+                     {Person("Zoë Ünal", "zoë@bücher.example", {"encryption"}),
+                      Person("Zoë 李", "li@x", {"encryption"})})});
+    const std::string names = Run(ui::Script()
+                                      .Dialog(kTitle)
+                                      .Type(ItemRef::Code("NamE"), "Zo")
+                                      .Press(ItemRef::Code("SrcB"))
+                                      .Dump(ItemRef::Code("RslL"), DumpPath("rows.txt"))
+                                      .Select(ItemRef::Code("RslL"), "Zoë 李")
+                                      .Press(ItemRef::Id(1)));
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(Dumped("rows.txt"), "0\tZoë Ünal\tzoë@bücher.example\n0\tZoë 李\tli@x\n");
+    EXPECT_EQ(names, "Zoë 李;");
 }
 
 // The notice once, and never after its box was ticked; one connection for both searches.

@@ -53,7 +53,7 @@ public:
             if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
             CHxPathName path;
             info.GetPathName("IdCard", path, 0);
-            return path.IsEmpty() ? std::string() : Utf8Of(CHxText::Adopt(path.GetText(3)));
+            return path.PlatformPath();
         }
         return {};
     }

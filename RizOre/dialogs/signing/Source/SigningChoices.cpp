@@ -38,7 +38,8 @@ int32_t SigningChoices::login(const SigningWorkflow::DigitalID& id,
     if (!password || !r.handler || !r.handler->loginWithPassword) return 1;
     CHxCab parameters;
     {
-        CHxText secret(password->data(), static_cast<int32_t>(password->size()), TextEncoding::Utf8);
+        CHxText secret(password->data(), static_cast<int32_t>(password->size()),
+                       TextEncoding::Utf8);
         parameters.PutTextAdopt("password", secret.Handover());
     }
     struct WipeAfter {
@@ -100,7 +101,8 @@ void SigningChoices::setReason(const CHxText& reason) {
 
 void SigningChoices::setLocation(const CHxText& location) {
     if (CRizOreGlobal* g = GetRizOreGlobal()) {
-        g->PutText("RizOre:Location", location.Text() ? location.Text() : CHxText("", TextEncoding::PDFText).Text());
+        g->PutText("RizOre:Location",
+                   location.Text() ? location.Text() : CHxText("", TextEncoding::PDFText).Text());
         g->Commit(true);
     }
     PutOutput("Location", location);
@@ -108,8 +110,9 @@ void SigningChoices::setLocation(const CHxText& location) {
 
 void SigningChoices::setContactInfo(const CHxText& contactInfo) {
     if (CRizOreGlobal* g = GetRizOreGlobal()) {
-        g->PutText("RizOre:ContactInfo",
-                   contactInfo.Text() ? contactInfo.Text() : CHxText("", TextEncoding::PDFText).Text());
+        g->PutText("RizOre:ContactInfo", contactInfo.Text()
+                                             ? contactInfo.Text()
+                                             : CHxText("", TextEncoding::PDFText).Text());
         g->Commit(true);
     }
     PutOutput("ContactInfo", contactInfo);

@@ -279,7 +279,8 @@ void CGetSigningParamsDlg::OnReasonChanged() {
 CHxText CGetSigningParamsDlg::ReasonText() const {
     if (reasonItem_ == 0) return CHxText("", TextEncoding::PDFText);
     CHxText text = TrimmedTextOf(ItemByID(reasonItem_));
-    if (text.Compare(CHxText(StringID("IDS_BRACKET_NONE"))) == 0) return CHxText("", TextEncoding::PDFText);
+    if (text.Compare(CHxText(StringID("IDS_BRACKET_NONE"))) == 0)
+        return CHxText("", TextEncoding::PDFText);
     return text;
 }
 

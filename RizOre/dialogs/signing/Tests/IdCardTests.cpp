@@ -277,6 +277,20 @@ TEST_F(IdCards, ACertificatesOwnTemplateThenItsIssuersThenTheDefault) {
     EXPECT_EQ(shown(), "Issuer.pdf") << "a recorded file that is not there is passed over";
 }
 
+// A template recorded in a folder whose name is outside ASCII is found there.
+TEST_F(IdCards, ATemplateRecordedInAFolderOutsideAsciiIsFound) {
+    const std::string dir = TemplatesWith({"DefaultID.pdf"});
+    ASSERT_FALSE(dir.empty());
+    std::filesystem::create_directories(dir + "/Prüfung");
+    ASSERT_FALSE(TemplatesWith({"Prüfung/Own.pdf"}).empty());
+    const std::string der = ReadFile(std::string(SIGTEST_DATA) + "/signer.der");
+    RecordCard(dir + "/Prüfung/Own.pdf",
+               HxCrypt::CCert(HxUtil::CMemBlob(reinterpret_cast<const uint8_t*>(der.data()),
+                                               static_cast<uint32_t>(der.size()))),
+               true);
+    EXPECT_EQ(ShownCard(Workflow()), "Own.pdf");
+}
+
 // Above the issuer: the root of the ID's chain is a trusted identity of a fresh profile's
 // address book, which the PKI layer's chain builder reads through the book's directory
 // provider, as in the plug-in; a template recorded for the root's own certificate is found

@@ -64,18 +64,22 @@ public:
     }
     CHxCab Names() override {
         CHxCab n;
-        CHxText name("Fake Signer", TextEncoding::Viewer8Bit), m("D:20250101120000Z", TextEncoding::PDFText);
+        CHxText name("Fake Signer", TextEncoding::Viewer8Bit),
+            m("D:20250101120000Z", TextEncoding::PDFText);
         n.PutText("Name", name.Text());
         n.PutText("M", m.Text());
         return n;
     }
     CQelObj SigDict() override { return CQelObj(); }
-    CHxText StatusText() override { return CHxText("The fake signature is valid.", TextEncoding::Viewer8Bit); }
+    CHxText StatusText() override {
+        return CHxText("The fake signature is valid.", TextEncoding::Viewer8Bit);
+    }
     int32_t SignedRevision() override { return revision; }
     int32_t RevisionCount() override { return revisions; }
     void ValidateAgain() override { ++validations; }
     CHxText TakeErrorText() override {
-        CHxText text = errorText.empty() ? CHxText() : CHxText(errorText.c_str(), TextEncoding::Viewer8Bit);
+        CHxText text =
+            errorText.empty() ? CHxText() : CHxText(errorText.c_str(), TextEncoding::Viewer8Bit);
         errorText.clear();
         return text;
     }

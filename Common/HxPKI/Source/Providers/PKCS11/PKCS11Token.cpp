@@ -94,7 +94,7 @@ uint32_t CPCredential::LoginWithoutPassword() {
     return token_->LoginWithoutPassword();
 }
 
-void CPCredential::Detach() {
+void CPCredential::Unbind() {
     if (!cert_ && info_) cert_ = info_->getCertificate();
     info_.reset();
 }
@@ -326,7 +326,7 @@ void CPToken::Refresh() {
         OpenCryptokiSession();
         // The objects are found again through the new session.
         for (auto& c : credentials_)
-            c->Detach();
+            c->Unbind();
     }
     if (state_ != HxPKI::kLoggedIn) {
         if (credentials_.empty() && session_->Cache()) {
@@ -365,7 +365,7 @@ void CPToken::PublicSync() {
         if (it == credentials_.end())
             Append(std::make_unique<CPCredential>(this, info), true);
         else if (!(*it)->Info())
-            (*it)->Attach(info);
+            (*it)->Bind(info);
     }
 }
 
@@ -384,7 +384,7 @@ void CPToken::FullSync() {
             it = credentials_.erase(it);
             continue;
         }
-        if (!(*it)->Info()) (*it)->Attach(*m);
+        if (!(*it)->Info()) (*it)->Bind(*m);
         ++it;
     }
     for (const CredInfo& info : found)
@@ -458,7 +458,7 @@ uint32_t CPToken::Logout() {
     if (state_ != HxPKI::kLoggedIn) return state_;
     if (record_->loginCount > 0 && --record_->loginCount == 0) module().logout(cksession_);
     for (auto& c : credentials_)
-        c->Detach();
+        c->Unbind();
     PublicSync();
     state_ = HxPKI::kLoggedOut;
     return state_;

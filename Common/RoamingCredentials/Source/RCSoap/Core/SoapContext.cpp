@@ -116,7 +116,7 @@ int CloseNothing(soap*) {
 }
 
 // A copy of a context that reads or writes memory only: no socket, no transport.
-void Detach(soap* temp) {
+void DropTransport(soap* temp) {
     temp->socket = SOAP_INVALID_SOCKET;
     temp->fclose = CloseNothing;
     temp->fopen = nullptr;
@@ -137,7 +137,7 @@ void ParseSoapXmlWith(soap* context, const HxUtil::IConstMem& xml, const char* n
         throw SoapExceptionImpl(context, SOAP_SYNTAX_ERROR, name, "SoapUtils", 418);
     soap* temp = soap_copy(context);
     if (!temp) ThrowSoapError(context, SOAP_EOM, "SoapUtils", 420);
-    Detach(temp);
+    DropTransport(temp);
     temp->user = &input;
     temp->frecv = ReadMemory;
     temp->imode |= SOAP_ENC_PLAIN;
@@ -171,7 +171,7 @@ HxUtil::CMemBlob WriteSoapXmlWith(soap* context, const char* name,
     HxUtil::CMemBlob out;
     soap* temp = soap_copy(context);
     if (!temp) ThrowSoapError(context, SOAP_EOM, "SoapUtils", 460);
-    Detach(temp);
+    DropTransport(temp);
     temp->user = &out;
     temp->fsend = SendMemory;
     temp->omode = (temp->omode & ~SOAP_IO) | SOAP_IO_BUFFER | SOAP_ENC_PLAIN;

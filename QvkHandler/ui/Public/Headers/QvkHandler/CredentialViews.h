@@ -129,7 +129,7 @@ public:
     bool canAddDigitalID() override { return file_ != nullptr; }
     void refresh() override;
     // The file went away: the list accepts nothing more.
-    void Detach() { file_ = nullptr; }
+    void ForgetItem() { file_ = nullptr; }
 
 private:
     HxCrypt::ICredentialFile* file_;
@@ -144,7 +144,8 @@ public:
     void addDigitalID() override;
     bool canAddDigitalID() override { return token_ != nullptr; }
     void refresh() override;
-    void Detach() { token_ = nullptr; }
+    // The token went away: the list accepts nothing more.
+    void ForgetItem() { token_ = nullptr; }
 
 private:
     PKCS11::IToken* token_;

@@ -118,7 +118,8 @@ public:
     bool acceptsCredential(const HxPKI::Credential& id) override;
     const char* getNoteText() override { return "IDS_SC_RCNote"; }
     void refresh() override;
-    void Detach() { account_ = nullptr; }
+    // The account went away: the list accepts nothing more.
+    void ForgetItem() { account_ = nullptr; }
 
 private:
     RC::IServerAccount* account_;

@@ -146,9 +146,11 @@ public:
 
     const HxCrypt::CCert& Certificate() const;
     CredInfo* Info() const { return info_.get(); }
-    void Attach(const CredInfo& info) { info_ = std::make_unique<CredInfo>(info); }
-    // Keeps a copy of the certificate, which the credential goes on showing.
-    void Detach();
+    // Binds the credential to the objects its token's session found for it.
+    void Bind(const CredInfo& info) { info_ = std::make_unique<CredInfo>(info); }
+    // Lets go of the session's objects; keeps a copy of the certificate, which the credential
+    // goes on showing.
+    void Unbind();
     CPToken& Token() const { return *token_; }
 
 private:
