@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -291,6 +292,10 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Large values (signature contents, certificates, CRLs) go back to the system when freed.
+    // Left to itself, glibc raises its mapping threshold to the largest block freed so far, so
+    // every later copy of a large value stays in the heap and the peak grows with each one.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     const int rc = Run(argc, argv);
     // Objects the plug-in left at its unload (reported then) fail the run whatever it answered.
     if (const size_t left = tarv::host::plugin_objects::LeftAtUnload()) {
