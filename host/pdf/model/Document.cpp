@@ -275,7 +275,10 @@ std::string Document::StreamRaw(const Object& stream, uint32_t num) {
     const StreamBody& b = stream.node->body;
     if (b.isOwned) return b.owned;
     std::string raw = crypt_.ReadStream(b.Raw(), num, Generation(num), *stream.node->dict);
-    if (b.source) b.source->Check();
+    if (b.source) {
+        b.source->Check();
+        b.source->LetGo(b.Raw()); // its bytes are in raw now
+    }
     return raw;
 }
 

@@ -158,6 +158,17 @@ void SourceBytes::FailChanged() const {
                           " changed while it was read");
 }
 
+void SourceBytes::LetGo(std::string_view part) const {
+    const std::string_view all = View();
+    if (!file_ || part.size() < (size_t(1) << 20) || part.data() < all.data() ||
+        part.data() + part.size() > all.data() + all.size())
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(part.data()) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(part.data() + part.size()) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void SourceBytes::Windows(size_t from, size_t to, size_t overlap,
                           const std::function<void(size_t, std::string_view, size_t)>& f) const {
     const std::string_view all = View();

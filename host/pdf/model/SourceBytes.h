@@ -55,6 +55,10 @@ public:
     // and the file as it is now is the one to compare with later.
     void Appended() const;
 
+    // Lets the system drop the resident pages wholly under part (bytes of this source) when
+    // the source is a mapping and part is large: they are read again from the file if touched.
+    // For a large value already copied out of the document.
+    void LetGo(std::string_view part) const;
     // Hands [from, to) to f in consecutive windows of a few MiB as (offset of the window, its
     // bytes, how many of them are its own): each window's bytes go on `overlap` bytes past its
     // own (as far as there are bytes), so that what starts in a window's own bytes and is at
