@@ -1,8 +1,11 @@
 #include "Table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tarv::host {
@@ -27,7 +30,7 @@ const auto kUnimplemented =
 } // namespace
 
 Table::Table(std::string name, uint32_t version, uint32_t report, unsigned slots)
-    : name_(std::move(name)), version_(version), report_(report), procs_(slots), states_(slots),
+    : name_(std::move(name)), version_(version), report_(report), procs_(slots),
       set_(slots, kFree) {
     for (unsigned i = 0; i < slots; ++i)
         procs_[i] = i < kUnimplemented.size() ? kUnimplemented[i] : nullptr;
@@ -35,13 +38,18 @@ Table::Table(std::string name, uint32_t version, uint32_t report, unsigned slots
 }
 
 EntryState& Table::State(unsigned n) {
-    auto& s = states_.at(n);
-    if (!s) {
-        s = std::make_unique<EntryState>();
-        s->table = name_;
-        s->entry = n;
+    if (n >= procs_.size())
+        throw std::out_of_range("no entry " + std::to_string(n) + " in table " + name_);
+    // Entries are mostly set in ascending order: the search is short and the insert at the end.
+    auto it = std::lower_bound(states_.begin(), states_.end(), n,
+                               [](const auto& e, unsigned k) { return e.first < k; });
+    if (it == states_.end() || it->first != n) {
+        auto state = std::make_unique<EntryState>();
+        state->table = name_;
+        state->entry = n;
+        it = states_.emplace(it, n, std::move(state));
     }
-    return *s;
+    return *it->second;
 }
 
 } // namespace tarv::host

@@ -3,6 +3,7 @@
 #include "Entries.h"
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ private:
     uint32_t version_;
     uint32_t report_;
     std::vector<TarvProc> procs_;
-    std::vector<std::unique_ptr<EntryState>> states_;
+    // Only the entries set have a state (a few dozen of a thousand slots), by entry number.
+    std::vector<std::pair<unsigned, std::unique_ptr<EntryState>>> states_;
     std::vector<uint8_t> set_;
     std::vector<unsigned> redefined_;
 };

@@ -264,6 +264,8 @@ void Store::Commit(std::string_view section) {
         failure_ = s.readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
+    // Nothing written since the last commit: the file is neither locked, read nor written.
+    if (s.changed.empty()) return;
     if (!MakeDirs(path.substr(0, path.rfind('/')))) {
         failure_ = "cannot write " + path + " (make the folder): " + std::strerror(errno);
         Fail(kTarvPrefsErrWrite);

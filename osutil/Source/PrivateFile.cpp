@@ -55,25 +55,71 @@ int MakeLockedPrivateFolder(const std::string& parent, const std::string& prefix
     return -1;
 }
 
+namespace {
+
+// Removes path, a folder named prefix and six characters, when this user owns it and no living
+// process holds it locked; false when it is still there.
+bool RemoveIfAbandoned(int at, const std::string& name, const std::string& path, uid_t me) {
+    int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    bool gone = false;
+    // Removed while it is locked here, so that no new owner can take it meanwhile.
+    if (fstat(fd, &st) == 0 && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(fd, path)) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        gone = !ec;
+    }
+    close(fd);
+    return gone;
+}
+
+bool NamedByPrefix(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
 void RemoveAbandonedFolders(const std::string& parent, const std::string& prefix) {
     DIR* dir = opendir(parent.c_str());
     if (!dir) return;
     const uid_t me = geteuid();
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        const std::string path = parent + "/" + name;
-        // Removed while it is locked here, so that no new owner can take it meanwhile.
-        if (fstat(fd, &st) == 0 && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            StillNamed(fd, path)) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-        close(fd);
+        if (NamedByPrefix(name, prefix)) RemoveIfAbandoned(dirfd(dir), name, parent + "/" + name, me);
+    }
+    closedir(dir);
+}
+
+bool NoteFolder(const std::string& registry, const std::string& path) {
+    return symlink(path.c_str(), (registry + "/" + BaseName(path)).c_str()) == 0;
+}
+
+void ForgetFolder(const std::string& registry, const std::string& path) {
+    unlink((registry + "/" + BaseName(path)).c_str());
+}
+
+void RemoveAbandonedNotedFolders(const std::string& registry, const std::string& prefix) {
+    DIR* dir = opendir(registry.c_str());
+    if (!dir) return;
+    const uid_t me = geteuid();
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!NamedByPrefix(name, prefix)) continue;
+        const std::string note = registry + "/" + name;
+        char target[4096];
+        const ssize_t n = readlink(note.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue; // not a note
+        const std::string path(target, static_cast<size_t>(n));
+        // A note names a folder of its own name; anything else is no note of ours.
+        if (path.front() != '/' || BaseName(path) != name) continue;
+        if (RemoveIfAbandoned(AT_FDCWD, path, path, me)) unlink(note.c_str());
     }
     closedir(dir);
 }

@@ -19,6 +19,35 @@ mode_t ModeOf(const std::string& p) {
     return st.st_mode & 07777;
 }
 
+// A child process that holds a locked folder under parent named "held-" and six characters,
+// with a file in it, noted in notes when notes is not empty; -1 when it could not.  The caller
+// kills it.
+pid_t ChildHoldingAFolder(const std::string& parent, const std::string& notes) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string path;
+        int fd = osutil::MakeLockedPrivateFolder(parent, "held-", path);
+        const bool held = fd >= 0 && (notes.empty() || osutil::NoteFolder(notes, path)) &&
+                          osutil::CreateExclusive(path + "/secret.xml") == 0;
+        char ok = held ? 1 : 0;
+        (void)!write(pipefd[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    const bool ready = child > 0 && read(pipefd[0], &ok, 1) == 1 && ok == 1;
+    close(pipefd[0]);
+    close(pipefd[1]);
+    if (ready) return child;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return -1;
+}
+
 TEST(PrivateFile, AFolderOfItsOwnAndAFileNobodyElseMade) {
     std::string parent = std::filesystem::temp_directory_path().string();
     std::string folder = osutil::MakePrivateFolder(parent, "private-file-test-");
@@ -43,22 +72,8 @@ TEST(PrivateFile, AbandonedFoldersGoAndHeldOnesStay) {
     const std::string parent = osutil::MakePrivateFolder(
         std::filesystem::temp_directory_path().string(), "abandoned-test-");
     ASSERT_FALSE(parent.empty());
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string path;
-        int fd = osutil::MakeLockedPrivateFolder(parent, "held-", path);
-        if (fd >= 0) osutil::CreateExclusive(path + "/secret.xml");
-        char ok = fd >= 0 ? 1 : 0;
-        (void)!write(pipefd[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(pipefd[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
+    const pid_t child = ChildHoldingAFolder(parent, "");
+    ASSERT_GT(child, 0);
     std::string mine;
     int fd = osutil::MakeLockedPrivateFolder(parent, "held-", mine);
     ASSERT_GE(fd, 0);
@@ -84,9 +99,51 @@ TEST(PrivateFile, AbandonedFoldersGoAndHeldOnesStay) {
     osutil::RemoveAbandonedFolders(parent, "held-");
     EXPECT_FALSE(std::filesystem::exists(mine));
     EXPECT_TRUE(std::filesystem::is_symlink(parent + "/held-linked"));
-    close(pipefd[0]);
-    close(pipefd[1]);
     std::filesystem::remove_all(parent);
 }
 
 } // namespace
+
+// The sweep over notes finds a killed process's folder without reading its parent: the folder
+// goes with its note, a held one stays noted, a note whose folder is gone goes, and a note that
+// names a folder of another name (or a file that is no note) is left alone.
+TEST(PrivateFile, NotedFoldersOfKilledProcessesGo) {
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    const std::string parent = osutil::MakePrivateFolder(temp, "noted-test-");
+    const std::string notes = osutil::MakePrivateFolder(temp, "notes-test-");
+    ASSERT_FALSE(parent.empty());
+    ASSERT_FALSE(notes.empty());
+    const pid_t child = ChildHoldingAFolder(parent, notes);
+    ASSERT_GT(child, 0);
+    std::string mine;
+    int fd = osutil::MakeLockedPrivateFolder(parent, "held-", mine);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(osutil::NoteFolder(notes, mine));
+    ASSERT_EQ(mkdir((parent + "/held-000000").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((parent + "/held-000000").c_str(), (notes + "/held-111111").c_str()), 0);
+    ASSERT_EQ(symlink((parent + "/held-gone00").c_str(), (notes + "/held-gone00").c_str()), 0);
+    ASSERT_EQ(mkdir((notes + "/held-plains").c_str(), 0700), 0);
+    const auto count = [](const std::string& folder) {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(folder))
+            n += e.path().filename().string().rfind("held-", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count(parent), 3);
+    EXPECT_EQ(count(notes), 5);
+    osutil::RemoveAbandonedNotedFolders(notes, "held-");
+    EXPECT_EQ(count(parent), 3); // both noted ones are held
+    EXPECT_EQ(count(notes), 4);  // the note of a gone folder went
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    osutil::RemoveAbandonedNotedFolders(notes, "held-");
+    EXPECT_EQ(count(parent), 2);
+    EXPECT_EQ(count(notes), 3);
+    EXPECT_TRUE(std::filesystem::is_directory(mine));
+    EXPECT_TRUE(std::filesystem::is_directory(parent + "/held-000000"));
+    close(fd);
+    osutil::ForgetFolder(notes, mine);
+    EXPECT_EQ(count(notes), 2);
+    std::filesystem::remove_all(parent);
+    std::filesystem::remove_all(notes);
+}

@@ -137,7 +137,7 @@ HxUtil::CCab& SetReqSigProp(HxUtil::CCab& cab, Operation operation, bool flag) {
 
 HxUtil::CText NewUniqueID() {
     uint8_t seed[8];
-    HxCrypt::generateRandom(seed, sizeof seed);
+    HxCrypt::generateIdentifierBytes(seed, sizeof seed);
     HxUtil::CDataSource source(HxUtil::CConstMem(seed, sizeof seed));
     const HxUtil::CMemBlob md5 =
         HxCrypt::digest(HxCrypt::CAlgorithmID(HxCrypt::MD5Params()), source);

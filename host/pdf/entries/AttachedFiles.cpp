@@ -49,6 +49,7 @@ struct Kept {
 
 struct Attached {
     std::string folder;
+    std::string notes;                // where the folder is noted ("" when it is not)
     int lock = -1;                    // the folder, held locked while it is in use
     std::map<std::string, Kept> read; // what Open put into the folder
     bool filled = false;
@@ -80,13 +81,22 @@ void Empty(const std::string& folder) {
         fsys::remove_all(e.path(), ec);
 }
 
+// Where the folders made in the temporary folder are noted, so that the next run removes
+// what a killed one left without reading the whole temporary folder.
+std::string NotesFolder() {
+    return fs::ProfileRoot() + "/User/Temp";
+}
+
 struct Folders {
     std::map<TarvPDDoc, Attached> byDoc;
     ~Folders() { Clear(); }
     void Clear() {
         std::error_code ec;
         for (auto& [doc, a] : byDoc) {
-            if (!a.folder.empty()) fsys::remove_all(a.folder, ec);
+            if (!a.folder.empty()) {
+                fsys::remove_all(a.folder, ec);
+                if (!a.notes.empty()) osutil::ForgetFolder(a.notes, a.folder);
+            }
             if (a.lock >= 0) close(a.lock);
         }
         byDoc.clear();
@@ -366,9 +376,7 @@ int32_t SetDescription(TarvPDDoc doc, const char* name, TarvText desc) {
 
 void Install(Host& h) {
     F().Clear();
-    std::error_code ec;
-    const std::string temp = fsys::temp_directory_path(ec).string();
-    if (!ec) osutil::RemoveAbandonedFolders(temp, kFolderPrefix);
+    osutil::RemoveAbandonedNotedFolders(NotesFolder(), kFolderPrefix);
     h.Define<&SetDescription>("CoreTool", TarvAttachedFileDesc::kSetDescription);
     h.Define<&Open>("CoreTool", TarvAttachedFiles::kOpen);
     h.Define<&Close>("CoreTool", TarvAttachedFiles::kClose);
@@ -402,7 +410,14 @@ std::string AttachedFilesFolder(TarvPDDoc doc) {
         return a.folder;
     }
     a.lock = osutil::MakeLockedPrivateFolder(temp, kFolderPrefix, a.folder);
-    if (a.lock < 0) NoFolder(temp, std::strerror(errno));
+    if (a.lock < 0) {
+        NoFolder(temp, std::strerror(errno));
+        return a.folder;
+    }
+    // A profile that cannot hold the note only costs the sweep of a killed run's folder.
+    const std::string notes = NotesFolder();
+    if (fs::MakeFolder(notes, true) == kTarvFileOK && osutil::NoteFolder(notes, a.folder))
+        a.notes = notes;
     return a.folder;
 }
 

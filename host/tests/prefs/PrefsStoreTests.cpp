@@ -169,6 +169,25 @@ TEST_F(PrefsStore, ACommitThatChangesNothingLeavesTheFile) {
     E<DestroyProc>(kDestroy)(read);
 }
 
+// A commit with nothing written since the last one does not touch the profile: it succeeds
+// where the lock cannot be taken, while a real change still needs the lock.
+TEST_F(PrefsStore, ACommitWithNothingWrittenTakesNoLock) {
+    Set("Security", "RizOre", Counter(1, 8));
+    Commit("Security");
+    const std::string file = prefs::Store::Get().FileOf("Security");
+    fs::remove(file + ".lock");
+    fs::create_directory(file + ".lock");
+
+    Run();
+    TarvCab read = Get("Security", "RizOre");
+    ASSERT_NE(read, nullptr);
+    E<DestroyProc>(kDestroy)(read);
+    EXPECT_EQ(CodeOf([&] { Commit("Security"); }), 0);
+    Set("Security", "RizOre", Counter(2, 8));
+    EXPECT_EQ(CodeOf([&] { Commit("Security"); }), kTarvPrefsErrWrite);
+    fs::remove(file + ".lock");
+}
+
 TEST_F(PrefsStore, ANullValueIsKeptUnderItsKeyAcrossRuns) {
     TarvCab c = E<NewProc>(kNew)();
     E<PutNullProc>(kPutNull)(c, "K");

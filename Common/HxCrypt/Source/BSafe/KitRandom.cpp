@@ -8,7 +8,10 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -73,6 +76,19 @@ KitStatus KitRandomBytes(uint8_t* out, size_t len) {
         if (RAND_bytes_ex(ctx, out, n, 0) != 1) return TakeKitError();
         out += n;
         len -= n;
+    }
+    return kKitOK;
+}
+
+KitStatus KitSystemBytes(uint8_t* out, size_t len) {
+    while (len != 0) {
+        const ssize_t n = ::getrandom(out, len, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return kKitFailure;
+        }
+        out += n;
+        len -= static_cast<size_t>(n);
     }
     return kKitOK;
 }

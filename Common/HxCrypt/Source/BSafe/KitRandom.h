@@ -14,6 +14,9 @@ KitStatus KitRandomReady();
 
 KitStatus KitRandomBytes(uint8_t* out, size_t len);
 
+// Bytes read from the operating system's source alone, without the generator.
+KitStatus KitSystemBytes(uint8_t* out, size_t len);
+
 // Reseeds from the operating system at once, mixing in `extra` (may be empty) as additional
 // input; the caller wipes `extra` afterwards.
 KitStatus KitRandomReseed(const uint8_t* extra, size_t len);

@@ -30,6 +30,14 @@ TEST_F(Random, ZeroLengthWritesNothing) {
     EXPECT_EQ(guard, 0xAB);
 }
 
+TEST_F(Random, IdentifierBytesAreFresh) {
+    Bytes a(32, 0), b(32, 0);
+    HxCrypt::generateIdentifierBytes(a.data(), uint32_t(a.size()));
+    HxCrypt::generateIdentifierBytes(b.data(), uint32_t(b.size()));
+    EXPECT_NE(a, Bytes(32, 0));
+    EXPECT_NE(a, b);
+}
+
 // How many times the layer's primary generator has been seeded.
 unsigned ReseedCount() {
     EVP_RAND_CTX* primary = RAND_get0_primary(HxCrypt::BSafe::LibContext());

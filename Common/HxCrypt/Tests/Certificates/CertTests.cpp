@@ -9,11 +9,14 @@
 #include <HxCrypt/Attributes/CertAttr.h>
 #include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxCrypt/Certificates/CertFactory.h>
+#include <HxCrypt/Certificates/CertReuse.h>
 #include <HxCrypt/Keys/KeyPair.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Encoding.h>
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace cryptotest;
 using HxCrypt::CCert;
@@ -104,6 +107,47 @@ TEST_F(CertTest, DecodesOpensslCertificateInStages) {
     ++it;
     EXPECT_TRUE(it == cert.getIssuerNamesEnd());
     EXPECT_EQ(CCert(Blob(ReadFile(Asn1Fixture("v1.der")))).getVersion(), 1);
+}
+
+// While a reuse scope is open, certificates made from the same bytes share one decoding;
+// other bytes (also the same bytes and one more) get their own, and certificates outlive the
+// scope they were made in.
+TEST_F(CertTest, AReuseScopeDecodesEachCertificateOnce) {
+    const Bytes der = ReadFile(Asn1Fixture("rsa_sha256.der"));
+    Bytes longer = der;
+    longer.push_back(0);
+    const auto same = [](const CCert& a, const CCert& b) { return &a.impl() == &b.impl(); };
+    EXPECT_FALSE(same(CCert(Blob(der)), CCert(Blob(der))));
+    std::optional<CCert> kept;
+    {
+        const HxCrypt::CCertReuseScope scope;
+        const CCert a(Blob(der)), b(Blob(der));
+        EXPECT_TRUE(same(a, b));
+        EXPECT_FALSE(same(a, CCert(Blob(longer))));
+        EXPECT_FALSE(same(a, CCert(Blob(ReadFile(Asn1Fixture("v1.der"))))));
+        CCert decoded;
+        decoded.decode(Blob(der));
+        EXPECT_TRUE(same(a, decoded));
+        {
+            const HxCrypt::CCertReuseScope inner;
+            EXPECT_TRUE(same(a, CCert(Blob(der))));
+        }
+        EXPECT_TRUE(same(a, CCert(Blob(der))));
+        // Bytes that do not decode fail at first use each time, shared or not.
+        const Bytes bad = {0x30, 0x03, 0x02, 0x01};
+        EXPECT_THROW(CCert(Blob(bad)).getSubject(), HxUtil::SimpleException);
+        EXPECT_THROW(CCert(Blob(bad)).getSubject(), HxUtil::SimpleException);
+        kept.emplace(a);
+        // Another thread shares nothing with this one's scope, nor opens one of its own.
+        std::thread([&] {
+            const HxCrypt::CCertReuseScope theirs;
+            const CCert c(Blob(der)), d(Blob(der));
+            EXPECT_FALSE(same(a, c));
+            EXPECT_FALSE(same(c, d));
+        }).join();
+    }
+    EXPECT_FALSE(same(*kept, CCert(Blob(der))));
+    EXPECT_EQ(Text(kept->getSubject().getAttributeText(COID(Row::kCommonName))), "Alice");
 }
 
 TEST_F(CertTest, ReadsPemWithEveryLabelAndBareBase64) {

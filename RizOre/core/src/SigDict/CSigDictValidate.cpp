@@ -18,6 +18,7 @@
 #include <HxCrypt/CMS/CMSSignedData.h>
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/Certificates/CertName.h>
+#include <HxCrypt/Certificates/CertReuse.h>
 #include <HxCrypt/Algorithms/DERValue.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 
@@ -53,6 +54,9 @@ bool IsRevocationCheckRequired(const CQelObj&, int32_t sigType) {
 }
 
 void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
+    // The signature's certificates are looked up and compared many times over: each is decoded
+    // once for the whole validation.
+    const HxCrypt::CCertReuseScope decodeOnce;
     ErrorDocument doc = ErrorDocument::FromPDDoc(document);
     SigHandler h(handler);
     if (subFilterKind == 0)

@@ -21,4 +21,15 @@ int MakeLockedPrivateFolder(const std::string& parent, const std::string& prefix
 // owned by this user, that no living process holds locked: what killed processes left.
 void RemoveAbandonedFolders(const std::string& parent, const std::string& prefix);
 
+// Notes path, a folder MakeLockedPrivateFolder made, in registry (a private folder of the
+// caller's), so that the sweep below finds it without reading the folder's parent, which may
+// hold thousands of entries; false (errno) when it cannot be noted.  ForgetFolder drops the
+// note once the folder is removed.
+bool NoteFolder(const std::string& registry, const std::string& path);
+void ForgetFolder(const std::string& registry, const std::string& path);
+// Removes the folders noted in registry under names of prefix and six characters that no
+// living process holds locked (as RemoveAbandonedFolders), and their notes; a note whose folder
+// is gone goes too.
+void RemoveAbandonedNotedFolders(const std::string& registry, const std::string& prefix);
+
 } // namespace osutil

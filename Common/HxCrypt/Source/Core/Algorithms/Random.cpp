@@ -24,6 +24,12 @@ void generateRandom(void* buffer, uint32_t length) {
     });
 }
 
+void generateIdentifierBytes(void* buffer, uint32_t length) {
+    GuardOperation(0x21000016, __LINE__, [&] {
+        CheckKit(KitSystemBytes(static_cast<uint8_t*>(buffer), length), __LINE__);
+    });
+}
+
 void reseedRandomGenerator(const HxUtil::IConstMem& extra) {
     GuardOperation(0x21000016, __LINE__, [&] {
         CheckKit(KitRandomReseed(static_cast<const uint8_t*>(extra.Data()), extra.Size()),

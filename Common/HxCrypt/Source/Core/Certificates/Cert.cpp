@@ -1,6 +1,7 @@
 // Certificates decoded in stages, and their comparisons.
 #include "ASN1/X509Codec.h"
 #include "CertImpl.h"
+#include "CertReuse.h"
 
 #include <HxCrypt/Extensions/CertExtensions.h>
 #include <HxUtil/ConstMem.h>
@@ -105,7 +106,7 @@ const std::vector<CGeneralName>& CCertImpl::issuerNames() const {
 // --- CCert ---
 
 CCert::CCert() : impl_(HxUtil::HostNew<CCertImpl>()) {}
-CCert::CCert(const HxUtil::IConstMem& bytes) : impl_(HxUtil::HostNew<CCertImpl>(bytes)) {}
+CCert::CCert(const HxUtil::IConstMem& bytes) : impl_(MakeCertImpl(bytes)) {}
 CCert::CCert(const CCert& other) : HxUtil::CBase(), IBaseCert(), ICodec(), impl_(other.impl_) {}
 CCert& CCert::operator=(const CCert& other) {
     impl_ = other.impl_;
@@ -124,7 +125,7 @@ BER::CEncoderRef CCert::encode() const {
 }
 
 void CCert::decode(const HxUtil::IConstMem& der) {
-    impl_ = HxUtil::COWPImpl<CCertImpl>(HxUtil::HostNew<CCertImpl>(der));
+    impl_ = MakeCertImpl(der);
 }
 
 CCertName CCert::getSubject() const {

@@ -35,6 +35,7 @@ public:
     const TBS& tbs() const;
     TBS& mutableTBS() const { return const_cast<TBS&>(tbs()); }
     const std::vector<CGeneralName>& issuerNames() const;
+    const HxUtil::CMemBlob& Input() const { return input_; }
 
 private:
     HxUtil::CMemBlob input_;

@@ -17,6 +17,11 @@ bool ensureRandomGenerator();
 // the generator is unavailable).
 void generateRandom(void* buffer, uint32_t length);
 
+// Fills the buffer with bytes for identifiers that must not repeat but guard no secret, read
+// straight from the operating system, so that the generator is not set up for them (code
+// 0x21000016 on failure).
+void generateIdentifierBytes(void* buffer, uint32_t length);
+
 // Reseeds from the operating system at once, mixing in `extra` (may be empty); the caller
 // wipes `extra`.  Code 0x21000016 on failure.
 void reseedRandomGenerator(const HxUtil::IConstMem& extra);
