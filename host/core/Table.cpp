@@ -45,10 +45,10 @@ EntryState& Table::State(unsigned n) {
     auto it = std::lower_bound(states_.begin(), states_.end(), n,
                                [](const auto& e, unsigned k) { return e.first < k; });
     if (it == states_.end() || it->first != n) {
-        auto state = std::make_unique<EntryState>();
-        state->table = name_;
-        state->entry = n;
-        it = states_.emplace(it, n, std::move(state));
+        EntryState& state = stateStore_.emplace_back();
+        state.table = name_;
+        state.entry = n;
+        it = states_.emplace(it, n, &state);
     }
     return *it->second;
 }
