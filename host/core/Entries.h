@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace tarv::host {
 
 struct EntryState {
-    std::string table;
+    std::string_view table; // the name its table keeps
     unsigned entry = 0;
     uint64_t calls = 0;
     std::optional<uint32_t> failCode; // raise this code instead of running the entry

@@ -335,7 +335,7 @@ const char* Host::Configuration(TarvAtom key) const {
 void Host::Note(const EntryState& s, std::string args) {
     if (!recordCalls_) return;
     if (calls_.size() >= kCallLogLimit) calls_.pop_front();
-    calls_.push_back({s.table, s.entry, std::move(args)});
+    calls_.push_back({std::string(s.table), s.entry, std::move(args)});
 }
 
 void Host::RequireCallLog() const {

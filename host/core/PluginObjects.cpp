@@ -90,7 +90,7 @@ std::string CodeAt(const void* address) {
 } // namespace
 
 std::string Describe(const Maker& m) {
-    std::string s = m.entry ? m.entry->table + " entry " + std::to_string(m.entry->entry)
+    std::string s = m.entry ? std::string(m.entry->table) + " entry " + std::to_string(m.entry->entry)
                             : std::string("no entry");
     if (!m.caller) return s;
     s += " called from " + CodeAt(m.caller);

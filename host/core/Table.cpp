@@ -30,10 +30,11 @@ const auto kUnimplemented =
 } // namespace
 
 Table::Table(std::string name, uint32_t version, uint32_t report, unsigned slots)
-    : name_(std::move(name)), version_(version), report_(report), procs_(slots),
+    : name_(std::move(name)), version_(version), report_(report),
+      // Copied whole from the stubs: tables are made by the dozen at every start.
+      procs_(kUnimplemented.begin(), kUnimplemented.begin() + std::min<size_t>(slots, kSlots)),
       set_(slots, kFree) {
-    for (unsigned i = 0; i < slots; ++i)
-        procs_[i] = i < kUnimplemented.size() ? kUnimplemented[i] : nullptr;
+    procs_.resize(slots, nullptr);
     procs_[0] = nullptr;
 }
 
@@ -44,10 +45,10 @@ EntryState& Table::State(unsigned n) {
     auto it = std::lower_bound(states_.begin(), states_.end(), n,
                                [](const auto& e, unsigned k) { return e.first < k; });
     if (it == states_.end() || it->first != n) {
-        auto state = std::make_unique<EntryState>();
-        state->table = name_;
-        state->entry = n;
-        it = states_.emplace(it, n, std::move(state));
+        EntryState& state = stateStore_.emplace_back();
+        state.table = name_;
+        state.entry = n;
+        it = states_.emplace(it, n, &state);
     }
     return *it->second;
 }

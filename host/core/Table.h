@@ -2,6 +2,7 @@
 #pragma once
 #include "Entries.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <string>
@@ -14,6 +15,9 @@ public:
     static constexpr unsigned kSlots = 1024;
 
     Table(std::string name, uint32_t version, uint32_t report, unsigned slots = kSlots);
+    // Entry states hold a view of the name and thunks point at them: a table stays put.
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
 
     const std::string& Name() const { return name_; }
     uint32_t Version() const { return version_; }
@@ -58,8 +62,10 @@ private:
     uint32_t version_;
     uint32_t report_;
     std::vector<TarvProc> procs_;
-    // Only the entries set have a state (a few dozen of a thousand slots), by entry number.
-    std::vector<std::pair<unsigned, std::unique_ptr<EntryState>>> states_;
+    // Only the entries set have a state (a few dozen of a thousand slots), by entry number;
+    // the states themselves lie in blocks that never move them.
+    std::vector<std::pair<unsigned, EntryState*>> states_;
+    std::deque<EntryState> stateStore_;
     std::vector<uint8_t> set_;
     std::vector<unsigned> redefined_;
 };

@@ -9,7 +9,7 @@ ResourceMap::Resource* ResourceMap::Lookup(uint32_t type, int16_t number) const 
     auto it = byNumber_.find(Key(type, number));
     if (it != byNumber_.end()) return it->second;
     if (type != kTarvResTypeString || !strings_ || number < 0) return nullptr;
-    const int32_t i = strings_->index.byNumber[static_cast<size_t>(number)];
+    const int32_t i = strings_->index.OfNumber(number);
     return i < 0 ? nullptr : TakeString(i);
 }
 
@@ -21,15 +21,14 @@ ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view 
         if (it != names->second.end()) return it->second;
     }
     if (type != kTarvResTypeString || !strings_) return nullptr;
-    auto it = strings_->index.byName.find(name);
-    return it == strings_->index.byName.end() ? nullptr : TakeString(it->second);
+    const int32_t i = strings_->index.OfName(name);
+    return i < 0 ? nullptr : TakeString(i);
 }
 
 ResourceMap::Resource* ResourceMap::TakeString(int32_t i) const {
     PendingStrings& p = *strings_;
     const StringIndexEntry e = p.index.entries[static_cast<size_t>(i)];
-    p.index.byNumber[static_cast<size_t>(e.number)] = -1;
-    p.index.byName.erase(e.name);
+    p.index.Drop(i);
     --p.left;
     // Adding it is what a lookup of the eagerly loaded table would have found.
     auto* self = const_cast<ResourceMap*>(this);
@@ -50,8 +49,7 @@ void ResourceMap::AddStringTable(StringIndex index) {
         const StringIndexEntry& e = index.entries[i];
         if (Lookup(kTarvResTypeString, e.number) || LookupNamed(kTarvResTypeString, e.name)) {
             replacing.push_back(static_cast<int32_t>(i));
-            index.byNumber[static_cast<size_t>(e.number)] = -1;
-            index.byName.erase(e.name);
+            index.Drop(static_cast<int32_t>(i));
         }
     }
     for (int32_t i : replacing) {

@@ -1,6 +1,8 @@
 #include "StringTableFile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <fstream>
 
@@ -18,14 +20,21 @@ std::optional<int16_t> ParseNumber(std::string_view s) {
     return static_cast<int16_t>(n);
 }
 
+// The bytes a name may hold, by byte: one look-up a byte where four ranges cost eight tests.
+constexpr std::array<bool, 256> kNameBytes = [] {
+    std::array<bool, 256> ok{};
+    for (int c = 0; c < 256; ++c)
+        ok[size_t(c)] =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    return ok;
+}();
+
 bool ValidName(std::string_view s) {
     if (s.size() < 5 || s.substr(0, 4) != "IDS_") return false;
-    for (char c : s) {
-        bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
+    bool ok = true;
+    for (char c : s.substr(4))
+        ok &= kNameBytes[static_cast<unsigned char>(c)];
+    return ok;
 }
 
 char Escaped(char c) {
@@ -76,15 +85,47 @@ std::string UnescapeText(std::string_view s) {
     return out;
 }
 
+int32_t StringIndex::OfNumber(int16_t number) const {
+    if (number < 0 || static_cast<size_t>(number) >= byNumber_.size()) return -1;
+    return byNumber_[static_cast<size_t>(number)];
+}
+
+size_t StringIndex::Slot(std::string_view name) const {
+    const size_t mask = byName_.size() - 1;
+    size_t at = std::hash<std::string_view>{}(name) & mask;
+    while (byName_[at] >= 0 && entries[static_cast<size_t>(byName_[at])].name != name)
+        at = (at + 1) & mask;
+    return at;
+}
+
+int32_t StringIndex::OfName(std::string_view name) const {
+    if (byName_.empty()) return -1;
+    const int32_t i = byName_[Slot(name)];
+    return i < 0 || dropped_[static_cast<size_t>(i)] ? -1 : i;
+}
+
+bool StringIndex::AddName(int32_t i) {
+    const size_t at = Slot(entries[static_cast<size_t>(i)].name);
+    if (byName_[at] >= 0) return false;
+    byName_[at] = i;
+    return true;
+}
+
+void StringIndex::Drop(int32_t i) {
+    const auto e = static_cast<size_t>(i);
+    byNumber_[static_cast<size_t>(entries[e].number)] = -1;
+    dropped_[e] = true;
+}
+
 StringIndex IndexStringTable(std::string text) {
     StringIndex index;
     auto shared = std::make_shared<const std::string>(std::move(text));
     index.content = shared;
     std::string_view content = *shared;
-    index.byNumber.assign(32768, -1);
     const size_t lines = CountLines(content);
     index.entries.reserve(lines);
-    index.byName.reserve(lines);
+    // At most half full, so that a probe ends soon.
+    index.byName_.assign(std::bit_ceil(2 * lines), -1);
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -106,21 +147,25 @@ StringIndex IndexStringTable(std::string text) {
         auto number = ParseNumber(line.substr(0, t1));
         std::string_view name = line.substr(t1 + 1, t2 - t1 - 1);
         std::string_view escaped = line.substr(t2 + 1);
+        const auto i = static_cast<int32_t>(index.entries.size());
         if (!number) {
             problem("bad number");
         } else if (!ValidName(name)) {
             problem("bad name");
         } else if (!ValidEscapes(escaped)) {
             problem("bad escape in text");
-        } else if (index.byNumber[static_cast<size_t>(*number)] >= 0) {
+        } else if (index.OfNumber(*number) >= 0) {
             problem("number used twice");
-        } else if (!index.byName.emplace(name, int32_t(index.entries.size())).second) {
+        } else if (index.entries.push_back({*number, name, escaped}); !index.AddName(i)) {
+            index.entries.pop_back();
             problem("name used twice");
         } else {
-            index.byNumber[static_cast<size_t>(*number)] = int32_t(index.entries.size());
-            index.entries.push_back({*number, name, escaped});
+            const auto n = static_cast<size_t>(*number);
+            if (n >= index.byNumber_.size()) index.byNumber_.resize(n + 1, -1);
+            index.byNumber_[n] = i;
         }
     }
+    index.dropped_.assign(index.entries.size(), false);
     return index;
 }
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::os {
@@ -18,13 +17,28 @@ struct StringIndexEntry {
 };
 
 // The table checked line by line without copying a text: what a bundle keeps until a string
-// is looked up.
+// is looked up.  Its lookups are flat arrays, so that indexing a bundle's table at start-up
+// allocates a few blocks instead of a node per name.
 struct StringIndex {
     std::shared_ptr<const std::string> content; // what the views point into
     std::vector<StringIndexEntry> entries;      // in file order
-    std::vector<int32_t> byNumber;              // the entry of each number 0..32767, or -1
-    std::unordered_map<std::string_view, int32_t> byName;
     std::vector<std::string> problems; // "line N: why" for every line left out
+
+    // The entry of a number or of a name, or -1.
+    int32_t OfNumber(int16_t number) const;
+    int32_t OfName(std::string_view name) const;
+    // Leaves entry i out of both lookups.
+    void Drop(int32_t i);
+
+private:
+    friend StringIndex IndexStringTable(std::string content);
+    // Files entry i under its name; false when the name is taken.
+    bool AddName(int32_t i);
+    size_t Slot(std::string_view name) const;
+
+    std::vector<int32_t> byNumber_; // the entry of each number up to the largest, or -1
+    std::vector<int32_t> byName_;   // open addressing on the name's hash, -1 where free
+    std::vector<bool> dropped_;     // by entry
 };
 
 // Never fails: bad lines are left out and named in problems.

@@ -37,7 +37,7 @@ protected:
     std::vector<std::string> Left(const std::string& folder = OwnFolder()) {
         std::vector<std::string> out;
         for (const LeftObject& o : plugin_objects::LeftBy(folder))
-            out.push_back(std::string(o.kind) + " by " + o.maker.entry->table + " entry " +
+            out.push_back(std::string(o.kind) + " by " + std::string(o.maker.entry->table) + " entry " +
                           std::to_string(o.maker.entry->entry));
         std::sort(out.begin(), out.end());
         return out;

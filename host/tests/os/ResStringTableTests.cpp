@@ -98,4 +98,28 @@ TEST(ResStringTable, TheBundleTableIsCompleteAndClean) {
     EXPECT_FALSE(numbers.count(47)); // a gap
 }
 
+// The index finds each of the bundle's 2,577 entries by its number and by its name (names share
+// slots of the name table, so a probe that stops short or runs on shows here), nothing outside
+// them, and an entry dropped by neither.
+TEST(ResStringTable, TheIndexFindsEveryEntryByNumberAndName) {
+    auto content = ReadStringTableFile(BundleStrings());
+    ASSERT_TRUE(content);
+    StringIndex index = IndexStringTable(*content);
+    ASSERT_EQ(index.entries.size(), 2577u);
+    for (size_t i = 0; i < index.entries.size(); ++i) {
+        const StringIndexEntry& e = index.entries[i];
+        ASSERT_EQ(index.OfNumber(e.number), int32_t(i)) << e.name;
+        ASSERT_EQ(index.OfName(e.name), int32_t(i)) << e.name;
+    }
+    for (int16_t n : {int16_t(-1), int16_t(47), int16_t(2597), int16_t(32767)})
+        EXPECT_EQ(index.OfNumber(n), -1) << n;
+    for (const char* name : {"", "IDS_", "IDS_LANGUAGEX", "IDS_LANGUAG", "ids_language"})
+        EXPECT_EQ(index.OfName(name), -1) << name;
+    const int32_t language = index.OfName("IDS_LANGUAGE");
+    index.Drop(language);
+    EXPECT_EQ(index.OfName("IDS_LANGUAGE"), -1);
+    EXPECT_EQ(index.OfNumber(0), -1);
+    EXPECT_EQ(index.OfNumber(1990), index.OfName("IDS_ErrContextInit"));
+}
+
 } // namespace
