@@ -231,7 +231,7 @@ void Book::Load() {
     for (int32_t i = 0, n = state_->entries.ArrayLength(); i < n; ++i) {
         ABE e(*file_, state_->entries.ArrayGet(i));
         if (e.GetType() != kCertificate) continue;
-        state_->digests.emplace(Digest(Certificate(e).GetCert()), e.GetID());
+        state_->digests.emplace(Digest(Certificate(e).CertBytes()), e.GetID());
     }
 }
 
@@ -311,7 +311,7 @@ std::unique_ptr<Book::Certificate> Book::FindCertificate(const HxUtil::IConstMem
     if (!e || e->GetType() != kCertificate) return nullptr;
     auto c = std::make_unique<Certificate>(*e);
     // Equal digests of other bytes are no match.
-    if (!SameBytes(c->GetCert(), der)) return nullptr;
+    if (!SameBytes(c->CertBytes(), der)) return nullptr;
     return c;
 }
 
@@ -456,7 +456,7 @@ void Book::RemoveEntry(int32_t id) {
     int32_t at = it->second;
     ABE e(*file_, state_->entries.ArrayGet(at));
     if (e.GetType() == kCertificate) {
-        auto d = state_->digests.find(Digest(Certificate(e).GetCert()));
+        auto d = state_->digests.find(Digest(Certificate(e).CertBytes()));
         if (d != state_->digests.end() && d->second == id) state_->digests.erase(d);
     }
     state_->entries.ArrayRemove(at);
