@@ -40,16 +40,12 @@ std::string Digest(const HxUtil::IConstMem& der) {
     return rizore_global::Sha1Hex(der);
 }
 
-// The path's text as the system names it ("" when it has none).
+// The path's bytes as the file system names it ("" when it has none).
 std::string PlainPath(const CHxPathName& path) {
     try {
-        CHxText text = CHxText::Adopt(path.GetText(3));
-        int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
-        if (!bytes || n <= 0) return std::string();
-        return std::string(bytes, static_cast<size_t>(n));
-    } catch (...) {
-        return std::string();
+        return path.PlatformPath();
+    } catch (const HxUtil::CErr&) {
+        return std::string(); // a path the host cannot name is no file
     }
 }
 
