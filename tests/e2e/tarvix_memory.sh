@@ -102,8 +102,8 @@ grown=$((${peaks[archive-crl-over-cap]:-0} - ${peaks[good-bare]:-0}))
 [ $failed -eq 0 ] && echo "ok: verify, a CRL in the signature: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
 
 # A settings document whose trusted identity is the 5 MB certificate, attached to a PDF and
-# imported into a fresh profile: the peak grows by at most 4 times the settings document's size
-# over its peak with the small certificate, and the book receives the identity.
+# imported into a fresh profile: the peak grows by at most 4 times the size of the PDF (the
+# command's input) over its peak with the small certificate, and the book receives the identity.
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 qpdf --empty base.pdf || { echo "FAIL: qpdf --empty"; exit 1; }
 failed=0
@@ -124,11 +124,11 @@ for cert in signer big; do
     bad "prefs import ids-$cert.pdf: the book lacks the certificate"
   peaks[$cert]=$(tail -n 1 time.txt)
 done
-size=$(($(stat -c %s ids-big/SecuritySettings.xml) >> 10)) # KiB
+size=$(($(stat -c %s ids-big.pdf) >> 10)) # KiB
 grown=$((peaks[big] - peaks[signer]))
 [ $grown -le $((4 * size)) ] ||
-  bad "prefs import --identities: the peak grows by $((grown >> 10)) MiB for a settings document of $((size >> 10)) MiB"
-[ $failed -eq 0 ] && echo "ok: prefs import --identities: the peak grows by $((grown >> 10)) MiB for a settings document of $((size >> 10)) MiB"
+  bad "prefs import --identities: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
+[ $failed -eq 0 ] && echo "ok: prefs import --identities: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
 
 # The large certificate is shown whole, every record of it: the viewer's X.509 data row begins
 # with the certificate's own bytes and ends in the cut mark, and its SHA-1 digest is openssl's.

@@ -392,7 +392,7 @@ TestHandler::~TestHandler() {
     if (gLatestHandler == this) gLatestHandler = nullptr;
 }
 
-void BootWithBundle() {
+void BootWithBundle(tarv::host::HostConfig cfg) {
     static std::string bundle =
         (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
     gBundleRef = TarvCFObject{kTarvCFMagic, 1, bundle.c_str(), nullptr};
@@ -401,13 +401,13 @@ void BootWithBundle() {
     // host does.
     HxPKI::Terminate();
     Jq_PrefsRelease();
-    tarv::testing::BootHost();
+    tarv::testing::BootHost(std::move(cfg));
     ResetResourceState();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
 }
 
 void SigTest::SetUp() {
-    BootWithBundle();
+    BootWithBundle(hostConfig);
     std::string tmpl = (std::filesystem::temp_directory_path() / "tarv-sig-XXXXXX").string();
     tmp_ = mkdtemp(tmpl.data());
     handler = std::make_unique<TestHandler>();

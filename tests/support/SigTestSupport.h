@@ -12,6 +12,7 @@
 #include "Errors.h"
 
 #include "TestFiles.h"
+#include "TestHost.h"
 
 #include <TarvSecurityHandler.h>
 #include <TarvSigRecords.h>
@@ -128,14 +129,17 @@ void Bind(CSigDict& sd, CPDDoc doc, const CQelObj& sigDict, int32_t signedObject
 // Opens a PDF document through the host's document table; the caller closes it.
 CPDDoc OpenDocument(const std::string& path);
 
-// Boots a host with the plug-in's bundle (its string resources).
-void BootWithBundle();
+// Boots a host of that configuration with the plug-in's bundle (its string resources).
+void BootWithBundle(tarv::host::HostConfig cfg = tarv::host::HostConfig::Default());
 
 // A fresh host with the plug-in's bundle for each test, and a temporary folder.
 class SigTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The configuration of the host SetUp boots.
+    tarv::host::HostConfig hostConfig = tarv::host::HostConfig::Default();
 
     std::string Path(const std::string& name) const;
     // Copies a fixture into the temporary folder; its path.

@@ -1,5 +1,8 @@
 #include "Lexer.h"
 
+#include "SourceBytes.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -220,15 +223,35 @@ void Lexer::LiteralString(Token& t) {
     t.kind = Tok::Bad; // unterminated
 }
 
+void Lexer::Behind(size_t from, size_t to) const {
+    if (source_ && to > from) source_->LetGo(d_.substr(from, to - from));
+}
+
 void Lexer::HexString(Token& t) {
     ++p_;
     t.kind = Tok::String;
     t.hex = true;
-    // Sized once: a large string grown a byte at a time would take up to twice its size.
-    const size_t close = d_.find('>', p_);
+    // Sized once: a large string grown a byte at a time would take up to twice its size.  The
+    // pages looked through are let go, step by step, here and while the bytes are read.
+    constexpr size_t kStep = size_t(1) << 20;
+    size_t close = decltype(d_)::npos;
+    for (size_t at = p_; at < d_.size(); at += kStep) {
+        const size_t n = std::min(kStep, d_.size() - at);
+        const size_t found = d_.substr(at, n).find('>');
+        if (found != decltype(d_)::npos) {
+            close = at + found;
+            break;
+        }
+        Behind(at, at + n);
+    }
     if (close != decltype(d_)::npos) t.text.reserve((close - p_ + 1) / 2);
     int hi = -1;
+    size_t kept = p_; // the first byte whose page was not let go
     while (p_ < d_.size()) {
+        if (p_ - kept >= kStep) {
+            Behind(kept, p_);
+            kept = p_;
+        }
         unsigned char c = d_[p_++];
         if (c == '>') {
             if (hi >= 0) t.text.push_back(static_cast<char>(hi * 16));

@@ -7,6 +7,8 @@
 
 namespace tarv::pdf {
 
+class SourceBytes;
+
 enum class Tok : uint8_t {
     End, // end of the input
     Int,
@@ -54,15 +56,21 @@ public:
     // Whether the keyword follows (after white space), with a delimiter or white space after
     // it; consumes it when it does.
     bool Accept(std::string_view keyword);
+    // The data is that source's: the mapped pages under a long string are let go as the string
+    // is read, so that its text and its bytes are not both resident.
+    void LetGoBehind(const SourceBytes* source) { source_ = source; }
 
 private:
     void LiteralString(Token& t);
     void HexString(Token& t);
+    // Lets go of the pages under [from, to) of the data when it is a source's.
+    void Behind(size_t from, size_t to) const;
     void NameToken(Token& t);
     void Number(Token& t);
 
     std::string_view d_;
     size_t p_;
+    const SourceBytes* source_ = nullptr;
 };
 
 } // namespace tarv::pdf

@@ -139,6 +139,7 @@ IndirectObject ParseIndirect(const std::shared_ptr<const SourceBytes>& source, s
     out.num = hdr->num;
     out.gen = hdr->gen;
     Lexer lex(data, hdr->body);
+    lex.LetGoBehind(source.get());
     Parser parser(lex, hdr->num);
     try {
         out.obj = parser.ParseObject();

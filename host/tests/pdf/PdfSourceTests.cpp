@@ -6,6 +6,7 @@
 #include "PdfTestSupport.h"
 
 #include "pdf/model/Document.h"
+#include "pdf/model/Parser.h"
 #include "pdf/entries/QelHandles.h"
 #include "pdf/model/SaveFile.h"
 
@@ -310,6 +311,30 @@ TEST_F(PdfSource, ASearchOfALargeFileDoesNotKeepItResident) {
     s->FindAll({"obj", "/Type"}, [&](size_t at, size_t which) { hits += at % 4096 == 100 && !which; });
     EXPECT_EQ(hits, size / 4096);
     EXPECT_LT(ResidentKiB(s->data()), 16u * 1024) << "KiB resident of a 64 MiB mapping";
+}
+
+// A long hex string of a mapped file is read whole, and the pages under it are let go as it is
+// read: its text and its bytes are not both resident.  Read again, it is the same.
+TEST_F(PdfSource, ALongHexStringIsReadWholeWithoutKeepingItsPagesResident) {
+    std::string bytes(12u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    static const char* digits = "0123456789abcdef";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "1 0 obj\n<";
+        for (unsigned char c : bytes)
+            out << digits[c >> 4] << digits[c & 15];
+        out << ">\nendobj\n";
+    }
+    SourcePtr s = SourceBytes::MapFile(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        IndirectObject io = ParseIndirect(s, 0, nullptr);
+        ASSERT_EQ(io.obj.kind, Kind::String);
+        EXPECT_TRUE(io.obj.Str() == bytes) << "the string's bytes differ";
+        EXPECT_LT(ResidentKiB(s->data()), 4u * 1024) << "KiB resident of a 24 MiB mapping";
+    }
 }
 
 // Through the host's tables: a PD document opened from a file reads it mapped; cut shorter, its

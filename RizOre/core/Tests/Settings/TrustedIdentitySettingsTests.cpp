@@ -52,15 +52,19 @@ public:
         calls.push_back("remove " + id);
         std::erase_if(stored, [&](const Stored& s) { return s.entry.id == id; });
     }
-    void ImportContacts(const CHxCab& dataSet) override {
-        CHxCab element = CopySubCab(dataSet, "0");
-        const int32_t trust = CopySubCab(element, "Trust").GetInt("0", -1);
+    void ImportCertificate(const HxUtil::IConstMem& der, const CHxCab& contact) override {
+        const int32_t trust = CopySubCab(contact, "Trust").GetInt("0", -1);
         calls.push_back("import " + std::to_string(trust));
-        imported.push_back(CHxCab(element));
+        imported.push_back({std::string(reinterpret_cast<const char*>(der.Data()), der.Size()),
+                            CHxCab(contact)});
     }
+    struct Imported {
+        std::string der;
+        CHxCab contact;
+    };
     std::vector<Stored> stored;
     std::vector<std::string> calls;
-    std::vector<CHxCab> imported;
+    std::vector<Imported> imported;
     int uses = 0;
 };
 
@@ -162,7 +166,8 @@ TEST_F(TrustedIdentitySettings, ASaveActsOnTheBookByEachState) {
                             "</TrustedIdentities>"), kTrust));
     EXPECT_EQ(book.calls, (std::vector<std::string>{"find", "import 48"}));
     ASSERT_EQ(book.imported.size(), 1u + 3u);
-    EXPECT_EQ(KeysOf(book.imported.back()), "Certs,Trust");
+    EXPECT_EQ(book.imported.back().der, der[1]);
+    EXPECT_EQ(KeysOf(book.imported.back().contact), "Trust") << "the certificate was copied";
 }
 
 // With the committed root certificate in the book, the export equals the golden file.

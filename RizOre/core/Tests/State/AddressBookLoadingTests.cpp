@@ -60,6 +60,7 @@ print(int(q.V), names, trust)
         return BookFile("<< /Type /AddressBook /NextID 1100 /Entries [ " + entries + " ] >>",
                         version);
     }
+    void KeptUntilReplaced();
     std::string ann;
 };
 
@@ -173,7 +174,9 @@ TEST_F(LayerBook, ASaveThatFailsAtTheReleaseIsReportedAndDoneAtTheNextRelease) {
     EXPECT_EQ(Read(BookPath()), "65537 [] [98, 0, 1]\n");
 }
 
-TEST_F(LayerBook, TheBookIsKeptBetweenUsesUntilAnotherRunReplacesItsFile) {
+// The kept book serves while its file stays as it was; a file another run put in its place is
+// read again.
+void LayerBook::KeptUntilReplaced() {
     Put(BookPath(), RawBook({"Old"}));
     CRizOreGlobal* g = GetRizOreGlobal();
     auto* book = dynamic_cast<Book*>(g->GetAddressBook());
@@ -193,6 +196,22 @@ TEST_F(LayerBook, TheBookIsKeptBetweenUsesUntilAnotherRunReplacesItsFile) {
     EXPECT_NE(again->FindContactByName(Text("New")), nullptr) << "read again";
     EXPECT_EQ(again->FindContactByName(Text("Old")), nullptr);
     g->ReleaseAddressBook();
+}
+
+TEST_F(LayerBook, TheBookIsKeptBetweenUsesUntilAnotherRunReplacesItsFile) {
+    KeptUntilReplaced();
+}
+
+// A profile folder whose name is outside ASCII, in a host whose user-interface encoding is not
+// its platform encoding: the book, its lock and its file's stamp are found under the folder's
+// own name.
+TEST_F(LayerBook, AProfileFolderOutsideAsciiKeepsAndLocksItsBook) {
+    LayerProfileTest::TearDown();
+    hostConfig.configuration["UIEncoding"] = "7"; // Cyrillic; the platform's stays Roman
+    StartLayer(nullptr, "Prüfung");
+    fs::create_directories(Data());
+    KeptUntilReplaced();
+    EXPECT_TRUE(fs::exists(Data() / ".addressbook.tarvdata.lock")) << "the lock beside the book";
 }
 
 } // namespace

@@ -13,10 +13,13 @@
 
 class LayerProfileTest : public sigtest::SigTest {
 protected:
-    void StartLayer(IAddressBookFiles* files) {
+    // The profile is a new folder, or its child folder when one is named.
+    void StartLayer(IAddressBookFiles* files, const char* folder = nullptr) {
         char tmpl[] = "/tmp/tarv-profile-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        profile = tmpl;
+        root = tmpl;
+        profile = folder ? root / folder : root;
+        std::filesystem::create_directories(profile);
         const char* old = getenv("TARVIX_HOME");
         oldHome = old ? old : "";
         hadHome = old != nullptr;
@@ -37,7 +40,7 @@ protected:
         else
             unsetenv("TARVIX_HOME");
         std::error_code ec;
-        std::filesystem::remove_all(profile, ec);
+        std::filesystem::remove_all(root, ec);
     }
     std::filesystem::path Data() const { return profile / "User" / "Security"; }
     void Put(const std::filesystem::path& p, const std::string& bytes) {
@@ -45,7 +48,7 @@ protected:
         sigtest::WriteFile(p, bytes);
     }
 
-    std::filesystem::path profile;
+    std::filesystem::path root, profile;
     std::string oldHome;
     bool hadHome = false;
 };

@@ -133,9 +133,16 @@ void Book::ABE::SetUsage(int32_t usage) {
 // Certificates.
 
 HxUtil::CMemBlob Book::Certificate::GetCert() const {
+    return HxUtil::CMemBlob(CertBytes());
+}
+
+HxUtil::CConstMem Book::Certificate::CertBytes() const {
     CQelObj v = Get(dict_, "Cert");
     if (v.GetType() != kString) Internal(__LINE__);
-    return v.GetBytes();
+    int32_t length = 0;
+    const char* bytes = v.GetStringRef(&length);
+    if (!bytes || length <= 0) return HxUtil::CConstMem();
+    return HxUtil::CConstMem(bytes, static_cast<uint32_t>(length));
 }
 
 int32_t Book::Certificate::GetTrust() const {

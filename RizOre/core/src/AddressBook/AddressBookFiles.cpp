@@ -56,7 +56,7 @@ public:
         book->UpgradeFromV1();
         book->SaveIfModified();
         // The loading opens the same book next: it gets this one, the file read once.
-        keptFile_ = rizore_global::SystemPath(path);
+        keptFile_ = path.PlatformPath();
         keptStamp_ = osutil::StampOf(keptFile_);
         kept_ = std::move(book);
     }
@@ -68,7 +68,7 @@ public:
     }
     std::unique_ptr<IQvkAddressBook> Open(const CHxPathName& path) override {
         std::unique_ptr<CQvkAddressBook> kept = std::move(kept_);
-        if (kept && rizore_global::SystemPath(path) == keptFile_ && osutil::StampOf(keptFile_) == keptStamp_)
+        if (kept && path.PlatformPath() == keptFile_ && osutil::StampOf(keptFile_) == keptStamp_)
             return kept;
         kept.reset();
         return CQvkAddressBook::Open(path, true);

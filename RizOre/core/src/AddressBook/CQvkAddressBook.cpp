@@ -40,16 +40,12 @@ std::string Digest(const HxUtil::IConstMem& der) {
     return rizore_global::Sha1Hex(der);
 }
 
-// The path's text as the system names it ("" when it has none).
+// The path's bytes as the file system names it ("" when it has none).
 std::string PlainPath(const CHxPathName& path) {
     try {
-        CHxText text = CHxText::Adopt(path.GetText(3));
-        int32_t n = 0;
-        const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
-        if (!bytes || n <= 0) return std::string();
-        return std::string(bytes, static_cast<size_t>(n));
-    } catch (...) {
-        return std::string();
+        return path.PlatformPath();
+    } catch (const HxUtil::CErr&) {
+        return std::string(); // a path the host cannot name is no file
     }
 }
 
@@ -231,7 +227,7 @@ void Book::Load() {
     for (int32_t i = 0, n = state_->entries.ArrayLength(); i < n; ++i) {
         ABE e(*file_, state_->entries.ArrayGet(i));
         if (e.GetType() != kCertificate) continue;
-        state_->digests.emplace(Digest(Certificate(e).GetCert()), e.GetID());
+        state_->digests.emplace(Digest(Certificate(e).CertBytes()), e.GetID());
     }
 }
 
@@ -311,7 +307,7 @@ std::unique_ptr<Book::Certificate> Book::FindCertificate(const HxUtil::IConstMem
     if (!e || e->GetType() != kCertificate) return nullptr;
     auto c = std::make_unique<Certificate>(*e);
     // Equal digests of other bytes are no match.
-    if (!SameBytes(c->GetCert(), der)) return nullptr;
+    if (!SameBytes(c->CertBytes(), der)) return nullptr;
     return c;
 }
 
@@ -456,7 +452,7 @@ void Book::RemoveEntry(int32_t id) {
     int32_t at = it->second;
     ABE e(*file_, state_->entries.ArrayGet(at));
     if (e.GetType() == kCertificate) {
-        auto d = state_->digests.find(Digest(Certificate(e).GetCert()));
+        auto d = state_->digests.find(Digest(Certificate(e).CertBytes()));
         if (d != state_->digests.end() && d->second == id) state_->digests.erase(d);
     }
     state_->entries.ArrayRemove(at);

@@ -15,8 +15,7 @@
 namespace {
 
 using Book = CQvkAddressBook;
-constexpr int32_t kText = kTarvCabText, kString = kTarvCabString, kCab = kTarvCabCab,
-                  kBinary = kTarvCabBinary;
+constexpr int32_t kText = kTarvCabText, kString = kTarvCabString, kCab = kTarvCabCab;
 
 // The entry ID of an id text; 0 for one that is not a whole decimal number.
 int32_t EntryID(const std::string& id) {
@@ -142,23 +141,10 @@ void CTrustedIdentityBook::RemoveEntry(const std::string& id) {
     if (const int32_t n = EntryID(id)) book_.RemoveEntry(n);
 }
 
-void CTrustedIdentityBook::ImportContacts(const CHxCab& dataSet) {
-    for (int32_t c = 0; !dataSet.IsEmpty() && dataSet.GetType(Key(c).c_str()) == kCab; ++c) {
-        // Borrowed, not copied: a contact carries its certificates' bytes.
-        const CHxCab contact = dataSet.GetCab(Key(c).c_str());
-        const CHxCab certs = contact.GetCab("Certs");
-        const bool hasTrust = contact.GetType("Trust") == kCab;
-        const CHxCab trusts = contact.GetCab("Trust");
-        const CHxCab policies = contact.GetCab("Policy");
-        for (int32_t n = 0; !certs.IsEmpty() && certs.GetType(Key(n).c_str()) == kBinary; ++n) {
-            const std::string k = Key(n);
-            const int32_t trust = hasTrust ? trusts.GetInt(k.c_str(), 0) : 0x20;
-            int32_t size = 0;
-            const void* bytes = certs.GetBinaryRef(k.c_str(), &size); // read in place
-            MergeCertificate(book_, HxUtil::CConstMem(bytes, static_cast<uint32_t>(size)), trust,
-                             CopySubCab(policies, k));
-        }
-    }
+void CTrustedIdentityBook::ImportCertificate(const HxUtil::IConstMem& der, const CHxCab& contact) {
+    const int32_t trust =
+        contact.GetType("Trust") == kCab ? contact.GetCab("Trust").GetInt("0", 0) : 0x20;
+    MergeCertificate(book_, der, trust, CopySubCab(contact.GetCab("Policy"), "0"));
 }
 
 void InstallTrustedIdentityBook() {

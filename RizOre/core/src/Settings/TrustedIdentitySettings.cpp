@@ -50,6 +50,16 @@ public:
     ITrustedIdentityBook* book;
 };
 
+// The identity as a contact data set without its "Certs": the book reads the certificate
+// from the setting's own bytes.
+CHxCab ContactWithoutCertificate(CabTrustedIdentity& identity, const settings::SaveContext& context) {
+    CHxCab contact;
+    contact.EnsureCab();
+    for (CabKey* child : identity.children)
+        if (child->key != "Certs") child->save(contact, context);
+    return contact;
+}
+
 } // namespace
 
 TrustedIdentityBookSource SetTrustedIdentityBookSource(TrustedIdentityBookSource source) {
@@ -153,17 +163,17 @@ void CabTrustedIdentityArray::save(CHxCab&, const settings::SaveContext& context
     for (ISettingsValue* e : elements) {
         auto* identity = dynamic_cast<CabTrustedIdentity*>(e);
         if (!identity || !identity->getCertFile() || !identity->getCertFile()->isSet()) continue;
-        const HxUtil::CMemBlob der = identity->getCertFile()->getValue();
+        const HxUtil::CMemBlob der = identity->getCertFile()->getValue(); // shared, not copied
         if (der.Size() == 0) continue;
-        CHxCab element;
-        identity->key = "0";
-        identity->save(element, context);
-        if (element.IsEmpty() || element.NumKeys() == 0) continue; // nothing to import: the next
-        const HxCrypt::CCert cert(der); // a certificate that does not decode raises
-        const std::string found = use.book->FindCertificate(cert.getEncoded());
+        const CHxCab contact = ContactWithoutCertificate(*identity, context);
+        std::string found;
+        {
+            const HxCrypt::CCert cert(der); // a certificate that does not decode raises
+            found = use.book->FindCertificate(cert.getEncoded());
+        }
         if (!found.empty() && (e->state == settings::kReplace || e->state == settings::kDelete))
             use.book->RemoveEntry(found);
         if (e->state == settings::kSet || e->state == settings::kReplace)
-            use.book->ImportContacts(element);
+            use.book->ImportCertificate(der, contact);
     }
 }

@@ -81,13 +81,6 @@ bool Exists(const CHxPathName& path) {
     }
 }
 
-std::string SystemPath(const CHxPathName& path) {
-    CHxText text = CHxText::Adopt(path.GetText(3));
-    int32_t n = 0;
-    const char* bytes = text.GetBytesRef(&n, TextEncoding::Viewer8Bit);
-    return bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
-}
-
 } // namespace rizore_global
 
 using namespace rizore_global;
@@ -498,7 +491,7 @@ void CRizOreGlobal::LoadAddressBook() {
     }
     book_ = gBookFiles->Open(book);
     bookStamp_.reset();
-    bookFile_ = SystemPath(book);
+    bookFile_ = book.PlatformPath();
     bookLockFile_ = lock->Path();
     bookLock_ = std::move(lock);
 }

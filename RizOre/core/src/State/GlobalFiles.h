@@ -15,7 +15,5 @@ std::string Sha1Hex(const HxUtil::IConstMem& bytes);
 CHxPathName DataFolder(bool create);
 CHxPathName Child(const CHxPathName& folder, const char* name);
 bool Exists(const CHxPathName& path);
-// The path's text as the system names it ("" when it has none).
-std::string SystemPath(const CHxPathName& path);
 
 } // namespace rizore_global

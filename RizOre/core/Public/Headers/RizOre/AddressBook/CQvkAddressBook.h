@@ -170,6 +170,9 @@ class CQvkAddressBook::Certificate : public ABE {
 public:
     explicit Certificate(const ABE& entry) : ABE(entry, kCertificate) {}
     HxUtil::CMemBlob GetCert() const;
+    // The certificate's bytes where the book holds them, not copied: valid while the entry
+    // stays as it is.
+    HxUtil::CConstMem CertBytes() const;
     int32_t GetTrust() const;
     void SetTrust(int32_t flags);
     int32_t GetContact() const;

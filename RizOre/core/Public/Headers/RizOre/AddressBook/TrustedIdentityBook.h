@@ -12,10 +12,10 @@ public:
     CHxCab ExportEntry(const std::string& id) override;
     std::string FindCertificate(const HxUtil::CMemBlob& der) override;
     void RemoveEntry(const std::string& id) override;
-    // Each certificate of each contact ("0", "1", ...) is added with its trust ("Trust" > "n",
-    // 0x20 for every one without "Trust"); a certificate the book holds takes a trust with 0x20
-    // and its usage becomes 1.  With 0x20 the entry's policy is replaced by "Policy" > "n".
-    void ImportContacts(const CHxCab& dataSet) override;
+    // The certificate is added with the trust "Trust" > "0" (0x20 without "Trust"); one the
+    // book holds takes a trust with 0x20 and its usage becomes 1.  With 0x20 the entry's policy
+    // is replaced by "Policy" > "0".
+    void ImportCertificate(const HxUtil::IConstMem& der, const CHxCab& contact) override;
 
 private:
     CQvkAddressBook& book_;

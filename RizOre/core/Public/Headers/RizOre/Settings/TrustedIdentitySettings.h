@@ -28,9 +28,10 @@ public:
     // The id of the certificate entry of that certificate (matched by digest); empty if none.
     virtual std::string FindCertificate(const HxUtil::CMemBlob& der) = 0;
     virtual void RemoveEntry(const std::string& id) = 0;
-    // Imports a contacts data set without asking, its trust taken as it is, and adds its
-    // entries.
-    virtual void ImportContacts(const CHxCab& dataSet) = 0;
+    // Adds the certificate der without asking, with the trust and policy of the contact data
+    // set contact ("Trust" > "0", "Policy" > "0"), taken as they are.  The bytes are read where
+    // they are: a large certificate is not copied into a cabinet on its way to the book.
+    virtual void ImportCertificate(const HxUtil::IConstMem& der, const CHxCab& contact) = 0;
 };
 
 // Where the book comes from: one use ends with release.  Without a source the signature
