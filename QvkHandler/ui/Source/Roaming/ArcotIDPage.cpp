@@ -13,6 +13,8 @@
 
 #include <TarvDialogRtk.h>
 
+#include <array>
+
 using namespace qvkui;
 using namespace wizardpages;
 
@@ -36,16 +38,17 @@ public:
             Keep(dialog);
             StyleBand(Item(TarvFourCC("hdr ")));
             dialog_ = &dialog;
+            buttons_ = {true, true}; // the items are new
             HxAuth::ArcotIDWorkflowStep& step = TheStep();
             if (step.IsOpeningEnvelope())
                 Bind(kShow, &UIRCArcotIDAuthStep::ShowCertificate);
             else
-                ShowRtkItem(Item(kShow), false);
+                HideButton(0);
             const size_t ids = FillList();
             if (step.IsPickupAllowed())
                 Bind(kPickUp, &UIRCArcotIDAuthStep::PickUp);
             else
-                ShowRtkItem(Item(kPickUp), false);
+                HideButton(1);
             std::string header;
             if (HasExtraInfo(GetWorkflow())) {
                 const RC::AuthExtraInfo info = ExtraInfoOf(GetWorkflow());
@@ -185,8 +188,20 @@ private:
             EnableRtkItem(Item(kList), false);
             FocusItem(Item(kPassword));
             Fit(kInstructions, "IDS_CDW_RCArcotID_Instructions_PasswordOnly");
-            ShowRtkItem(Item(kPickUp), false);
+            HideButton(1);
         }
+    }
+
+    // Hides the certificate (0) or pick-up (1) button; once neither is shown, their row is
+    // given up and what follows moves up.
+    void HideButton(size_t which) {
+        if (!buttons_[which]) return;
+        buttons_[which] = false;
+        const std::vector<TarvRtkItem> row{Item(kShow), Item(kPickUp)};
+        if (buttons_[1 - which])
+            ShowRtkItem(row[which], false);
+        else
+            HideItemsAndFit(row);
     }
 
     void KeepBounds() {
@@ -199,6 +214,7 @@ private:
     }
 
     CTarvRtkDialog* dialog_ = nullptr;
+    std::array<bool, 2> buttons_{true, true}; // the certificate and pick-up buttons shown
     std::string manage_;
     std::unique_ptr<CRtkIconDrawer> server_;
 };

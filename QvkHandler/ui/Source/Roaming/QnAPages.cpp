@@ -108,20 +108,26 @@ public:
             Cascade(GetWorkflow(), dialog);
             Keep(dialog);
             AnswerFixedQuestions();
-            const std::string footer = TheStep().GetFooter().ToStd();
-            SetItemTextAndFit(Item(kHead), Utf8Text(TheStep().GetHeader().ToStd()).Text(), nullptr,
-                              true);
+            const std::string header = TheStep().GetHeader().ToStd(),
+                              footer = TheStep().GetFooter().ToStd();
+            // Without a header its line is given up, not left blank above the questions.
+            if (header.empty())
+                HideItemsAndFit({Item(kHead)});
+            else
+                SetItemTextAndFit(Item(kHead), Utf8Text(header).Text(), nullptr, true);
             SetItemTextAndFit(Item(kFoot), Utf8Text(footer.empty() ? " " : footer).Text(), nullptr,
                               true);
             const std::vector<HxAuth::OneQnA*> questions = QuestionsOf(TheStep());
+            // The rows past the last question go, and what follows them moves up.
+            std::vector<TarvRtkItem> unused;
+            for (size_t row = questions.size(); row < kQuestions.size(); ++row) {
+                unused.push_back(Item(kQuestions[row]));
+                unused.push_back(Item(kAnswers[row]));
+            }
+            if (!unused.empty()) HideItemsAndFit(unused);
             bool focused = false;
-            for (size_t row = 0; row < kQuestions.size(); ++row) {
+            for (size_t row = 0; row < kQuestions.size() && row < questions.size(); ++row) {
                 TarvRtkItem question = Item(kQuestions[row]), answer = Item(kAnswers[row]);
-                if (row >= questions.size()) {
-                    ShowRtkItem(question, false);
-                    ShowRtkItem(answer, false);
-                    continue;
-                }
                 const HxAuth::OneQnA& q = *questions[row];
                 SetItemTextAndFit(question, Utf8Text(q.GetQuestion().ToStd()).Text(), nullptr, true);
                 const std::string known = q.GetAnswer().ToStd();
@@ -264,18 +270,20 @@ public:
                 SetItemTextAndFit(Item(kEnrollText), note.Text(), nullptr, true);
                 SetItemOn(Item(kEnroll), false);
                 SetItemOn(Item(kStart), true);
-                for (int32_t id : {kEnroll, kStart, kHead})
-                    ShowRtkItem(Item(id), false);
+                // The header and the options give up their lines; each is a band of its own,
+                // the notes between them stay.
+                HideItemsAndFit({Item(kHead), Item(kEnroll)});
+                HideItemsAndFit({Item(kStart)});
                 return;
             }
             const ChoiceTexts& t = arcot ? kArcotTexts : kQnATexts;
             Fit(kHead, t.header);
-            SetRtkItemText(Item(kEnroll), BundleText(t.enrollShort).Text());
+            Fit(kEnroll, t.enrollShort);
             SetItemOn(Item(kEnroll), choice_ == 0);
             CHxText enroll = BundleText(t.enrollLong);
             enroll.ReplaceToken("%URL%", Utf8Text(base));
             SetItemTextAndFit(Item(kEnrollText), enroll.Text(), nullptr, true);
-            SetRtkItemText(Item(kStart), BundleText(t.startShort).Text());
+            Fit(kStart, t.startShort);
             SetItemOn(Item(kStart), choice_ == 1);
             CHxText start = BundleText(t.startLong);
             start.ReplaceToken("%URL%", Utf8Text(pickup));

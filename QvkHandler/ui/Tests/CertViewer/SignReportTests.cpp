@@ -64,7 +64,10 @@ TEST_F(SignReport, WhatTheDialogShows) {
             ui::Script script;
             if (c.dialog) script.Dialog("FinishSignReport").Snapshot().Press(ItemRef::Id(1));
             ui::SetScript(script);
+            // With or without the list, the dialog holds its picture and its OK.
+            ui::SetLayoutCheck(true);
             SignReport_Show(&session);
+            ui::SetLayoutCheck(false);
             EXPECT_EQ(Failures(), "") << c.what;
             EXPECT_EQ(ui::Snapshots().size(), c.dialog ? 1u : 0u) << c.what;
             if (c.dialog && !ui::Snapshots().empty()) {

@@ -264,7 +264,10 @@ TEST_F(AttrCertDialog, TheButtonsAndDoubleClicksEditTheListAndOnlyOkStoresIt) {
         c.actions(s);
         s.Press(c.ok ? ItemRef::Default() : ItemRef::Cancel());
         const size_t shots = ui::Snapshots().size();
+        // Either label of 'use_' fits the button.
+        ui::SetLayoutCheck(true);
         EXPECT_EQ(Choose(copy, s), c.ok);
+        ui::SetLayoutCheck(false);
         EXPECT_EQ(Failures(), "");
         EXPECT_EQ(Listed(copy, kSelected), c.selected);
         EXPECT_EQ(Listed(copy, kOther), c.other);

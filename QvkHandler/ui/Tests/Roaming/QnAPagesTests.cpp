@@ -3,7 +3,8 @@
 // questions, or left for the user to confirm when the server turns them down; at most three
 // rows, an empty footer as one blank, empty answers refused; the enrolment choice with its
 // address and mechanism query, the browser asked only after the alert closed, the address
-// shown instead inside another application, and the question page that follows it.
+// shown instead inside another application, and the question page that follows it; and both
+// pages in each of their states, in either driver, under the layout check.
 #include "PromptTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -49,8 +50,12 @@ struct QnAPages : PromptTest {
     // workflow's remembered "principal".
     int32_t Run(ui::Script s, std::unique_ptr<HxUtil::IWorkflowStep> step,
                 const char* principal = nullptr) {
-        ui::SetScript(std::move(s));
         DialogSequenceWorkflowDriver driver(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+        return RunIn(driver, std::move(s), std::move(step), principal);
+    }
+    int32_t RunIn(UIWorkflowDriver& driver, ui::Script s,
+                  std::unique_ptr<HxUtil::IWorkflowStep> step, const char* principal = nullptr) {
+        ui::SetScript(std::move(s));
         HxAuth::SASLExchange::StoreInCab(driver, *exchange);
         if (principal) driver.put("principal", new HxUtil::CText(principal));
         HxUtil::AppendStep(driver, std::move(step));
@@ -202,9 +207,7 @@ TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
     s.Dialog(kTitle).Press(ItemRef::Id(2));
     Run(s, Choice("https://enroll.example/"));
     ui::SetLayoutCheck(false);
-    // The prompt's own layout is judged here; the pages around it with their resources.
-    for (const std::string& f : ui::Failures())
-        EXPECT_EQ(f.rfind("layout of dialog \"Log In\"", 0), 0u) << f;
+    EXPECT_EQ(Failures(), "") << "the prompt and the pages around it hold their shape";
     EXPECT_EQ(tarv::host::view::WebLinksOpened().size(), before);
     EXPECT_TRUE(ui::Alerts().empty()) << "no alert of a browser";
     const std::string prompt = Shot();
@@ -214,6 +217,136 @@ TEST_F(QnAPages, EnrolmentOpensTheBrowserAfterTheAlertWithTheMechanism) {
     EXPECT_NE(note.find("complete the enrollment there, then click OK to go on."), std::string::npos)
         << note;
     EXPECT_EQ(note.find("..."), std::string::npos) << note;
+}
+
+// The pages as the user meets them in either driver, under the layout check: every label
+// whole, nothing overlapping, and hidden rows giving up their room.
+struct PageLayout {
+    const char* what;
+    bool wizard;
+    std::unique_ptr<UIWorkflowDriver> Driver() const {
+        if (wizard)
+            return std::make_unique<WizardWorkflowDriver>(nullptr, "IDS_CDW_AUTHENTICATE_TITLE");
+        return std::make_unique<DialogSequenceWorkflowDriver>(nullptr,
+                                                              "IDS_CDW_AUTHENTICATE_TITLE");
+    }
+    // A picture of the page, then cancel.
+    ui::Script LookAndCancel() const {
+        ui::Script s;
+        s.Dialog(wizard ? "#20142" : kTitle)
+            .Snapshot()
+            .Press(wizard ? ItemRef::Code("wzCN") : ItemRef::Id(2));
+        return s;
+    }
+};
+const PageLayout kDrivers[] = {{"dialogs", false}, {"wizard", true}};
+
+TEST_F(QnAPages, TheQuestionPageHoldsItsShapeForOneToThreeQuestions) {
+    const std::string longQuestion =
+        "What was the name of the street you lived on when you first went to school, and in "
+        "which town did it lie?";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> questions;
+        std::string header, footer;
+        bool pickup;
+    } cases[] = {
+        {"three questions, a footer and the server",
+         {{"a", "First pet?"}, {"b", longQuestion}, {"c", "City?"}},
+         "Answer these",
+         "The answers are checked by the server.",
+         true},
+        {"two questions", {{"a", "First pet?"}, {"b", "Colour?"}}, "Answer these", "", true},
+        {"one question without a header", {{"a", "First pet?"}}, "", "", false},
+    };
+    for (const PageLayout& d : kDrivers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ": " + c.what);
+            Fresh();
+            Start({ScriptedExchange::Answer(HxAuth::Continue,
+                                            QnAChallenge(c.questions, c.header, c.footer))});
+            if (c.pickup)
+                exchange->Properties().PutText("PickupURL",
+                                               HxUtil::CText("https://pickup.example/qna"));
+            ui::SetLayoutCheck(true);
+            std::unique_ptr<UIWorkflowDriver> driver = d.Driver();
+            EXPECT_EQ(RunIn(*driver, d.LookAndCancel(), Questions()), 2);
+            ui::SetLayoutCheck(false);
+            EXPECT_EQ(Failures(), "");
+            const std::string shot = Shot();
+            for (size_t row = 0; row < 3; ++row) {
+                const std::string question = ItemIn(shot, "Qna" + std::to_string(row + 1));
+                if (row < c.questions.size())
+                    EXPECT_NE(question.find(c.questions[row].second.substr(0, 40)),
+                              std::string::npos)
+                        << question;
+                else
+                    EXPECT_EQ(question, "") << "row " << row + 1 << " is hidden";
+            }
+            if (!c.header.empty()) {
+                EXPECT_NE(ItemIn(shot, "head").find(c.header), std::string::npos);
+            }
+            if (!c.footer.empty()) {
+                EXPECT_NE(ItemIn(shot, "foot").find(c.footer), std::string::npos);
+            }
+            if (c.pickup) {
+                EXPECT_NE(ItemIn(shot, "aurl").find("https://pickup.example/qna"),
+                          std::string::npos);
+            }
+        }
+}
+
+TEST_F(QnAPages, TheEnrolmentChoiceHoldsItsShapeForEachMechanism) {
+    struct Case {
+        const char* what;
+        const char* parent;                                     // "parentMechanism", or none
+        const char* principal;                                  // "ArcotIDPrincipal", or none
+        std::vector<std::pair<const char*, const char*>> shown; // item, a text it shows
+        std::vector<const char*> hidden;
+    } cases[] = {
+        {"questions",
+         nullptr,
+         nullptr,
+         {{"head", "How do you want to continue?"},
+          {"rad1", "Enroll"},
+          {"enrl", "Enroll with security questions."},
+          {"rad2", "Answer"},
+          {"pkup", "Answer your security questions."}},
+         {}},
+        {"ArcotID",
+         "Tqrv-ArcotID",
+         nullptr,
+         {{"rad1", "Enroll"},
+          {"enrl", "Enroll for a new ArcotID."},
+          {"rad2", "Pick up"},
+          {"pkup", "Pick up an ArcotID you have already enrolled for."}},
+         {}},
+        {"ArcotID pickup",
+         "Tqrv-ArcotID",
+         "ann",
+         {{"pkup", "Pick up the digital ID"},
+          {"enrl", "Answer the questions to pick up the digital ID of ann."}},
+         {"head", "rad1", "rad2"}},
+    };
+    for (const PageLayout& d : kDrivers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ": " + c.what);
+            Fresh();
+            std::unique_ptr<HxUtil::IWorkflowStep> step = Choice("https://enroll.example/start");
+            std::unique_ptr<UIWorkflowDriver> driver = d.Driver();
+            if (c.parent) driver->put("parentMechanism", new HxUtil::CText(c.parent));
+            if (c.principal) driver->put("ArcotIDPrincipal", new HxUtil::CText(c.principal));
+            ui::SetLayoutCheck(true);
+            EXPECT_EQ(RunIn(*driver, d.LookAndCancel(), std::move(step)), 2);
+            ui::SetLayoutCheck(false);
+            EXPECT_EQ(Failures(), "");
+            const std::string shot = Shot();
+            for (const auto& [item, text] : c.shown)
+                EXPECT_NE(ItemIn(shot, item).find(text), std::string::npos)
+                    << item << ": " << ItemIn(shot, item);
+            for (const char* item : c.hidden)
+                EXPECT_EQ(ItemIn(shot, item), "") << item << " is hidden";
+        }
 }
 
 } // namespace

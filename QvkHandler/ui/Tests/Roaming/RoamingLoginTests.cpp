@@ -331,7 +331,11 @@ TEST_F(ArcotIDLogin, ARenewedIDIsFetchedFromTheRoamingServerThroughTheNestedQues
     s.Alert("The ArcotID of Ann  (Org1) was renewed.");
     // The nested login on the roaming server: the principal answers who and where.
     s.Dialog("Pick Up ArcotID").Snapshot().Type(ItemRef::Code("qnA3"), "s3cret-answer").Press(ItemRef::Code("wzNX"));
+    // Every page holds its shape: the renewed ID's page gives up the row of the buttons it no
+    // longer shows.
+    ui::SetLayoutCheck(true);
     LogIn(s);
+    ui::SetLayoutCheck(false);
     const std::string verdicts = tarv::testing::ReadFile(peer->Dir() + "/arcot.jsonl");
     EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), 2) << verdicts;
     EXPECT_EQ(verdicts.find("\"verified\": false"), std::string::npos) << verdicts;

@@ -63,13 +63,15 @@ public:
     std::vector<std::string> sent; // the data of each step, in order
 };
 
-// A tqrv:QnAChallenge of (QID, question) pairs.
+// A tqrv:QnAChallenge of (QID, question) pairs, with a footer when one is given.
 inline std::string QnAChallenge(const std::vector<std::pair<std::string, std::string>>& questions,
-                                const std::string& header = "Answer these") {
+                                const std::string& header = "Answer these",
+                                const std::string& footer = "") {
     std::string xml = "<tqrv:QnAChallenge xmlns:tqrv=\"urn:orvane:names:tarvix:tqrv\"><tqrv:Header>" +
                       header + "</tqrv:Header>";
     for (const auto& [qid, text] : questions)
         xml += "<tqrv:Question QID=\"" + qid + "\">" + text + "</tqrv:Question>";
+    if (!footer.empty()) xml += "<tqrv:Footer>" + footer + "</tqrv:Footer>";
     return xml + "</tqrv:QnAChallenge>";
 }
 

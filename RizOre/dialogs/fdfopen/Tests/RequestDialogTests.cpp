@@ -218,7 +218,10 @@ TEST_F(ExportOptions, WithoutTheMailTableTheDataIsSaved) {
         s.Press(ItemRef::Id(1));
         ui::SetScript(std::move(s));
         const size_t shots = ui::Snapshots().size();
+        // The label that tells e-mail is not available fits its option.
+        ui::SetLayoutCheck(true);
         EXPECT_TRUE(RunRtkFDFExportOptionsDialog(dialog));
+        ui::SetLayoutCheck(false);
         gSendMailHFT = mail;
         EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
         ASSERT_GT(ui::Snapshots().size(), shots);

@@ -8,11 +8,12 @@
 
 #include "AlertRecord.h"
 #include "CACertPredicates.h"
-#include "CertPredicates.h"
 #include "CHxCab.h"
+#include "CertPredicates.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "NukEventHandlers.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include "TabbedDialog.h"
@@ -202,10 +203,13 @@ public:
             else
                 ShowRtkItem(more, false);
             CRizOreGlobal* global = GetRizOreGlobal();
-            if (global && global->GetBool("RizOre:SetAttrCertsForNonCreds", false))
+            const bool attrs = global && global->GetBool("RizOre:SetAttrCertsForNonCreds", false);
+            if (attrs)
                 handlers_.Add(this, dialog_, TarvFourCC("Attr"), 5, &CRtkImportSingleContact::OnAttr);
             else
                 ShowRtkItem(attr, false);
+            // Without either button their row goes: the tabs move up and the dialog shrinks.
+            if (!details_ && !attrs) HideRtkItemsAndFit({more, attr}, {}, true);
             trusted::SetItemText(ItemByID(1), trusted::Named("IDS_BUTTON_OK"));
             EnableRtkItem(ItemByID(1), true);
             trusted::SetItemText(ItemByID(TarvFourCC("Csub")),

@@ -76,8 +76,11 @@ TEST_F(TrustDialog, CertificationNeedsASigningOrCACertificate) {
     }
     // What the key-encipherment certificate cannot be trusted for is not written back either.
     auto contact = ContactFromCertificate(booktest::Blob(cases[0].der), 0x36, {});
+    // Without the details and attribute buttons their row is given up.
     Script("dialog \"rtkMultiPanelDlg\"\n    press 1\n");
+    ui::SetLayoutCheck(true);
     EXPECT_EQ(RunImportSingleContactDialog(CUIContext(), *contact, 1180, false, false, false), 1);
+    ui::SetLayoutCheck(false);
     EXPECT_EQ(Hex(contact->GetTrust(0)), "0x20");
     EXPECT_EQ(failures, "");
 }
