@@ -128,6 +128,21 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
             constraints_ = std::make_unique<CCredConstraints>(
                 constraints_ ? CCredConstraints(*constraints_, ExcludeRCCredentials())
                              : CCredConstraints(ExcludeRCCredentials()));
+        // With a user, the signing dialog offers the candidates and logs the chosen one in; the
+        // logins the operation needs are parented by the document.
+        if (uiAllowed > 0) {
+            std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
+            // Without any ID to sign with, a user is sent to the seed values' page or may add
+            // one.
+            if (ids.empty()) {
+                if (OpenedSeedValuePage(document)) return 0;
+                ids = AddQualifyingIDs();
+                if (ids.empty()) return 0;
+            }
+            MakeCandidates(ids);
+            AttachLoginator(document);
+            return 1;
+        }
         if (currentID_) {
             if (!constraints_ || !constraints_->hasSeedValues()) return 1;
             // The ID chosen before must meet the seed values, the optional ones dropped one
@@ -138,21 +153,8 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
             } while (trial->relax());
             return 0;
         }
-        std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
-        // Without any ID to sign with, a user is sent to the seed values' page or may add one.
-        if (uiAllowed > 0 && ids.empty()) {
-            if (OpenedSeedValuePage(document)) return 0;
-            ids = AddQualifyingIDs();
-            if (ids.empty()) return 0;
-        }
-        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign, ids);
-        // With a user, the signing dialog offers the candidates, and the logins the operation
-        // needs are parented by the document.
-        if (uiAllowed > 0) {
-            MakeCandidates(ids);
-            AttachLoginator(document);
-        }
-        if (!chosen && uiAllowed > 0) return 1;
+        std::optional<HxPKI::Credential> chosen =
+            ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
         currentID_->Object().PrepareLogin(true);
