@@ -52,9 +52,19 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool
     std::vector<HxPKI::Credential> ids;
     for (const SigningIDData& c : *candidates_)
         ids.push_back(c.id);
-    auto preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
-        return IsDefaultCredential(id, use);
-    });
+    // The ID a login named for this signing is listed as the login left it (no password asked
+    // again), and first: it signs unless the user picks another.
+    auto preferred = ids.end();
+    if (currentID_)
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (HxPKI::IsSameCredential(*it, *currentID_)) {
+                *it = *currentID_;
+                if (preferred == ids.end()) preferred = it;
+            }
+    if (preferred == ids.end())
+        preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
+            return IsDefaultCredential(id, use);
+        });
     if (preferred == ids.end())
         preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
             return IsLastUsedCredential(id, use) || IsStoredLastUsedCredential(id, use);
