@@ -259,9 +259,14 @@ TEST_F(EngineLogin, LogInCases) {
         if (c.result == 1 && !c.signer.empty()) {
             EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(c.signer), QvkHandler::kUseSign))
                 << "recorded as last used";
-            // Without a time-out the file asks again at once; its password opens it without
-            // reading it again.
+            // Without a time-out the file asks again at once, or, logged in as the ID that
+            // signs next, once that signing ends; its password opens it without reading it
+            // again.
             HxPKI::Credential id = ID(c.signer);
+            const bool signsNext = c.current == c.signer;
+            EXPECT_EQ(id.GetLoginState(),
+                      signsNext ? HxPKI::kLoggedInAuthorized : HxPKI::kNeedsPassword);
+            engine->PerformOperation(1);
             EXPECT_EQ(id.GetLoginState(), HxPKI::kNeedsPassword);
         }
     }
