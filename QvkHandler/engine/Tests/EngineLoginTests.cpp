@@ -394,6 +394,33 @@ TEST_F(EngineLogin, NewDigitalIDFile) {
     EXPECT_EQ(ListedFiles().size(), 1u);
 }
 
+// The ID a login named for signing is the signing dialog's first entry, ahead of the default
+// ID, as the login left it (no password asked again); once the signing ends its file, which
+// has no time-out, asks again.
+TEST_F(EngineLogin, TheIDALoginNamedForSigningIsOfferedFirstAndLoggedIn) {
+    QvkHandler::ForgetDigitalIDFiles();
+    ForgetLastUsed();
+    NewEngine(true);
+    ASSERT_TRUE(AddFile("stranger"));
+    CHxCab params;
+    params.EnsureCab();
+    PutText(params, "cDIPath", ids.Path("user.p12"));
+    PutText(params, "cPassword", "user-pass");
+    CHxCab any;
+    any.EnsureCab();
+    params.PutCab("oEndUserSignCert", any.Handover());
+    ASSERT_EQ(Login(1, params.Cab()), 1) << Exception();
+    engine->SetDefaultCredential(ID(kStranger), QvkHandler::kUseSign);
+    ASSERT_EQ(engine->SelectCredential(nullptr, 1, nullptr, nullptr, 1), 1);
+    std::vector<HxPKI::Credential> listed = engine->FillSigningCandidates(false, false);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(ToUtf8(HxCrypt::getPartyCN(listed[0].GetCertificate(), true)), kUser);
+    EXPECT_EQ(listed[0].GetLoginState(), HxPKI::kLoggedInAuthorized);
+    engine->PerformOperation(1);
+    EXPECT_EQ(ID(kUser).GetLoginState(), HxPKI::kNeedsPassword);
+    engine.reset();
+}
+
 // What a login leaves in the profile is there for the next run of the host: the file with
 // its certificates, still locked; the default and last-used IDs; no password anywhere.
 TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {
