@@ -394,14 +394,15 @@ TEST_F(EngineLogin, NewDigitalIDFile) {
     EXPECT_EQ(ListedFiles().size(), 1u);
 }
 
-// The ID a login named for signing is the signing dialog's first entry, ahead of the default
-// ID, as the login left it (no password asked again); once the signing ends its file, which
-// has no time-out, asks again.
+// The ID a login named for signing (by its file, whatever the default ID) is the signing
+// dialog's first entry, ahead of the default ID, as the login left it (no password asked
+// again); once the signing ends its file, which has no time-out, asks again.
 TEST_F(EngineLogin, TheIDALoginNamedForSigningIsOfferedFirstAndLoggedIn) {
     QvkHandler::ForgetDigitalIDFiles();
     ForgetLastUsed();
     NewEngine(true);
     ASSERT_TRUE(AddFile("stranger"));
+    engine->SetDefaultCredential(ID(kStranger), QvkHandler::kUseSign);
     CHxCab params;
     params.EnsureCab();
     PutText(params, "cDIPath", ids.Path("user.p12"));
@@ -410,7 +411,6 @@ TEST_F(EngineLogin, TheIDALoginNamedForSigningIsOfferedFirstAndLoggedIn) {
     any.EnsureCab();
     params.PutCab("oEndUserSignCert", any.Handover());
     ASSERT_EQ(Login(1, params.Cab()), 1) << Exception();
-    engine->SetDefaultCredential(ID(kStranger), QvkHandler::kUseSign);
     ASSERT_EQ(engine->SelectCredential(nullptr, 1, nullptr, nullptr, 1), 1);
     std::vector<HxPKI::Credential> listed = engine->FillSigningCandidates(false, false);
     ASSERT_EQ(listed.size(), 2u);
