@@ -6,7 +6,7 @@
 # refused (exit 1) naming the file and the cause once, without brackets; nothing is written
 # and the other ID never signs.  The good ID signs, judged by openssl: the signature verifies
 # and its signer is the named certificate.  With --script, the password dialog asks for the
-# named ID only, three times at most.
+# named ID only, three times at most, and a password typed there is not asked again.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -104,5 +104,51 @@ shown=$(($(ls shots/*.svg 2>/dev/null | wc -l) / 2))
 [ "$shown" -ge 1 ] && [ "$shown" -le 3 ] || bad "the named ID's dialogs: $shown dialogs shown"
 grep -l 'Named other' shots/*.svg >/dev/null 2>&1 && bad "a dialog asks for the other ID"
 [ $failed -eq 0 ] && echo "ok: the signing asks for the named ID alone, three times at most"
+
+# With --script and no password, in that profile: the password typed in the login opens the
+# named ID for the signing, and the signing dialog lists it first without asking for it again
+# (its password row hidden), so "Sign" signs with it; a login that fails is refused with its
+# message and the signing dialog never opens.
+login() {
+  for answer in "$@"; do
+    printf 'dialog "Log In"\n    type '"'"'cpwd'"'"' "%s"\n    press "OK"\n' "$answer"
+  done
+  printf 'dialog "rtkGetSigningParams"\n    snapshot\n    press "Sign"\n'
+}
+# The state of the signing dialog's item $1 in its first picture, or "hidden".
+sign_item() {
+  local pic
+  pic=$(grep -l 'rtkGetSigningParams\|Sign Document' shots/*.svg 2>/dev/null | head -1)
+  [ -n "$pic" ] || { echo "no-picture"; return; }
+  $PY "$src/tests/e2e/sign-dialog.py" svg "$pic" |
+    awk -v id="$1" '$1 == id { $1 = ""; print substr($0, 2); f = 1; exit } END { if (!f) print "hidden" }'
+}
+# case | the passwords typed in "Log In" | status | message
+while IFS='|' read -r name typed status text; do
+  [ -z "$name" ] && continue
+  failed=0
+  # shellcheck disable=SC2086
+  login $typed >typed.script
+  rm -rf shots out/*
+  out=$(TARVIX_HOME=$home "$tarvix" sign plain.pdf -o out/out.pdf --id good.p12 --script typed.script --snapshots shots 2>&1); s=$?
+  [ $s -eq "$status" ] || bad "$name: status $s, not $status: $out"
+  has "$out" "$text" || bad "$name: no \"$text\" in: $out"
+  if [ "$status" -eq 0 ]; then
+    has "$out" "never used" && bad "$name: an answer was left: $out"
+    has "$(sign_item id_N)" "Named good" || bad "$name: id_N: $(sign_item id_N)"
+    [ "$(sign_item idPW)" = hidden ] || bad "$name: the password is asked again: $(sign_item idPW)"
+    signer=$(signer_of) || bad "$name: the signature does not verify"
+    [ "$signer" = "CN=Named good" ] || bad "$name: signed by \"$signer\""
+  else
+    [ -z "$(ls -A out)" ] || bad "$name: OUT's folder holds $(ls -A out)"
+    [ "$(sign_item id_N)" = no-picture ] || bad "$name: the signing dialog opened"
+  fi
+  sha256sum -c --quiet inputs.sum >/dev/null 2>&1 || bad "$name: an input changed"
+  [ $failed -eq 0 ] && echo "ok: $name"
+done <<EOF3
+the password typed once|signer-pass|0|signed Signature1 of plain.pdf into out/out.pdf
+a wrong password, then the right one|wrong-one-7 signer-pass|0|signed Signature1 of plain.pdf into out/out.pdf
+three wrong passwords|wrong-one-7 wrong-two-7 wrong-three-7|1|cannot sign with the digital ID good.p12: it was not logged in (the password dialog was cancelled, or three passwords were wrong)
+EOF3
 
 exit $fail

@@ -52,9 +52,19 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool
     std::vector<HxPKI::Credential> ids;
     for (const SigningIDData& c : *candidates_)
         ids.push_back(c.id);
-    auto preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
-        return IsDefaultCredential(id, use);
-    });
+    // The ID a login named for this signing is listed as the login left it (no password asked
+    // again), and first: it signs unless the user picks another.
+    auto preferred = ids.end();
+    if (currentID_)
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (HxPKI::IsSameCredential(*it, *currentID_)) {
+                *it = *currentID_;
+                if (preferred == ids.end()) preferred = it;
+            }
+    if (preferred == ids.end())
+        preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
+            return IsDefaultCredential(id, use);
+        });
     if (preferred == ids.end())
         preferred = std::find_if(ids.begin(), ids.end(), [&](const HxPKI::Credential& id) {
             return IsLastUsedCredential(id, use) || IsStoredLastUsedCredential(id, use);
@@ -128,6 +138,21 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
             constraints_ = std::make_unique<CCredConstraints>(
                 constraints_ ? CCredConstraints(*constraints_, ExcludeRCCredentials())
                              : CCredConstraints(ExcludeRCCredentials()));
+        // With a user, the signing dialog offers the candidates and logs the chosen one in; the
+        // logins the operation needs are parented by the document.
+        if (uiAllowed > 0) {
+            std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
+            // Without any ID to sign with, a user is sent to the seed values' page or may add
+            // one.
+            if (ids.empty()) {
+                if (OpenedSeedValuePage(document)) return 0;
+                ids = AddQualifyingIDs();
+                if (ids.empty()) return 0;
+            }
+            MakeCandidates(ids);
+            AttachLoginator(document);
+            return 1;
+        }
         if (currentID_) {
             if (!constraints_ || !constraints_->hasSeedValues()) return 1;
             // The ID chosen before must meet the seed values, the optional ones dropped one
@@ -138,21 +163,8 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
             } while (trial->relax());
             return 0;
         }
-        std::vector<HxPKI::Credential> ids = QualifyingIDs(DigitalIDs());
-        // Without any ID to sign with, a user is sent to the seed values' page or may add one.
-        if (uiAllowed > 0 && ids.empty()) {
-            if (OpenedSeedValuePage(document)) return 0;
-            ids = AddQualifyingIDs();
-            if (ids.empty()) return 0;
-        }
-        std::optional<HxPKI::Credential> chosen = ChooseDigitalIDSilently(kUseSign, ids);
-        // With a user, the signing dialog offers the candidates, and the logins the operation
-        // needs are parented by the document.
-        if (uiAllowed > 0) {
-            MakeCandidates(ids);
-            AttachLoginator(document);
-        }
-        if (!chosen && uiAllowed > 0) return 1;
+        std::optional<HxPKI::Credential> chosen =
+            ChooseDigitalIDSilently(kUseSign, QualifyingIDs(DigitalIDs()));
         if (!chosen) ThrowGeneral("IDS_ErrNoSelection", __LINE__);
         currentID_ = std::make_unique<HxPKI::Credential>(*chosen);
         currentID_->Object().PrepareLogin(true);

@@ -276,7 +276,7 @@ uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
 uint32_t CQvkHandlerEngineImpl::LoginDigitalID(HxPKI::Credential& id,
                                                const osutil::SecretBytes& password,
                                                PasswordPrompts& prompts, bool interactive) {
-    uint32_t state = id.Object().PrepareLogin(false);
+    uint32_t state = id.Object().PrepareLogin(prompts.forOperation);
     if (state == HxPKI::kNeedsNoPassword) return interactive ? id.LoginWithoutPassword() : state;
     // An ID whose login is a workflow of its own (a roaming account's) runs it in the dialogs.
     if ((state == HxPKI::kNeedsWizard || state == HxPKI::kNeedsDialogs) && interactive)
@@ -397,7 +397,11 @@ int32_t CQvkHandlerEngineImpl::LoginMatchingDigitalID(const std::vector<HxPKI::C
             throw none;
         }
     }
-    if (!LoggedIn(LoginDigitalID(*chosen, password, note, interactive))) return 0;
+    // The password typed for the signing ID serves the signing that follows: its dialog does
+    // not ask for it again, even where the ID asks for it every time.
+    PasswordPrompts prompts(note);
+    prompts.forOperation = use == kUseSign;
+    if (!LoggedIn(LoginDigitalID(*chosen, password, prompts, interactive))) return 0;
     SetLastUsedCredential(*chosen, use);
     // The ID a login chose for signing signs next, whichever ID was used or chosen before.
     if (use == kUseSign) currentID_ = std::make_unique<HxPKI::Credential>(*chosen);

@@ -37,8 +37,10 @@ void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
         try {
             out.certificate = id.GetCertificate();
             out.name = TextOf(id.GetDisplayName());
+            // An ID not yet asked decides now whether it needs its password (the handle only
+            // reports the state; the ID itself decides it).
             uint32_t state = id.GetLoginState();
-            if (state == HxPKI::kLoggedOut) state = id.PrepareLogin(false);
+            if (state == HxPKI::kLoggedOut) state = id.Object().PrepareLogin(false);
             out.needsPassword = state == HxPKI::kNeedsPassword ? 1 : 0;
         } catch (const HxUtil::ChainedException&) {
             skipped = true;

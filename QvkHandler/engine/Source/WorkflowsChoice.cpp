@@ -134,11 +134,16 @@ void QvkHandlerWorkflows_ChooseCredentials(HxPKIDigitalIDs& collection, int32_t 
         output.push_back(ids[lastUsed]);
         return;
     }
-    if (std::optional<HxPKI::Credential> def = collection.GetDefault(use))
-        if (passes(*def)) {
-            output.push_back(*def);
+    // The default counts only as one of the collection's IDs: a choice among the IDs of a
+    // named file never takes another.
+    if (std::optional<HxPKI::Credential> def = collection.GetDefault(use)) {
+        const size_t at = FirstOf(
+            ids, [&](const HxPKI::Credential& id) { return HxPKI::IsSameCredential(id, *def); });
+        if (at < ids.size() && passes(ids[at])) {
+            output.push_back(ids[at]);
             return;
         }
+    }
 
     // The first match, relaxing the filter for good while there is none.
     auto accepted = [&](const HxPKI::Credential& id) { return dated.test(id); };

@@ -259,9 +259,14 @@ TEST_F(EngineLogin, LogInCases) {
         if (c.result == 1 && !c.signer.empty()) {
             EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID(c.signer), QvkHandler::kUseSign))
                 << "recorded as last used";
-            // Without a time-out the file asks again at once; its password opens it without
-            // reading it again.
+            // Without a time-out the file asks again at once, or, logged in as the ID that
+            // signs next, once that signing ends; its password opens it without reading it
+            // again.
             HxPKI::Credential id = ID(c.signer);
+            const bool signsNext = c.current == c.signer;
+            EXPECT_EQ(id.GetLoginState(),
+                      signsNext ? HxPKI::kLoggedInAuthorized : HxPKI::kNeedsPassword);
+            engine->PerformOperation(1);
             EXPECT_EQ(id.GetLoginState(), HxPKI::kNeedsPassword);
         }
     }
@@ -387,6 +392,33 @@ TEST_F(EngineLogin, NewDigitalIDFile) {
     EXPECT_EQ(IDs(), Names{"New Person"});
     EXPECT_TRUE(engine->IsStoredLastUsedCredential(ID("New Person"), QvkHandler::kUseSign));
     EXPECT_EQ(ListedFiles().size(), 1u);
+}
+
+// The ID a login named for signing (by its file, whatever the default ID) is the signing
+// dialog's first entry, ahead of the default ID, as the login left it (no password asked
+// again); once the signing ends its file, which has no time-out, asks again.
+TEST_F(EngineLogin, TheIDALoginNamedForSigningIsOfferedFirstAndLoggedIn) {
+    QvkHandler::ForgetDigitalIDFiles();
+    ForgetLastUsed();
+    NewEngine(true);
+    ASSERT_TRUE(AddFile("stranger"));
+    engine->SetDefaultCredential(ID(kStranger), QvkHandler::kUseSign);
+    CHxCab params;
+    params.EnsureCab();
+    PutText(params, "cDIPath", ids.Path("user.p12"));
+    PutText(params, "cPassword", "user-pass");
+    CHxCab any;
+    any.EnsureCab();
+    params.PutCab("oEndUserSignCert", any.Handover());
+    ASSERT_EQ(Login(1, params.Cab()), 1) << Exception();
+    ASSERT_EQ(engine->SelectCredential(nullptr, 1, nullptr, nullptr, 1), 1);
+    std::vector<HxPKI::Credential> listed = engine->FillSigningCandidates(false, false);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(ToUtf8(HxCrypt::getPartyCN(listed[0].GetCertificate(), true)), kUser);
+    EXPECT_EQ(listed[0].GetLoginState(), HxPKI::kLoggedInAuthorized);
+    engine->PerformOperation(1);
+    EXPECT_EQ(ID(kUser).GetLoginState(), HxPKI::kNeedsPassword);
+    engine.reset();
 }
 
 // What a login leaves in the profile is there for the next run of the host: the file with

@@ -145,6 +145,9 @@ public:
         std::string note;
         int left = 3;
         bool cancelled = false;
+        // The login is for the operation that follows (a signing): an ID that asks for its
+        // password every time stays usable until that operation ends.
+        bool forOperation = false;
         bool Over() const { return cancelled || left <= 0; }
     };
     uint32_t PromptForPassword(HxPKI::Credential& id, const std::string& note);
