@@ -30,7 +30,8 @@ has "$out" "Sig1: choice 2" || bad "alert: the choice: $out"
 grep -q "^chain	0	$subject" alert.txt 2>/dev/null || bad "alert: the viewer's records: $(head -3 alert.txt 2>/dev/null)"
 [ $failed -eq 0 ] && echo "ok: Signer Certificate... opens the viewer on the signer"
 
-# The password dialog of a locked ID: 'Name' shows the subject, 'Show' opens the viewer.
+# The password dialog of a locked ID: 'Name' shows the subject, 'Show' opens the viewer, and
+# the password typed there serves the signing.
 failed=0
 rm -f id.txt name.txt out.pdf
 cat >prompt.script <<EOS
@@ -43,7 +44,6 @@ dialog "Certificate Viewer"
   dump "$work/id.txt"
   press 2
 dialog "rtkGetSigningParams"
-  type 'idPW' "signer-pass"
   press "Sign"
 EOS
 out=$("$tarvix" sign "$form" -o out.pdf --id signer.p12 --script prompt.script 2>&1); s=$?
