@@ -14,6 +14,7 @@
 #include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
 #include "TestHost.h"
+#include "ToolkitSuites.h"
 
 #include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
@@ -402,6 +403,7 @@ void BootWithBundle() {
     HxPKI::Terminate();
     Jq_PrefsRelease();
     tarv::testing::BootHost();
+    ResetToolkitSuites(); // the dialog suites come from this host
     ResetResourceState();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
 }
