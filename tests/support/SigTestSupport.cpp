@@ -423,6 +423,8 @@ void SigTest::TearDown() {
     open_.clear();
     // The layer keeps its address book between uses: let go of it while this host lives.
     if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
+    // The layer's object and the blob pool its records share are this host's memory.
+    CRizOreGlobal::Destroy();
     FreeAPFormFonts(); // its atoms are this host's
     handler.reset();
     std::error_code ec;
