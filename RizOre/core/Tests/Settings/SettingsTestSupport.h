@@ -8,6 +8,7 @@
 
 #include "CHxCab.h"
 #include "CPrefsCab.h"
+#include "PluginUtilsLockbox.h"
 
 #include <string>
 
@@ -30,6 +31,22 @@ inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
     CPrefsCab("Security").WritePrefCab(cabinet, cab);
 }
 
-class SettingsTest : public prefstest::ProfileTest {};
+// The lockbox's open store lives in the host's memory and in the test's profile: it goes
+// before either does, whichever test opened it.
+class SettingsTest : public prefstest::ProfileTest {
+protected:
+    void SetUp() override {
+        ReleasePasswordLockbox(); // while the host of the test before still lives
+        prefstest::ProfileTest::SetUp();
+    }
+    void TearDown() override {
+        ReleasePasswordLockbox();
+        prefstest::ProfileTest::TearDown();
+    }
+    void Restart() {
+        ReleasePasswordLockbox();
+        prefstest::ProfileTest::Restart();
+    }
+};
 
 } // namespace settingstest
