@@ -402,6 +402,7 @@ void BootWithBundle() {
     // host does.
     HxPKI::Terminate();
     Jq_PrefsRelease();
+    CRizOreGlobal::Destroy(); // one a test of another kind made
     tarv::testing::BootHost();
     ResetToolkitSuites(); // the dialog suites come from this host
     ResetResourceState();

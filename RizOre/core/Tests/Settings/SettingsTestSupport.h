@@ -5,6 +5,7 @@
 
 #include "RizOre/Settings/SettingsText.h"
 #include "RizOre/Settings/SettingsValue.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxCab.h"
 #include "CPrefsCab.h"
@@ -31,21 +32,25 @@ inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
     CPrefsCab("Security").WritePrefCab(cabinet, cab);
 }
 
-// The lockbox's open store lives in the host's memory and in the test's profile: it goes
-// before either does, whichever test opened it.
+// The lockbox's open store and the signature layer's object live in the host's memory (the
+// store also in the test's profile): they go before either does, whichever test made them.
 class SettingsTest : public prefstest::ProfileTest {
 protected:
     void SetUp() override {
-        ReleasePasswordLockbox(); // while the host of the test before still lives
+        LetGoOfHostState(); // while the host of the test before still lives
         prefstest::ProfileTest::SetUp();
     }
     void TearDown() override {
-        ReleasePasswordLockbox();
+        LetGoOfHostState();
         prefstest::ProfileTest::TearDown();
     }
     void Restart() {
-        ReleasePasswordLockbox();
+        LetGoOfHostState();
         prefstest::ProfileTest::Restart();
+    }
+    static void LetGoOfHostState() {
+        ReleasePasswordLockbox();
+        CRizOreGlobal::Destroy();
     }
 };
 
