@@ -13,6 +13,7 @@
 #include "HostTestViewer.h"
 #include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
+#include "SubPluginsRoaming.h"
 #include "TestHost.h"
 #include "ToolkitSuites.h"
 
@@ -424,8 +425,10 @@ void SigTest::TearDown() {
     open_.clear();
     // The layer keeps its address book between uses: let go of it while this host lives.
     if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
-    // The layer's object and the blob pool its records share are this host's memory.
+    // The layer's object and the blob pool its records share are this host's memory, and so
+    // are the wallets of the wallet store.
     CRizOreGlobal::Destroy();
+    ResetGlobalWalletStore();
     FreeAPFormFonts(); // its atoms are this host's
     handler.reset();
     std::error_code ec;
