@@ -13,6 +13,7 @@
 #include "HostTestViewer.h"
 #include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 #include "SubPluginsRoaming.h"
 #include "TestHost.h"
 #include "ToolkitSuites.h"
@@ -426,9 +427,10 @@ void SigTest::TearDown() {
     // The layer keeps its address book between uses: let go of it while this host lives.
     if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
     // The layer's object and the blob pool its records share are this host's memory, and so
-    // are the wallets of the wallet store.
+    // are the wallets of the wallet store and the lockbox's open store.
     CRizOreGlobal::Destroy();
     ResetGlobalWalletStore();
+    ReleasePasswordLockbox();
     FreeAPFormFonts(); // its atoms are this host's
     handler.reset();
     std::error_code ec;
