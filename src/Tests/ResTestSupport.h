@@ -5,6 +5,7 @@
 #include "HostTestRecords.h"
 #include "HostTestViewer.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 #include "TestHost.h"
 
 #include <HostAccess.h>
@@ -59,11 +60,14 @@ protected:
     void TearDown() override {
         gPluginBundle = nullptr;
         DropTexts();
+        ReleasePasswordLockbox();
         ResetResourceState();
     }
-    // A new host (the texts of the old one are gone with it).
+    // A new host (the texts of the old one are gone with it, and the lockbox's open store,
+    // which lives in its memory, goes before it).
     void Reboot(tarv::host::HostConfig cfg = tarv::host::HostConfig::Default()) {
         DropTexts();
+        ReleasePasswordLockbox();
         tarv::testing::BootHost(std::move(cfg));
         ResetResourceState();
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);

@@ -13,7 +13,10 @@
 #include "HostTestViewer.h"
 #include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
+#include "SubPluginsRoaming.h"
 #include "TestHost.h"
+#include "ToolkitSuites.h"
 
 #include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
@@ -401,7 +404,9 @@ void BootWithBundle(tarv::host::HostConfig cfg) {
     // host does.
     HxPKI::Terminate();
     Jq_PrefsRelease();
+    CRizOreGlobal::Destroy(); // one a test of another kind made
     tarv::testing::BootHost(std::move(cfg));
+    ResetToolkitSuites(); // the dialog suites come from this host
     ResetResourceState();
     tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
 }
@@ -421,6 +426,11 @@ void SigTest::TearDown() {
     open_.clear();
     // The layer keeps its address book between uses: let go of it while this host lives.
     if (CRizOreGlobal* g = RizOreGlobalIfMade()) g->ForgetKeptAddressBook();
+    // The layer's object and the blob pool its records share are this host's memory, and so
+    // are the wallets of the wallet store and the lockbox's open store.
+    CRizOreGlobal::Destroy();
+    ResetGlobalWalletStore();
+    ReleasePasswordLockbox();
     FreeAPFormFonts(); // its atoms are this host's
     handler.reset();
     std::error_code ec;

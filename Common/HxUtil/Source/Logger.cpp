@@ -4,6 +4,7 @@
 #include "HxUtil/Text.h"
 #include "HxUtil/Time.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
@@ -71,6 +72,15 @@ CIterator<ILoggerSink*> Logger::AddSink(CHolderPtr<ILoggerSink>& sink) {
     impl_->sinks.push_back(sink.get());
     sink.release();
     return CIterator<ILoggerSink*>(new SinkIterator(impl_->sinks.end() - 1));
+}
+
+bool Logger::RemoveSink(ILoggerSink* sink) {
+    auto& sinks = impl_->sinks;
+    auto it = std::find(sinks.begin(), sinks.end(), sink);
+    if (!sink || it == sinks.end()) return false;
+    sinks.erase(it);
+    delete sink;
+    return true;
 }
 
 void Logger::SetLevelMask(uint32_t mask) {

@@ -117,6 +117,23 @@ TEST_F(CabLogger, DestroyingALoggerDeletesItsSinks) {
     EXPECT_EQ(deleted, 2);
 }
 
+// A sink lives in the memory of the host it was made under: its owner removes it before that
+// host goes, and the process-wide logger then writes under the next host without it.
+TEST_F(CabLogger, ARemovedSinkIsDeletedAndWritesNoMore) {
+    auto* sink = new cabtest::RecordingSink(&lines, &deleted);
+    CHolderPtr<ILoggerSink> held(sink);
+    Logger::Instance().AddSink(held);
+    Logger::Instance().Write(1, CText("kept"));
+    EXPECT_TRUE(Logger::Instance().RemoveSink(sink));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(Logger::Instance().RemoveSink(sink)); // no longer held: nothing deleted again
+    EXPECT_FALSE(Logger::Instance().RemoveSink(nullptr));
+    EXPECT_EQ(deleted, 1);
+    tarv::testing::BootHost();
+    Logger::Instance().Write(1, CText("gone"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept"}));
+}
+
 TEST_F(CabLogger, FileSinksTruncateOrAppend) {
     std::string path = dir + "/log.txt";
     std::ofstream(path) << "old\n";

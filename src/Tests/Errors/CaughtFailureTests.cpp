@@ -31,16 +31,17 @@ public:
 
 class CaughtFailure : public ::testing::Test {
 protected:
+    // The sink lives in this test's host memory: it is taken out before the host goes.
     void SetUp() override {
         tarv::testing::BootHost();
-        static const bool attached = [] {
-            HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new Capture);
-            HxUtil::Logger::Instance().AddSink(sink);
-            return true;
-        }();
-        (void)attached;
+        capture_ = new Capture;
+        HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(capture_);
+        HxUtil::Logger::Instance().AddSink(sink);
         Lines().clear();
     }
+    void TearDown() override { EXPECT_TRUE(HxUtil::Logger::Instance().RemoveSink(capture_)); }
+
+    Capture* capture_ = nullptr;
 };
 
 template <class Throw> std::string Logged(Throw&& raise, const char* doing) {

@@ -94,7 +94,7 @@ TEST_F(DigitalIDSettings, FilesAreWrittenOnlyInsideTheFolderAndNeverThroughALink
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.danglingLink ? "with a dangling link" : "plain");
-        RestartHost();
+        Restart();
         fs::remove_all(Folder());
         fs::create_directories(Folder());
         const std::string target = tmp / "link-target";

@@ -109,22 +109,6 @@ inline std::string UTF16Of(const std::string& ascii, bool bigEndian) {
     return out;
 }
 
-// The lockbox's open store lives in the host's memory and in the test's profile: it goes
-// before either does.
-class SectionTest : public SettingsTest {
-protected:
-    void SetUp() override {
-        ReleasePasswordLockbox(); // while the host of the test before still lives
-        SettingsTest::SetUp();
-    }
-    void TearDown() override {
-        ReleasePasswordLockbox();
-        SettingsTest::TearDown();
-    }
-    void RestartHost() {
-        ReleasePasswordLockbox();
-        Restart();
-    }
-};
+class SectionTest : public SettingsTest {};
 
 } // namespace settingstest

@@ -88,7 +88,7 @@ TEST_F(ServerSettings, AnImportLandsWhereTheReadersLookAndOtherKeysStay) {
         "</Default><Servers><Server><ImportAction>1</ImportAction><Name>P1</Name>"
         "<URL>https://p1.example/</URL></Server></Servers></KvtServers>");
     ASSERT_TRUE(Import(file, kServ));
-    RestartHost();
+    Restart();
 
     CHxCab rmx = SecurityPref("Rmx");
     EXPECT_STREQ(rmx.GetString("Foreign"), "kept");
@@ -243,7 +243,7 @@ TEST_F(ServerSettings, TheNextRunFinishesTheRecordOfAKilledInstall) {
         out << "cabinet\tSecurity\tQvkHandler\ncabinet\tSecurity\tHxPKI\nentry\t" << named
             << "\nentry\t" << orphan << "\n";
     }
-    RestartHost();
+    Restart();
     EXPECT_TRUE(settings::PreferencesName({{"Security", "HxPKI"}}, named));
     EXPECT_FALSE(settings::PreferencesName({{"Security", "HxPKI"}}, orphan));
     EXPECT_TRUE(settings::FinishInterruptedInstall());

@@ -2,6 +2,7 @@
 // preferences, the category mask, and files that must change nothing.
 #include "SettingsTestSupport.h"
 
+#include "RizOre/Settings/SettingsImport.h"
 #include "RizOre/Settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,24 @@ TEST_F(Store, TheStoreIsWhatTheImportUses) {
     SetSettingsImport(installed);
     RemoveSecuritySettingsStore();
     EXPECT_EQ(SetSettingsImport(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The console report of a file that was not imported, under one host and then under the next
+// in the same process, as a second load of the plug-in has it.
+TEST_F(Store, TheReportReachesTheConsoleUnderEachHostInTurn) {
+    for (const char* what : {"holds no setting to import", "cannot be read: damaged"}) {
+        testing::internal::CaptureStderr();
+        ReportSettingsFile(what);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("the settings file \"SecuritySettings.xml\" ") + what),
+                  std::string::npos)
+            << err;
+        Restart();
+    }
 }
 
 } // namespace

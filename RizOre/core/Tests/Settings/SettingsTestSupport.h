@@ -5,9 +5,11 @@
 
 #include "RizOre/Settings/SettingsText.h"
 #include "RizOre/Settings/SettingsValue.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxCab.h"
 #include "CPrefsCab.h"
+#include "PluginUtilsLockbox.h"
 
 #include <string>
 
@@ -30,6 +32,26 @@ inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
     CPrefsCab("Security").WritePrefCab(cabinet, cab);
 }
 
-class SettingsTest : public prefstest::ProfileTest {};
+// The lockbox's open store and the signature layer's object live in the host's memory (the
+// store also in the test's profile): they go before either does, whichever test made them.
+class SettingsTest : public prefstest::ProfileTest {
+protected:
+    void SetUp() override {
+        LetGoOfHostState(); // while the host of the test before still lives
+        prefstest::ProfileTest::SetUp();
+    }
+    void TearDown() override {
+        LetGoOfHostState();
+        prefstest::ProfileTest::TearDown();
+    }
+    void Restart() {
+        LetGoOfHostState();
+        prefstest::ProfileTest::Restart();
+    }
+    static void LetGoOfHostState() {
+        ReleasePasswordLockbox();
+        CRizOreGlobal::Destroy();
+    }
+};
 
 } // namespace settingstest

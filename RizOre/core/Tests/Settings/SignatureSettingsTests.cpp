@@ -266,7 +266,7 @@ TEST_F(SignatureSettings, ExportsEqualTheGoldenFiles) {
         char fresh[] = "/tmp/tarv-profile-XXXXXX";
         ASSERT_NE(mkdtemp(fresh), nullptr);
         setenv("TARVIX_HOME", fresh, 1);
-        RestartHost();
+        Restart();
         if (!key.empty()) {
             std::filesystem::create_directories(UserSecurityFolder());
             tarv::testing::WriteFile(UserSecurityFolder() + "settings.key", key);
@@ -277,10 +277,10 @@ TEST_F(SignatureSettings, ExportsEqualTheGoldenFiles) {
         ASSERT_TRUE(Import(out, c.mask));
         EXPECT_EQ(std::regex_replace(Export(c.mask), password, "$1(protected)$2"),
                   Fixture(c.golden));
-        RestartHost();
+        Restart();
         std::filesystem::remove_all(fresh);
         setenv("TARVIX_HOME", root.c_str(), 1);
-        RestartHost();
+        Restart();
     }
 }
 

@@ -23,6 +23,8 @@
 #include "HostTestCore.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
+#include "TestHost.h"
+#include "ToolkitSuites.h"
 
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/Algorithms/DERValue.h>
@@ -622,6 +624,18 @@ TEST_F(SigLayerGlobal, UnloadDropsWhatWasNotSavedAndRemovesTemporaryFiles) {
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_FALSE(SigLayerStateExists());
     EXPECT_TRUE(SigLayerUnload()) << "again: nothing to do";
+}
+
+// The host releases the dialog suites before it unloads the layer; a second load in the same
+// process, inside a new host, gets that host's suites.
+TEST_F(SigLayerGlobal, AfterAnUnloadTheSuitesComeFromTheNextHost) {
+    ASSERT_NE(GetRtkImageSuite(), nullptr);
+    ReleaseToolkitSuites(nullptr, nullptr); // the host's release notification
+    EXPECT_EQ(GetRtkImageSuite(), nullptr);
+    EXPECT_TRUE(SigLayerUnload());
+    tarv::testing::BootHost();
+    EXPECT_NE(GetRtkImageSuite(), nullptr);
+    EXPECT_NE(GetRtkDialogSuite(), nullptr);
 }
 
 } // namespace

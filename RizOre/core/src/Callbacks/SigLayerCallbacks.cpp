@@ -25,6 +25,7 @@
 #include "HostFrame.h"
 #include "SecurityHandler.h"
 #include "SigLayerProcs.h"
+#include "ToolkitSuites.h"
 
 #include <TarvPrefsHFT.h>
 
@@ -142,6 +143,8 @@ bool SigLayerUnload() {
     } catch (...) {
         LogCaughtFailure(kSource, __LINE__, "unloading the signature layer");
     }
+    // The dialog suites were this host's: a load inside another host acquires its own.
+    ResetToolkitSuites();
     return true;
 }
 

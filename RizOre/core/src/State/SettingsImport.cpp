@@ -131,14 +131,12 @@ bool LoadSettingsFromDocument(TarvPDDoc doc, std::string& xml, std::string* why)
 }
 
 void ReportSettingsFile(const std::string& what) {
-    static HxUtil::Logger* log = [] {
-        auto* made = new HxUtil::Logger(1024);
-        HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
-        made->AddSink(console);
-        return made;
-    }();
-    log->Printf(HxUtil::Logger::kWarning, "the settings file \"SecuritySettings.xml\" %s",
-                what.c_str());
+    // Made for each report: the sink lives in the memory of the host that runs now.
+    HxUtil::Logger log(1024);
+    HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));
+    log.AddSink(console);
+    log.Printf(HxUtil::Logger::kWarning, "the settings file \"SecuritySettings.xml\" %s",
+               what.c_str());
 }
 
 bool ConfirmSettingsImport() {

@@ -74,6 +74,9 @@ public:
 
     // Takes the sink (the holder is emptied); the iterator is at the new sink.
     CIterator<ILoggerSink*> AddSink(CHolderPtr<ILoggerSink>& sink);
+    // Deletes a sink AddSink took; false (nothing deleted) when the logger does not hold it.
+    // The owner of the memory a sink lives in removes it before that memory goes.
+    bool RemoveSink(ILoggerSink* sink);
     void SetLevelMask(uint32_t mask);
     void SetIndent(uint32_t count);
     uint32_t GetIndent() const;
