@@ -35,7 +35,7 @@ bool LoadedFrom(const void* address, const std::string& folder) {
 } // namespace
 
 Maker MakerNow() {
-    Maker m{tRunningEntry.state, tRunningEntry.caller, {}};
+    Maker m{tRunningEntry.state, tRunningEntry.caller, nullptr};
     static const bool kCheck = plugin_objects::CheckOn();
     if (kCheck && m.entry) {
         void* frames[32];
@@ -44,8 +44,10 @@ Maker MakerNow() {
         int at = 0;
         while (at < n && frames[at] != m.caller)
             ++at;
-        for (size_t i = 0; at + 1 < n && i < m.stack.size(); ++i)
-            m.stack[i] = frames[++at];
+        auto stack = std::make_shared<std::array<const void*, 12>>();
+        for (size_t i = 0; at + 1 < n && i < stack->size(); ++i)
+            (*stack)[i] = frames[++at];
+        m.stack = std::move(stack);
     }
     return m;
 }
@@ -94,8 +96,9 @@ std::string Describe(const Maker& m) {
                             : std::string("no entry");
     if (!m.caller) return s;
     s += " called from " + CodeAt(m.caller);
-    for (const void* f : m.stack)
-        if (f) s += ", " + CodeAt(f);
+    if (m.stack)
+        for (const void* f : *m.stack)
+            if (f) s += ", " + CodeAt(f);
     return s;
 }
 

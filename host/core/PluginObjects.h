@@ -6,6 +6,7 @@
 #include "Entries.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace tarv::host {
 struct Maker {
     const EntryState* entry = nullptr;
     const void* caller = nullptr;
-    // While the check is on: the calls that led to the entry's caller, innermost first.
-    std::array<const void*, 12> stack{};
+    // While the check is on: the calls that led to the entry's caller, innermost first.  Held
+    // apart, so that every text and cabinet does not carry room for it when the check is off.
+    std::shared_ptr<const std::array<const void*, 12>> stack;
 };
 
 // The running entry and its caller, as a new object records them.

@@ -10,7 +10,8 @@
 
 struct TarvTextRec {
     std::u16string units;
-    std::map<int64_t, std::string> borrowed;
+    // The 8-bit forms handed out, made on the first borrow (most texts are never borrowed).
+    std::unique_ptr<std::map<int64_t, std::string>> borrowed;
     tarv::host::Maker maker;
     bool held = false; // by a cabinet
 };
@@ -86,8 +87,9 @@ template <class S> void Zero(S& s) {
 
 void Wipe(TarvTextRec& t) {
     Zero(t.units);
-    for (auto& [key, bytes] : t.borrowed)
-        Zero(bytes);
+    if (t.borrowed)
+        for (auto& [key, bytes] : *t.borrowed)
+            Zero(bytes);
 }
 
 TarvTextRec& Rec(TarvText text) {
@@ -135,7 +137,7 @@ void SetUnits(TarvText text, std::u16string units) {
     // The old characters may have been a secret.
     TarvTextRec& t = Rec(text);
     Wipe(t);
-    t.borrowed.clear();
+    t.borrowed.reset();
     t.units = std::move(units);
 }
 
@@ -156,7 +158,8 @@ const std::string& Borrow(TarvText text, int64_t key, std::string bytes) {
     // that its pointer stays valid.
     TarvTextRec& t = Rec(text);
     bytes.append(2, '\0');
-    auto [it, fresh] = t.borrowed.try_emplace(key, std::move(bytes));
+    if (!t.borrowed) t.borrowed = std::make_unique<std::map<int64_t, std::string>>();
+    auto [it, fresh] = t.borrowed->try_emplace(key, std::move(bytes));
     if (!fresh) Zero(bytes);
     return it->second;
 }
