@@ -220,7 +220,7 @@ void CValue::PutInCab(TarvCab cab, const char* key, CValue& value) {
     case kStream: {
         // The block goes with the cabinet's value.
         auto* block = static_cast<TarvStream*>(HxUtil::HostCalloc(1, sizeof(TarvStream)));
-        *block = value.Stream()->stream;
+        *block = value.AsStream();
         Cab<C::PutPointerProc>(C::kPutPointer, cab, key, "HxStm", static_cast<void*>(block), &FreeStreamBlock);
         break;
     }

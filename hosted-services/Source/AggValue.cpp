@@ -334,10 +334,8 @@ TarvText CValue::AsText() {
 }
 
 CValue& CValue::MapEntry(const miEStr* key) {
-    if (type_ == kAtomMap) return (*p_.amap)[host::KeyAtom(key)];
-    if (type_ != kStringMap) ConvertTo(kStringMap);
-    HostedValueKey k(key);
-    return (*p_.smap)[k];
+    if (type_ == kAtomMap) return AsAtomMap()[host::KeyAtom(key)];
+    return AsStringMap()[HostedValueKey(key)];
 }
 
 CValue& CValue::MapEntry(const char* key) {

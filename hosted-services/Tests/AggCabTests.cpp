@@ -146,6 +146,9 @@ TEST_F(AggCabs, NestedMapsAndEntryKinds) {
     CValue::FromCabAtomKeyed(atoms, c);
     ASSERT_EQ(atoms.GetType(), kAtomMap);
     EXPECT_EQ(atoms.AsAtomMap()[HostAtom("inner")].GetType(), kAtomMap);
+    // Map entries of an atom map are found by their key's atom, not added as strings.
+    EXPECT_EQ(atoms.MapEntry("inner").MapEntry("n").AsInt(), 4);
+    EXPECT_EQ(atoms.GetType(), kAtomMap);
 }
 
 } // namespace

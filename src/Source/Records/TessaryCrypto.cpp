@@ -28,15 +28,27 @@ namespace tessary {
 
 namespace R = HxCrypt::OIDRow;
 
+namespace {
+// A digest identifier with its parameters (NULL), as it is written in signatures.
+template <class Params> HxCrypt::CAlgorithmID Make() {
+    return HxCrypt::CAlgorithmID(Params());
+}
+} // namespace
+
 HxCrypt::CAlgorithmID DigestNamed(const char* name) {
     static const struct {
         const char* name;
-        uint32_t row;
-    } digests[] = {{"SHA1", R::kSha1},     {"MD2", R::kMd2},       {"MD4", R::kMd4},
-                   {"MD5", R::kMd5},       {"SHA256", R::kSha256}, {"SHA384", R::kSha384},
-                   {"SHA512", R::kSha512}, {"RIPEMD160", R::kRipemd160}};
+        HxCrypt::CAlgorithmID (*make)();
+    } digests[] = {{"SHA1", Make<HxCrypt::SHA1Params>},
+                   {"MD2", Make<HxCrypt::MD2Params>},
+                   {"MD4", Make<HxCrypt::MD4Params>},
+                   {"MD5", Make<HxCrypt::MD5Params>},
+                   {"SHA256", Make<HxCrypt::SHA256Params>},
+                   {"SHA384", Make<HxCrypt::SHA384Params>},
+                   {"SHA512", Make<HxCrypt::SHA512Params>},
+                   {"RIPEMD160", Make<HxCrypt::RIPEMD160Params>}};
     for (const auto& d : digests)
-        if (name && std::strcmp(name, d.name) == 0) return HxCrypt::CAlgorithmID(HxCrypt::COID(d.row));
+        if (name && std::strcmp(name, d.name) == 0) return d.make();
     return HxCrypt::CAlgorithmID();
 }
 

@@ -209,20 +209,26 @@ void MonetaryLimit(const CertHolder&, const CMemBlob& der, Rows& rows) {
     });
 }
 
+namespace {
+
+void MajorityRow(const HxCrypt::CDeclarationOfMajorityExtension& m, Rows& rows) {
+    std::string text;
+    if (m.notYoungerThan())
+        text = S("IDS_CV_CERT_DETAILS_NOT_YOUNGER") + std::to_string(*m.notYoungerThan());
+    else if (m.dateOfBirth())
+        text = S("IDS_CV_CERT_DETAILS_DOB") + CertViewer_DateText(&*m.dateOfBirth());
+    else
+        text = CertViewer_Replace(S(m.fullAge().value_or(true) ? "IDS_CV_CERT_DETAILS_MAJORITY"
+                                                               : "IDS_CV_CERT_DETAILS_NOT_MAJORITY"),
+                                  "%COUNTRY%", m.country() ? ToUtf8(*m.country()) : "");
+    Add(rows, S("IDS_OID_DeclarationOfMajority"), text, text);
+}
+
+} // namespace
+
 void Majority(const CertHolder&, const CMemBlob& der, Rows& rows) {
     WithFallback(rows, "IDS_OID_DeclarationOfMajority", der, [&](Rows& out) {
-        const HxCrypt::CDeclarationOfMajorityExtension m(der);
-        std::string text;
-        if (m.notYoungerThan())
-            text = S("IDS_CV_CERT_DETAILS_NOT_YOUNGER") + std::to_string(*m.notYoungerThan());
-        else if (m.dateOfBirth())
-            text = S("IDS_CV_CERT_DETAILS_DOB") + CertViewer_DateText(&*m.dateOfBirth());
-        else
-            text = CertViewer_Replace(
-                S(m.fullAge().value_or(true) ? "IDS_CV_CERT_DETAILS_MAJORITY"
-                                             : "IDS_CV_CERT_DETAILS_NOT_MAJORITY"),
-                "%COUNTRY%", m.country() ? ToUtf8(*m.country()) : "");
-        Add(out, S("IDS_OID_DeclarationOfMajority"), text, text);
+        MajorityRow(HxCrypt::CDeclarationOfMajorityExtension(der), out);
     });
 }
 
@@ -279,7 +285,6 @@ constexpr char kSda[] = "IDS_OID_SubjectDirAttributes";
 constexpr char kProcuration[] = "IDS_OID_Procuration";
 constexpr char kAdmission[] = "IDS_OID_Admission";
 constexpr char kMonetary[] = "IDS_OID_MonetaryLimit";
-constexpr char kMajority[] = "IDS_OID_DeclarationOfMajority";
 constexpr char kRestriction[] = "IDS_OID_Restriction";
 constexpr char kAdditional[] = "IDS_OID_AdditionalInfo";
 
@@ -305,6 +310,13 @@ void LimitValueAttribute(const CertHolder&, const CMemBlob& der, Rows& rows) {
     });
 }
 
+// The attribute holds exactly one declaration; any other value set is an error row.
+void MajorityAttribute(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    WithFallback(rows, "IDS_OID_DeclarationOfMajority", der, [&](Rows& out) {
+        MajorityRow(HxCrypt::CDeclarationOfMajorityAttr(der).getValue(), out);
+    });
+}
+
 HxCrypt::COID Oid(const char* dotted) {
     return HxCrypt::COID::fromDotted(dotted);
 }
@@ -318,7 +330,7 @@ ExtensionDisplayMap AttributeMap() {
         {Oid("1.3.36.8.3.2"), AttributeValues<Procuration, kProcuration>},
         {Oid("1.3.36.8.3.3"), AttributeValues<Admission, kAdmission>},
         {Oid("1.3.36.8.3.4"), AttributeValues<MonetaryLimit, kMonetary>},
-        {Oid("1.3.36.8.3.5"), AttributeValues<Majority, kMajority>},
+        {Oid("1.3.36.8.3.5"), MajorityAttribute},
         {Oid("1.3.36.8.3.8"), AttributeValues<Restriction, kRestriction>},
         {Oid("1.3.36.8.3.15"), AttributeValues<AdditionalInfo, kAdditional>},
     };

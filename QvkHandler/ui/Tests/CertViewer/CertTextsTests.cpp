@@ -358,6 +358,17 @@ TEST_F(CertTexts, GermanValuesAndAttributes) {
     EXPECT_EQ(attrs["0.4.0.1862.1.2"].at(0).value, "5000.00 USD");
     EXPECT_EQ(attrs["0.4.0.1862.1.2"].at(0).name, S("IDS_OID_ETSIQcsLimitValue"));
     EXPECT_EQ(attrs["1.3.36.8.3.3"].at(0).value, "Rechtsanwalt, Notar");
+    ASSERT_EQ(attrs["1.3.36.8.3.5"].size(), 1u);
+    EXPECT_EQ(attrs["1.3.36.8.3.5"][0].value, S("IDS_CV_CERT_DETAILS_NOT_YOUNGER") + "18");
+    // The declaration of majority is single-valued: an empty set or a second declaration is
+    // one error row, not a row per value.
+    for (const char* set : {"31 00", "31 06 80 01 12 80 01 15"}) {
+        std::vector<ExtensionRow> majority;
+        map.at(HxCrypt::COID::fromDotted("1.3.36.8.3.5"))(ac, Bytes(set), majority);
+        ASSERT_EQ(majority.size(), 1u) << set;
+        EXPECT_EQ(majority[0].name, S("IDS_OID_DeclarationOfMajority")) << set;
+        EXPECT_EQ(majority[0].value, S("IDS_CV_CERT_DETAILS_ERROR")) << set;
+    }
     const CertHolder ref = Holder("ac-ref.der");
     std::vector<ExtensionRow> byRef;
     map.at(HxCrypt::COID::fromDotted("1.3.36.8.3.2"))(ref, ref.AttributeCert()->getAttributeValues(0),

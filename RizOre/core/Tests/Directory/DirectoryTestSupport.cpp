@@ -6,6 +6,8 @@
 
 #include "HostAccess.h"
 
+#include <HxCrypt/Algorithms/OID.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/Library.h>
 #include <HxPKI/Providers/ChainBuilderProvider.h>
 
@@ -18,13 +20,19 @@ std::string TestData() {
     return here.substr(0, here.rfind('/')) + "/testdata";
 }
 
+// The maker's certified-document purpose, which the certificate "cid" lists beside
+// emailProtection.
+std::string CertifiedUsage() {
+    return HxCrypt::COID(HxCrypt::OIDRow::kPrivateArc_1_1_5).toDotted();
+}
+
 } // namespace
 
 void DirectoryTest::SetUp() {
     StartLayer(nullptr);
     certs = Path("certs");
     auto made = sigtest::Shell("sh " + sigtest::Quote(TestData() + "/make_certs.sh") + " " +
-                               sigtest::Quote(certs) + " " + kCertifiedUsage);
+                               sigtest::Quote(certs) + " " + CertifiedUsage());
     ASSERT_EQ(made.status, 0) << made.out;
     InstallSigLayerTables();
     ASSERT_EQ(PluginExportTables(), 1u);

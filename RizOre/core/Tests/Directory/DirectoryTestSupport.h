@@ -18,9 +18,6 @@ class ICertCache;
 
 class DirectoryTest : public LayerProfileTest {
 protected:
-    // The usage identifier the certificate "cid" carries beside emailProtection.
-    static constexpr const char* kCertifiedUsage = "1.3.6.1.4.1.55555.7.1";
-
     void SetUp() override;
     void TearDown() override;
 

@@ -6,6 +6,7 @@
 #include "NzbDirProvider.h"
 
 #include "RizOre/Directory/NzbDirectory.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxText.h"
 
@@ -48,10 +49,6 @@ protected:
         for (size_t i = 0; i < names.size(); ++i)
             cab.PutBinary(static_cast<int32_t>(i), Blob(Der(names[i])));
         return cab;
-    }
-    void SetUsagePref() {
-        GetRizOreGlobal()->PutText("RizOre:CertifiedDocumentUsageOID",
-                                   booktest::Text(kCertifiedUsage).Text());
     }
 };
 
@@ -177,15 +174,33 @@ TEST_F(NzbTrust, EffectiveTrustFollowsTheChainAndItsExtendedKeyUsage) {
                  {"type": 1, "id": 1005, "cert": "cid.der", "trust": 38})");
     StartPKI();
     EXPECT_EQ(Trust("ann"), 0x1FF6u); // every bit it has, under a chain without usages
-    EXPECT_EQ(Trust("eve"), 0x20u);         // its usage leaves out certified documents
-    EXPECT_EQ(Trust("cid"), 0x20u);         // no identifier set: nothing certifies
-    SetUsagePref();
+    // Key purposes limit nothing under another root than the first built-in one.
+    EXPECT_EQ(Trust("eve"), 0x26u);
     EXPECT_EQ(Trust("cid"), 0x26u);
-    EXPECT_EQ(Trust("eve"), 0x20u);
-    EXPECT_EQ(Trust("bob"), 0x60u);         // not in the book: its root's trust
-    EXPECT_EQ(GetChainTrustLimits(Chain({"ann", "int", "root"})), 0xFFFFu);
-    EXPECT_EQ(GetChainTrustLimits(Chain({"cid", "int", "root"})), 0x02u);
-    EXPECT_EQ(GetChainTrustLimits(Chain({"eve", "int", "root"})), 0u);
+    EXPECT_EQ(Trust("bob"), 0x60u); // not in the book: its root's trust
+
+    // Under the first built-in root: "cid" lists the certified-document purpose, "eve" does
+    // not; the chain without its first certificate must allow it too.
+    struct Case {
+        std::vector<std::string> chain;
+        uint32_t trust;
+    } cases[] = {{{"cid", "builtin"}, 0x26u},
+                 {{"cid", "int", "builtin"}, 0x26u},
+                 {{"eve", "builtin"}, 0x20u},
+                 {{"cid", "eve", "builtin"}, 0x20u},
+                 {{"ann", "builtin"}, 0x1FF6u}};
+    const HxUtil::CMemBlob builtin = BuiltInRoot(0);
+    sigtest::WriteFile(certs + "/builtin.der",
+                       std::string(reinterpret_cast<const char*>(builtin.Data()), builtin.Size()));
+    for (const Case& c : cases) {
+        CHxCab chain = Chain(c.chain);
+        const std::string der = Der(c.chain[0]);
+        EXPECT_EQ(Entry<R::TrustFlagsProc>(R::kGetCertificateTrustFlags)(
+                      reinterpret_cast<const uint8_t*>(der.data()),
+                      static_cast<int32_t>(der.size()), chain.Cab(), nullptr),
+                  c.trust)
+            << c.chain[0] << " under " << c.chain.size() << " certificates";
+    }
 
     CHxCab given = Chain({"ann", "int", "root"});
     const std::string ann = Der("ann");

@@ -250,16 +250,16 @@ TEST_F(SigVerSession, TheTableEntriesForwardToTheQueries) {
     from.EnsureText();
     to.EnsureText();
     signer.EnsureText();
-    EXPECT_EQ(PrivRizOreHFT_GetTimeStampInfo(doc_.Doc(), field_, widget_, time.Text(),
-                                             status.Text(), nullptr),
+    EXPECT_EQ(PrivRizOreHFT_OpenVerSession(doc_.Doc(), field_, widget_, time.Text(), status.Text(),
+                                           nullptr),
               0);
     EXPECT_EQ(Utf8(time), "") << "no state: the texts untouched";
     State(true);
     TimeStamped();
     S().ts.providerId = "TSP";
     S().ts.anyGoodChain = true;
-    EXPECT_EQ(PrivRizOreHFT_GetTimeStampInfo(doc_.Doc(), field_, widget_, time.Text(),
-                                             status.Text(), nullptr),
+    EXPECT_EQ(PrivRizOreHFT_OpenVerSession(doc_.Doc(), field_, widget_, time.Text(), status.Text(),
+                                           nullptr),
               1);
     EXPECT_EQ(Utf8(time), CSign_FormatTimeValue(S().ts.properties));
     EXPECT_EQ(Utf8(status), Text("IDS_TABBEDSIGPROP_TIMESTAMP_VALID"));
@@ -269,15 +269,15 @@ TEST_F(SigVerSession, TheTableEntriesForwardToTheQueries) {
     S().rev.signerName = "Test CRL Signer";
     int32_t kind = 9, revStatus = 9;
     int16_t src = 9, errs = 9;
-    EXPECT_EQ(PrivRizOreHFT_GetRevocationInfo(doc_.Doc(), field_, widget_, &kind, &revStatus,
-                                              &src, &errs, from.Text(), to.Text(), signer.Text()),
+    EXPECT_EQ(PrivRizOreHFT_VerSessionQuery(doc_.Doc(), field_, widget_, &kind, &revStatus, &src,
+                                            &errs, from.Text(), to.Text(), signer.Text()),
               1);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(Utf8(signer), "Test CRL Signer");
     EXPECT_EQ(Utf8(to), Text("IDS_NOT_AVAILABLE"));
-    EXPECT_EQ(PrivRizOreHFT_HasAltTrustOnly(doc_.Doc(), field_, widget_),
+    EXPECT_EQ(PrivRizOreHFT_GetVerificationTime(doc_.Doc(), field_, widget_),
               CSign_HasAltTrustOnly(doc_.Doc(), field_, widget_));
-    EXPECT_EQ(PrivRizOreHFT_ShowSignerChain(doc_.Doc(), field_, widget_), 0);
+    EXPECT_EQ(PrivRizOreHFT_VerSessionOp(doc_.Doc(), field_, widget_), 0);
 }
 
 } // namespace

@@ -536,14 +536,14 @@ void InstallSigLayerTables() {
     // Entries 1 to 4 are the certificate viewer's: it installs them with itself.
     const std::pair<unsigned, TarvProc> priv[] = {
         {kImportSettings, P(&PrivRizOreHFT_ImportSettings)},
-        {kOpenVerSession, P(&PrivRizOreHFT_GetTimeStampInfo)},
-        {kVerSessionQuery, P(&PrivRizOreHFT_GetRevocationInfo)},
+        {kOpenVerSession, P(&PrivRizOreHFT_OpenVerSession)},
+        {kVerSessionQuery, P(&PrivRizOreHFT_VerSessionQuery)},
         {kRecordValidationData, P(&PrivRizOreHFT_RecordValidationData)},
         {kGetSigInfoCab, P(&PrivRizOreHFT_GetSigInfoCab)},
         {kRemoveValidationData, P(&PrivRizOreHFT_RemoveValidationData)},
-        {kGetVerificationTime, P(&PrivRizOreHFT_HasAltTrustOnly)},
+        {kGetVerificationTime, P(&PrivRizOreHFT_GetVerificationTime)},
         {kCabHasCertExtension, P(&PrivRizOreHFT_CabHasCertExtension)},
-        {kVerSessionOp, P(&PrivRizOreHFT_ShowSignerChain)},
+        {kVerSessionOp, P(&PrivRizOreHFT_VerSessionOp)},
     };
     for (auto [n, proc] : priv)
         SetPrivRizOreHFTEntry(n, proc);

@@ -4,6 +4,7 @@
 #include "NzbBook.h"
 
 #include "RizOre/Directory/NzbDirectory.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "CHxText.h"
 
@@ -26,30 +27,19 @@ namespace {
 
 using Book = CQvkAddressBook;
 constexpr uint32_t kPrivileged = 0x04 | 0x10 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000;
+constexpr uint32_t kRootLimited = 0x02 | 0x08;
 
 HxUtil::CConstMem Bytes(const uint8_t* der, int32_t length) {
     return HxUtil::CConstMem(der, static_cast<uint32_t>(length));
 }
 
-// The certified-document usage, a setting of its own (none by default).
-std::string CertifiedUsage() {
-    CRizOreGlobal* global = RizOreGlobalIfMade();
-    if (!global) return {};
-    TarvText t = global->GetText("RizOre:CertifiedDocumentUsageOID");
-    if (!t) return {};
-    return NzbUtf8(CHxText::Adopt(t));
-}
-
-uint32_t LimitsFrom(const CHxCab& chain, int32_t first) {
-    const std::string usage = CertifiedUsage();
-    for (int32_t i = first; chain.HasKey(i); ++i) {
-        const HxCrypt::CCert cert(chain.GetBinary(i));
-        auto* eku = HxCrypt::getCertExtension<HxCrypt::CExtendedKeyUsage>(cert);
-        if (!eku) continue;
-        if (usage.empty()) return 0;
-        return eku->contains(HxCrypt::COID::fromDotted(usage)) ? 0x02 : 0;
-    }
-    return 0xFFFF;
+// The chain without its first certificate, keyed "0", "1", ... again.
+CHxCab WithoutFirst(const CHxCab& chain) {
+    CHxCab rest;
+    rest.EnsureCab();
+    for (int32_t i = 1; chain.HasKey(i); ++i)
+        rest.PutBinary(i - 1, chain.GetBinary(i));
+    return rest;
 }
 
 // A cabinet to hand on: a copy of the caller's, or a new empty one.
@@ -73,10 +63,6 @@ template <class F> void WithBookAndCab(TarvCab out, F&& body) {
 }
 
 } // namespace
-
-uint32_t GetChainTrustLimits(const CHxCab& chain) {
-    return LimitsFrom(chain, 0);
-}
 
 uint16_t NzbIsTrustedCertificate(const uint8_t* der, int32_t length) {
     if (!der || length <= 0) return 0;
@@ -163,10 +149,13 @@ uint32_t NzbGetCertTrust(const uint8_t* der, int32_t length, TarvCab chain, Tarv
     Book* book = borrowed.Book();
     if (!book) return 0;
     const uint32_t a = static_cast<uint32_t>(book->InheritedTrust(built));
-    uint32_t b = GetChainTrustLimits(built);
-    if (built.HasKey(1) && (b & 0x02) && !(LimitsFrom(built, 1) & 0x02)) b &= ~0x02u;
+    // Only under the first built-in root do the key purposes limit the bits 0x02 (certified
+    // documents) and 0x08; the chain without its first certificate must allow them too.
+    uint32_t u = GetBuiltInRootUsage(built);
+    if (built.HasKey(1) && (u & kRootLimited))
+        u &= GetBuiltInRootUsage(WithoutFirst(built)) | ~kRootLimited;
     uint32_t result = a & 0x60;
-    if ((a & 0x02) && (b & 0x02)) result |= 0x02;
+    result |= a & u & kRootLimited;
     result |= a & kPrivileged;
     if (!(result & 0x02)) result &= ~kPrivileged;
     return result;

@@ -29,9 +29,9 @@ template <class F> int32_t Quiet(F query) {
 
 // The certificates of the authority's first trusted chain become an array of Certificate
 // objects in the script value; without them the value is left as it was.
-extern "C" int32_t PrivRizOreHFT_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj field,
-                                                  TarvQelObj widget, TarvText timeText,
-                                                  TarvText statusText, void* scriptValue) {
+extern "C" int32_t PrivRizOreHFT_OpenVerSession(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                                TarvText timeText, TarvText statusText,
+                                                void* scriptValue) {
     return Quiet([&] {
         std::string time, status;
         std::vector<HxUtil::CMemBlob> chain;
@@ -48,11 +48,11 @@ extern "C" int32_t PrivRizOreHFT_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj fiel
     });
 }
 
-extern "C" int32_t PrivRizOreHFT_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field,
-                                                   TarvQelObj widget, int32_t* kind,
-                                                   int32_t* status, int16_t* fromSource1,
-                                                   int16_t* hasErrors, TarvText validFrom,
-                                                   TarvText validTo, TarvText signer) {
+extern "C" int32_t PrivRizOreHFT_VerSessionQuery(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                                 int32_t* kind, int32_t* status,
+                                                 int16_t* fromSource1, int16_t* hasErrors,
+                                                 TarvText validFrom, TarvText validTo,
+                                                 TarvText signer) {
     return Quiet([&] {
         int32_t k = -1, s = 0;
         int16_t source = 0, errors = 0;
@@ -70,13 +70,12 @@ extern "C" int32_t PrivRizOreHFT_GetRevocationInfo(TarvPDDoc doc, TarvQelObj fie
     });
 }
 
-extern "C" int32_t PrivRizOreHFT_HasAltTrustOnly(TarvPDDoc doc, TarvQelObj field,
-                                                 TarvQelObj widget) {
+extern "C" int32_t PrivRizOreHFT_GetVerificationTime(TarvPDDoc doc, TarvQelObj field,
+                                                     TarvQelObj widget) {
     return Quiet([&] { return CSign_HasAltTrustOnly(doc, field, widget); });
 }
 
-extern "C" int32_t PrivRizOreHFT_ShowSignerChain(TarvPDDoc doc, TarvQelObj field,
-                                                 TarvQelObj widget) {
+extern "C" int32_t PrivRizOreHFT_VerSessionOp(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget) {
     return Quiet([&] {
         CSign_ShowSignerChain(doc, field, widget);
         return 0;

@@ -26,11 +26,6 @@ void CreateNzbDirProvider();
 void DestroyNzbDirProvider();
 bool NzbDirProviderExists();
 
-// The trust bits the chain's extended key usage allows: 0xFFFF when no certificate of the
-// chain ("0", "1", ...) has the extension; otherwise, from the first one that has it, 0x02
-// when it lists the certified-document usage ("RizOre:CertifiedDocumentUsageOID"), else 0.
-uint32_t GetChainTrustLimits(const CHxCab& chain);
-
 // The address-book services of "RizOreHFT" entries 17 to 21; each lets its failures through
 // (the table's wrapper reports them and answers 0).
 uint16_t NzbIsTrustedCertificate(const uint8_t* der, int32_t length);

@@ -83,14 +83,16 @@ int32_t CSign_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widg
 int32_t CSign_HasAltTrustOnly(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 void CSign_ShowSignerChain(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 
-// Entries 6, 7, 11 and 13 of "PrivRizOreHFT" over the queries above, texts in host texts.
+// Entries 6, 7, 11 and 13 of "PrivRizOreHFT", the table's verification-session family, over
+// the queries above, texts in host texts: 6 the time-stamp, 7 the revocation check, 11 the
+// alternative-trust test, 13 the signer's chain in the viewer.
 extern "C" {
-int32_t PrivRizOreHFT_GetTimeStampInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
-                                       TarvText timeText, TarvText statusText, void* scriptValue);
-int32_t PrivRizOreHFT_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
-                                        int32_t* kind, int32_t* status, int16_t* fromSource1,
-                                        int16_t* hasErrors, TarvText validFrom, TarvText validTo,
-                                        TarvText signer);
-int32_t PrivRizOreHFT_HasAltTrustOnly(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
-int32_t PrivRizOreHFT_ShowSignerChain(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+int32_t PrivRizOreHFT_OpenVerSession(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                     TarvText timeText, TarvText statusText, void* scriptValue);
+int32_t PrivRizOreHFT_VerSessionQuery(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
+                                      int32_t* kind, int32_t* status, int16_t* fromSource1,
+                                      int16_t* hasErrors, TarvText validFrom, TarvText validTo,
+                                      TarvText signer);
+int32_t PrivRizOreHFT_GetVerificationTime(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
+int32_t PrivRizOreHFT_VerSessionOp(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget);
 }
