@@ -1,6 +1,7 @@
 // miEStr: life cycle, storage and the content operations.
 #include "miEStr.h"
 
+#include "HostStrings.h"
 #include "Jq_MemImpl.h"
 #include "miEStrHost.h"
 
@@ -390,14 +391,14 @@ void miEStrReplaceAll(miEStr* value, miEStr* pattern, miEStr* replacement) {
 
 int16_t miEStrCompare(const miEStr* a, const miEStr* b) {
     if (a->encoding == b->encoding || (IsWide(a->encoding) && IsWide(b->encoding)))
-        return static_cast<int16_t>(Jq_StrCmp(a->buffer, b->buffer));
+        return static_cast<int16_t>(CompareHostStrings(a->buffer, b->buffer));
     miEStr* wideA = IsWide(a->encoding) ? nullptr : miEStrCloneAs(a, kEStrUTF16);
     miEStr* wideB = nullptr;
     int16_t result = 0;
     try {
         wideB = IsWide(b->encoding) ? nullptr : miEStrCloneAs(b, kEStrUTF16);
         result = static_cast<int16_t>(
-            Jq_StrCmp((wideA ? wideA : a)->buffer, (wideB ? wideB : b)->buffer));
+            CompareHostStrings((wideA ? wideA : a)->buffer, (wideB ? wideB : b)->buffer));
     } catch (...) {
         miEStrDestroy(&wideA);
         throw;
