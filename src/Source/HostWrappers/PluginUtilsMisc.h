@@ -3,6 +3,7 @@
 // object-layer objects with a marker and an empty callback.
 #pragma once
 #include "DocumentRestriction.h"
+#include "MarkedDestruction.h"
 #include "NetworkState.h"
 #include "CHxText.h"
 #include "CQelObj.h"
@@ -21,7 +22,4 @@ HxUtil::CMemBlob CollectSystemRandomSeed(const char* device = "/dev/random");
 void MakeFileNameSafe(CHxText& name);
 // The issuer's common name, " - " and the serial number in grouped upper-case hex.
 void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert);
-// Destroys an object of the object layer.  A dictionary, and a stream's dictionary, first get
-// /DestroyFlag true; a stream's indirect /Length goes with the stream.
-void DestroyWithMarker(CQelObj object);
 extern "C" void DoNothing(void* data);
