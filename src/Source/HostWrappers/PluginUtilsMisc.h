@@ -5,6 +5,7 @@
 #include "DocumentRestriction.h"
 #include "MarkedDestruction.h"
 #include "NetworkState.h"
+#include "SafeFileName.h"
 #include "CHxText.h"
 #include "CQelObj.h"
 
@@ -18,8 +19,6 @@ class CCert;
 
 // Up to 50 bytes read one by one from the device; empty when it cannot be opened.
 HxUtil::CMemBlob CollectSystemRandomSeed(const char* device = "/dev/random");
-// Removes blanks and turns ".", "/", "\\" and ":" into "_", in place.
-void MakeFileNameSafe(CHxText& name);
 // The issuer's common name, " - " and the serial number in grouped upper-case hex.
 void CertificateIdLabel(CHxText& out, const HxCrypt::CCert& cert);
 extern "C" void DoNothing(void* data);
