@@ -3,6 +3,7 @@
 
 #include "HostStrings.h"
 #include "Jq_MemImpl.h"
+#include "SafeFormat.h"
 #include "miEStrHost.h"
 
 #include "HxUtil/Exception.h"
@@ -126,8 +127,7 @@ void LanguageEscape(miEStr* value) {
 
 void FormatInto(miEStr* value, const char* format, va_list args) {
     char text[4097];
-    std::vsnprintf(text, sizeof text, format, args);
-    text[sizeof text - 1] = 0;
+    SafeVsnprintf(text, sizeof text, format, args);
     miEStrAssign(value, text, value->encoding);
 }
 
