@@ -119,9 +119,10 @@ miEStr* CCredStore::MakeAccountKey(const char* account, const char* salt) {
     if (!salt) return miEStrNew("", kEStrPDFDoc);
     miEStrHolder text;
     text.value = miEStrNew("", kEStrPlatform);
-    if (account) miEStrAppendHostString(text.value, account);
-    miEStrAppendHostString(text.value, "@@");
-    miEStrAppendHostString(text.value, salt);
+    // A UTF-16 account makes the text UTF-16: the rest is converted to it.
+    if (account) miEStrHolderAppendString(text, account);
+    miEStrHolderAppendString(text, "@@");
+    miEStrHolderAppendString(text, salt);
     return HashKey(text.value);
 }
 

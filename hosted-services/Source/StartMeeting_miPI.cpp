@@ -5,6 +5,7 @@
 #include "CHxText.h"
 #include "CPrefsCab.h"
 #include "HostedEnvelope.h"
+#include "HostStrings.h"
 #include "HostedServicesPrefs.h"
 #include "ReportException.h"
 #include "StartMeetingSteps.h"
@@ -109,18 +110,7 @@ bool StartMeeting_Unload() {
 
 const char* DupCString(const char* s) {
     if (gSaved) HxUtil::HostFree(gSaved);
-    gSaved = nullptr;
-    if (!s) return nullptr;
-    size_t n = 0;
-    if (static_cast<unsigned char>(s[0]) == 0xFE && static_cast<unsigned char>(s[1]) == 0xFF) {
-        n = 2;
-        while (s[n] || s[n + 1]) n += 2;
-        n += 2; // the double zero
-    } else {
-        n = std::strlen(s) + 1;
-    }
-    gSaved = static_cast<char*>(HxUtil::HostCalloc(n, 1));
-    std::memcpy(gSaved, s, n);
+    gSaved = DupHostString(s);
     return gSaved;
 }
 

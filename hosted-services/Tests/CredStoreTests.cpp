@@ -18,11 +18,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace CAgg;
 
@@ -81,12 +83,19 @@ protected:
     }
     // openssl's Base64 MD5 of the account text, escaped as cabinet keys are.
     static std::string OpensslKey(const std::string& account) {
-        setenv("T7_ACCOUNT_TEXT", (account + "@@" + CCredStore::Salt()).c_str(), 1);
-        FILE* p = popen("printf '%s' \"$T7_ACCOUNT_TEXT\" | openssl dgst -md5 -binary | base64", "r");
+        return OpensslKeyOfBytes(account + "@@" + CCredStore::Salt());
+    }
+    static std::string OpensslKeyOfBytes(const std::string& bytes) {
+        const std::string file = std::filesystem::temp_directory_path() /
+                                 ("tarv-account-text-" + std::to_string(getpid()));
+        std::ofstream(file, std::ios::binary) << bytes;
+        setenv("T7_ACCOUNT_FILE", file.c_str(), 1);
+        FILE* p = popen("openssl dgst -md5 -binary \"$T7_ACCOUNT_FILE\" | base64", "r");
         std::string out;
         char buf[128];
         while (p && fgets(buf, sizeof buf, p)) out += buf;
         if (p) pclose(p);
+        std::remove(file.c_str());
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         std::string escaped;
         for (char c : out) {
@@ -151,6 +160,24 @@ TEST_F(CredStore, StoredAccountsLoadBackUnderOpensslKeys) {
     for (const auto& call : tarv::host::Host::Get().Calls())
         for (const char* secret : {"s3cret-pass", "new-pass", "other-pass"})
             EXPECT_EQ(secretforms::FormIn(call.args, secret), "") << call.table << " " << call.entry;
+}
+
+// An address given as UTF-16 text keys the account by the UTF-16 text of the address, "@@" and
+// the salt, marker first.
+TEST_F(CredStore, AUtf16AddressIsKeyedByItsUtf16Text) {
+    AskForTable();
+    auto utf16 = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string(1, '\0') + c;
+        return out;
+    };
+    const std::string address = "\xFE\xFF" + utf16("https://wide.example.test") + std::string(2, '\0');
+    GetCredStore().Store(address.c_str(), "dora", "wide-pass");
+    const std::vector<std::string> keys = StoredKeys();
+    const std::string want = OpensslKeyOfBytes("\xFE\xFF" + utf16("https://wide.example.test@@" +
+                                                                  std::string(CCredStore::Salt())));
+    EXPECT_NE(std::find(keys.begin(), keys.end(), want), keys.end());
+    EXPECT_EQ(LoadOf(address.c_str()).password, "wide-pass");
 }
 
 TEST_F(CredStore, NothingKeptWithoutTheTableOrWithoutPasswordSaving) {

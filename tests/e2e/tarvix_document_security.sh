@@ -50,6 +50,31 @@ expected() {
   echo "Algv	$(str IDS_KEYALG_GEN | sed "s/%dNUM%/$bits/; s/%dALG%/$alg/")"
 }
 
+# The viewer's status tip: the handler's tip, then the viewer's text for what is refused, where
+# changing counts as refused only when qpdf allows none of the four kinds of change.
+status_expected() {
+  local shown=$1 e=Edit p=Print c=Copy why
+  allowed() { grep -q "^$1: allowed" <<<"$shown"; }
+  for row in "modify document assembly" "modify forms" "modify annotations" "modify other"; do
+    allowed "$row" && e=
+  done
+  { allowed "print high resolution" || allowed "print low resolution"; } && p=
+  allowed "extract for any purpose" && c=
+  case $e$p$c in
+    EditPrintCopy) why="Changing, printing and copying this document are not allowed." ;;
+    EditPrint) why="Changing and printing this document are not allowed." ;;
+    EditCopy) why="Changing and copying this document are not allowed." ;;
+    Edit) why="Changing this document is not allowed." ;;
+    PrintCopy) why="Printing and copying this document are not allowed." ;;
+    Print) why="Printing this document is not allowed." ;;
+    Copy) why="Copying this document is not allowed." ;;
+    *) why= ;;
+  esac
+  echo "document status: $(str IDS_RIZORE_SECURITY_TIP)"
+  [ -n "$why" ] && printf '\n%s\n' "$why"
+  return 0
+}
+
 # case | permission code | cipher
 while IFS='|' read -r name code cipher; do
   [ -z "$name" ] && continue
@@ -78,6 +103,14 @@ EOF2
   has "$out" "document security: Orvane.RizOre" || bad "$name: the step says: $out"
   got=$(grep '^item	' rows.txt | cut -f2- | grep -E '^(Acce|Exct|Chgd|Prtd|Algv|Note)	')
   [ "$got" = "$want" ] || bad "$name: the summary shows
+$got
+and qpdf's rows give
+$want"
+  # The status line, and the two lines after it when the first of them is empty.
+  got=$(awk '/^document status: /{print; n=1; next} n==1&&$0==""{print; n=2; next}
+             n==2{print} {n=0}' <<<"$out")
+  want=$(status_expected "$shown")
+  [ "$got" = "$want" ] || bad "$name: the status tip is
 $got
 and qpdf's rows give
 $want"

@@ -8,6 +8,7 @@
 #include "CryptTestSupport.h"
 #include "HostAccess.h"
 #include "HostMemory.h"
+#include "HostTestCore.h"
 #include "HostTestUser.h"
 #include "SecurityHandler.h"
 
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -313,13 +315,45 @@ TEST_F(CryptHandlerTest, OnlyNamedFiltersGiveNoDocumentKey) {
                                             TarvPerm::kChangeSecurity, false),
               0);
     auto text = reinterpret_cast<GetStatusTextProc>(rec->proc96);
-    // The status tip: the handler's own text; the stand-in has no viewer strings to add.
+    // The status tip: the handler's own text; the document refuses nothing, so nothing is added.
     CHxText tip = CHxText::Adopt(text(doc.Doc(), 2));
     EXPECT_EQ(sigtest::Utf8(tip), "This document is encrypted with certificates.");
     tip.Release(false);
     CHxText other = CHxText::Adopt(text(doc.Doc(), 7));
     EXPECT_EQ(sigtest::Utf8(other), "");
     other.Release(false);
+}
+
+// Permission requests answered from a set of granted (object, operation) pairs.
+std::set<std::pair<int32_t, int32_t>> gGranted;
+int32_t GrantedRequest(TarvPDDoc, int32_t object, int32_t operation, void*) {
+    return gGranted.count({object, operation}) ? 0 : kTarvPDPermDenied;
+}
+
+// The tip names what is refused; changing is refused only when none of the editing requests
+// (pages, annotations, forms, ...) is granted, whatever the document-level answers say.
+TEST_F(CryptHandlerTest, TheStatusTipSaysWhatTheDocumentRefuses) {
+    tarv::host::Host::Get().Define<&GrantedRequest>("PDModel", TarvPDModel::kPermRequest);
+    auto text = reinterpret_cast<GetStatusTextProc>(rec->proc96);
+    const std::string tip = "This document is encrypted with certificates.";
+    const std::pair<int32_t, int32_t> print{TarvPerm::kDocument, TarvPerm::kPrint},
+        copy{TarvPerm::kDocument, TarvPerm::kCopy}, lastEdit{9, 20}, formFill{7, 12};
+    struct Case {
+        std::set<std::pair<int32_t, int32_t>> granted;
+        std::string shown;
+    } cases[] = {
+        {{print, copy, lastEdit}, tip},
+        {{print, copy, formFill}, tip},
+        {{print, copy, {1, 19}}, tip + "\r\rChanging this document is not allowed."},
+        {{copy, {2, 2}}, tip + "\r\rPrinting this document is not allowed."},
+        {{}, tip + "\r\rChanging, printing and copying this document are not allowed."},
+    };
+    for (const Case& c : cases) {
+        gGranted = c.granted;
+        CHxText shown = CHxText::Adopt(text(nullptr, 3));
+        EXPECT_EQ(sigtest::Utf8(shown), c.shown);
+        shown.Release(false);
+    }
 }
 
 // A handler record whose envelope callbacks count their calls.

@@ -254,6 +254,18 @@ std::string ShowDocumentSecurity(TarvPDDoc d) {
     return s.handler;
 }
 
+std::string DocumentStatusText(TarvPDDoc d) {
+    TarvPDSecurityRec& s = Active(PDRec(d));
+    if (s.handler.empty() || s.handler == "Standard") return {};
+    TarvCryptHandlerRec* h = FindCryptHandler(s.handler);
+    if (!h || !h->proc96) return {};
+    TarvText t = Proc<GetStatusTextProc>(h->proc96)(d, 2);
+    if (!t) return {};
+    std::string shown = text::ToUTF8(text::Units(t));
+    text::DestroyText(t);
+    return shown;
+}
+
 bool ChangeDocumentSecurity(TarvPDDoc d, const std::string& method) {
     TarvPDDocRec& rec = PDRec(d);
     if (method.empty() || method == "none") {

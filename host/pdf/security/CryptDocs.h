@@ -31,6 +31,10 @@ int32_t PermissionStatus(TarvPDDoc doc, int32_t object, int32_t operation);
 // for the password security), empty when it has none.
 std::string ShowDocumentSecurity(TarvPDDoc doc);
 
+// The viewer's document status tip (main slot 24, kind 2) of a document under a registered crypt
+// handler; empty for other documents or when the handler gives none.
+std::string DocumentStatusText(TarvPDDoc doc);
+
 // The security method chosen in the document's security panel: "none" (or empty) removes the
 // security; a registered crypt handler's name runs that handler's change of security (main
 // slot 6), whose security data, when it answers 1, is the next save's.  Answers whether the

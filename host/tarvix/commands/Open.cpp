@@ -24,6 +24,7 @@
 #include <TarvFileDialogHFT.h>
 #include <TarvViewDocHFT.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -277,6 +278,10 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
         }
         const std::string shown = tarv::host::pdf::ShowDocumentSecurity(doc);
         std::printf("document security: %s\n", shown.empty() ? "none" : shown.c_str());
+        // The status tip the viewer shows for the document, one line per line of its text.
+        std::string status = tarv::host::pdf::DocumentStatusText(doc);
+        std::replace(status.begin(), status.end(), '\r', '\n');
+        if (!status.empty()) std::printf("document status: %s\n", status.c_str());
         std::fflush(stdout);
         return {};
     }

@@ -1,7 +1,9 @@
 // miEStr: life cycle, storage and the content operations.
 #include "miEStr.h"
 
+#include "HostStrings.h"
 #include "Jq_MemImpl.h"
+#include "SafeFormat.h"
 #include "miEStrHost.h"
 
 #include "HxUtil/Exception.h"
@@ -125,8 +127,7 @@ void LanguageEscape(miEStr* value) {
 
 void FormatInto(miEStr* value, const char* format, va_list args) {
     char text[4097];
-    std::vsnprintf(text, sizeof text, format, args);
-    text[sizeof text - 1] = 0;
+    SafeVsnprintf(text, sizeof text, format, args);
     miEStrAssign(value, text, value->encoding);
 }
 
@@ -390,14 +391,14 @@ void miEStrReplaceAll(miEStr* value, miEStr* pattern, miEStr* replacement) {
 
 int16_t miEStrCompare(const miEStr* a, const miEStr* b) {
     if (a->encoding == b->encoding || (IsWide(a->encoding) && IsWide(b->encoding)))
-        return static_cast<int16_t>(Jq_StrCmp(a->buffer, b->buffer));
+        return static_cast<int16_t>(CompareHostStrings(a->buffer, b->buffer));
     miEStr* wideA = IsWide(a->encoding) ? nullptr : miEStrCloneAs(a, kEStrUTF16);
     miEStr* wideB = nullptr;
     int16_t result = 0;
     try {
         wideB = IsWide(b->encoding) ? nullptr : miEStrCloneAs(b, kEStrUTF16);
         result = static_cast<int16_t>(
-            Jq_StrCmp((wideA ? wideA : a)->buffer, (wideB ? wideB : b)->buffer));
+            CompareHostStrings((wideA ? wideA : a)->buffer, (wideB ? wideB : b)->buffer));
     } catch (...) {
         miEStrDestroy(&wideA);
         throw;

@@ -196,7 +196,7 @@ int32_t FybUnregisterCount() {
 void* FybGetProc(const char* interfaceName, const char* shortName, const char* procName) {
     if (!C().gpa) return nullptr;
     void* p = C().gpa(interfaceName, shortName, procName);
-    if (!p && C().phase == Phase::Started) throw CFybError("", "Fyb", 0, 0, 0);
+    if (!p && C().phase == Phase::Started) FybThrowError("", "Fyb", 0, 0, 0);
     return p;
 }
 
@@ -215,7 +215,7 @@ void FybGuard(FybInterfaceTable& t) {
     int32_t now = FybUnregisterCount();
     if (t.found && t.counter == now) return;
     t.found = FybGetInterface(t.pairs, t.count, t.name, t.procs);
-    if (!t.found) throw CFybError("Missing Interface", "Fyb", 0, 0, 0);
+    if (!t.found) FybThrowError("Missing Interface", "Fyb", 0, 0, 0);
     t.counter = now;
 }
 

@@ -17,7 +17,7 @@ template <class F> F ContainerProc(size_t i) {
         CFybError held(error); // gives the reference back
         if (outOfMemory) throw std::bad_alloc();
     }
-    throw CFybError(message, "Fyb", 0, 0, 0);
+    FybThrowError(message, "Fyb", 0, 0, 0);
 }
 
 // A string atom given back when it goes out of scope.

@@ -209,6 +209,9 @@ TEST_F(TextEStr, CharactersCompareAndEdit) {
                               "b");
     miEStrFormat(t.get(), "%s-%d", "n", 42);
     EXPECT_EQ(Bytes(t.get()), "n-42");
+    const std::string longer(5000, 'x');
+    miEStrFormat(t.get(), "%s", longer.c_str());
+    EXPECT_EQ(Bytes(t.get()), longer.substr(0, 4096));
     Value w = New(Wide(u"b"), kEStrUTF16);
     miEStrPrepend(w.get(), "\xFE\xFF\0a\0\0");
     miEStrAppendChar(w.get(), 0x4E00);

@@ -7,6 +7,7 @@
 #include "CSubPluginPrefs.h"
 #include "CUIOpenDlg.h"
 #include "QvkHandler/Utf8Texts.h"
+#include "SafeFileName.h"
 #include "StringTable.h"
 
 #include <QvkHandler/FileAccessors.h>
@@ -164,9 +165,10 @@ std::string SuggestedName(HxUtil::Workflow& workflow) {
             if (rdn.KnownKey("cn")) name = HxUtil::ToString(rdn.GetText("cn")).c_str();
         }
     std::string out;
-    for (char c : name) {
-        if (c == ' ') continue;
-        out += (c == '.' || c == '/' || c == '\\' || c == ':') ? '_' : c;
+    if (!name.empty()) {
+        CHxText safe = Utf8Text(name);
+        MakeFileNameSafe(safe);
+        out = Utf8Of(safe);
     }
     if (out.empty()) out = Utf8Of(BundleText("IDS_Name"));
     return out + ".p12";

@@ -272,6 +272,23 @@ TEST_F(APData, WinCodePageFontBecomesHelv) {
     }
 }
 
+// The widget's rectangle from any two opposite corners; a /Rect that is no rectangle is empty.
+TEST_F(APData, TheWidgetRectangleTakesItsCornersInEitherOrder) {
+    MakeWidgetDoc(300, 200, 250, 100, 50.5, 50);
+    CAPWidgetAccess access(widget);
+    TarvFixedRect r = access.GetRect();
+    EXPECT_EQ(r.left, 50 * 65536 + 32768);
+    EXPECT_EQ(r.bottom, 50 * 65536);
+    EXPECT_EQ(r.right, 250 * 65536);
+    EXPECT_EQ(r.top, 100 * 65536);
+    CQelObj three = qel.NewArray(3, false);
+    for (int32_t v : {1, 2, 3})
+        three.ArrayPut(three.ArrayLength(), qel.NewInteger(v, false));
+    widget.DictPut(QelAtom("Rect"), three);
+    r = access.GetRect();
+    EXPECT_EQ(r.left | r.bottom | r.right | r.top, 0);
+}
+
 // A widget rotated by 90 degrees is prepared for the exchanged sizes and turned by 270.
 TEST_F(APData, RotatedWidgetExchangesWidthAndHeight) {
     MakeWidgetDoc(300, 300, 100, 20, 140, 220, 90); // 40 wide, 200 tall on the page

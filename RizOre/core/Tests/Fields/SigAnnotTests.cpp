@@ -178,7 +178,10 @@ TEST_F(SigAnnot, AShownStateSwapsTheLayersAndRestoringPutsThemBack) {
     annot.ShowStatus(nullptr, nullptr, info);
     EXPECT_EQ(std::count(forms_.made.begin(), forms_.made.end(), "BuiltIn3"), 1);
 
+    // The replaced text form is destroyed.
+    const uint64_t destroyed = tarv::host::Host::Get().CallCount("Qel", TarvQel::kDestroy);
     EXPECT_TRUE(annot.RestoreLayers());
+    EXPECT_GE(tarv::host::Host::Get().CallCount("Qel", TarvQel::kDestroy), destroyed + 1);
     EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
     EXPECT_EQ(forms_.released, 2);
     EXPECT_EQ(Notices(), notices + 3);

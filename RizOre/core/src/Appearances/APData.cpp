@@ -11,6 +11,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "HxUtil/Base.h"
+#include "miQelUtils.h"
 
 #include <TarvDateHFT.h>
 #include <TarvTelvorHFT.h>
@@ -78,16 +79,13 @@ bool APTextIsRightToLeft(const CHxText& text) {
 // The widget as the field access.
 
 TarvFixedRect CAPWidgetAccess::GetRect() {
-    CQelObj r = widget_.DictGet(QelAtom("Rect"));
+    // Any two opposite corners, in either order.
+    const TarvFixedRect r = miQelUtils::GetRect(widget_, QelAtom("Rect"));
     TarvFixedRect out{0, 0, 0, 0};
-    if (r.GetType() != 7 || r.ArrayLength() != 4) return out;
-    int32_t v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = r.ArrayGet(i).GetFixed();
-    out.left = std::min(v[0], v[2]);
-    out.right = std::max(v[0], v[2]);
-    out.bottom = std::min(v[1], v[3]);
-    out.top = std::max(v[1], v[3]);
+    out.left = std::min(r.left, r.right);
+    out.right = std::max(r.left, r.right);
+    out.bottom = std::min(r.bottom, r.top);
+    out.top = std::max(r.bottom, r.top);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "RizOre/Fields/CSigAnnot.h"
 
 #include "RizOre/SigDict/SigErrors.h"
+#include "MarkedDestruction.h"
 #include "SigUtil.h"
 
 #include <TarvPDAnnotHFT.h>
@@ -300,13 +301,5 @@ void CSigAnnot::ReleaseStateForms(const CQelObj& n1, const CQelObj& n3, const CQ
     ISigStatusForms& forms = Forms();
     if (!n1.IsNull()) forms.ReleaseForm(document, n1);
     if (!n3.IsNull()) forms.ReleaseForm(document, n3);
-    if (IsType(n4, kStream)) {
-        CQelDoc qel(n4.GetDoc());
-        CQelObj dict = n4.StreamDict();
-        dict.DictPut(A("DestroyFlag"), qel.NewBoolean(true, false));
-        CQelObj length = dict.DictGet(A("Length"));
-        CQelObj n4copy = n4;
-        n4copy.Destroy();
-        if (length.IsIndirect()) length.Destroy();
-    }
+    if (IsType(n4, kStream)) DestroyWithMarker(n4);
 }
