@@ -4,7 +4,6 @@
 #include "HostMemory.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -124,8 +123,8 @@ struct CabQelAccess {
     }
     static TarvBool32 ArrayStep(TarvQelObj element, TarvQelObj, void* data) {
         auto& r = *static_cast<ToCabRecord*>(data);
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", r.counter++);
+        char key[kFormatLongBytes];
+        FormatLong(key, r.counter++);
         ++r.walk->values;
         r.self->StoreValue(r.cab, key, CQelObj(element), r.allBytes != 0, r.allBytes, *r.walk);
         return 1;

@@ -10,7 +10,6 @@
 
 #include <TarvSupportHFT.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace E = TarvCabEntry;
@@ -73,9 +72,9 @@ template <class Body> auto Call(int32_t line, Body&& body) {
 
 // The decimal key of an array index.
 struct IndexKey {
-    explicit IndexKey(int32_t index) { std::snprintf(text, sizeof text, "%d", index); }
+    explicit IndexKey(int32_t index) { FormatLong(text, index); }
     operator const char*() const { return text; }
-    char text[16];
+    char text[kFormatLongBytes];
 };
 
 TarvCab NewCab() {

@@ -408,6 +408,6 @@ const uint16_t* CHxText::Units(int32_t* byteLength) const {
 }
 
 char* FormatLong(char* buffer, int32_t number) {
-    std::snprintf(buffer, 34, "%ld", static_cast<long>(number));
+    std::snprintf(buffer, kFormatLongBytes, "%ld", static_cast<long>(number));
     return buffer;
 }

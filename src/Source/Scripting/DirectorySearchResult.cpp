@@ -20,8 +20,8 @@ std::vector<HxUtil::CMemBlob> Certificates(const CHxCab& entity) {
     std::vector<HxUtil::CMemBlob> out;
     if (entity.GetType("certificates") != kTarvCabCab) return out;
     CHxCab list = entity.GetCab("certificates");
-    for (int32_t i = 0; list.HasKey(i); ++i)
-        out.push_back(list.GetBinary(i));
+    HxUtil::CVirtualInserter<HxUtil::CMemBlob, std::vector<HxUtil::CMemBlob>> sink(out);
+    list.GetBinaries(sink);
     return out;
 }
 

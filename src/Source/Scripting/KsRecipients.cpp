@@ -7,9 +7,9 @@
 #include "KsNames.h"
 #include "KsStructure.h"
 
+#include "CHxText.h"
 #include "HostFrameCore.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -135,8 +135,8 @@ extern "C" TarvKsBool16 GetPolicies(TarvKsObject object, const char* name, TarvK
         CKs::Val array = CKs::Val::NewOf(ctx, "Array");
         int32_t count = policies.IsEmpty() ? 0 : policies.NumKeys();
         for (int32_t i = 0; i < count; ++i) {
-            char key[24];
-            std::snprintf(key, sizeof key, "%ld", static_cast<long>(i));
+            char key[kFormatLongBytes];
+            FormatLong(key, i);
             CKs::Property(array, i) = 
                 CKs::Val(MakeKsSecurityPolicyObject(ctx, KsCopyOfSubCab(policies, key)));
         }

@@ -20,6 +20,7 @@
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
 
+#include <TarvFileHFT.h>
 #include <TarvRizOreHFT.h>
 #include <TarvSigHostHFT.h>
 #include <TarvSupportHFT.h>
@@ -431,6 +432,11 @@ TEST_F(ExportedTables, SettingsAttachedToADocumentAreImportedAsTheCertifierOrThe
     store.merged.clear();
     EXPECT_EQ(import(doc.Doc(), 0, 1), 2);
     EXPECT_EQ(store.merged, (std::vector<std::string>{xml + " 2"}));
+    // The settings file is read through a host stream asked for with the parameter 8194.
+    const std::vector<std::string> streams =
+        tarv::host::Host::Get().CallsTo("TarvSupport", TarvFiles::kOpenFileStream);
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams.back(), "(ptr, 0x2002)");
     SetSettingsImport(nullptr);
     EXPECT_EQ(import(doc.Doc(), 0, 0), 0);
     EXPECT_EQ(import(nullptr, 1, 0), 0);

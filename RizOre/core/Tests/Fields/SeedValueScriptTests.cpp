@@ -158,6 +158,8 @@ TEST_F(SeedValueScript, AnImportWithOneBadCertificateLeavesTheSeedValueAsItWas) 
             ADD_FAILURE() << "imported";
         } catch (const general_error& e) {
             EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrCtx_CertParsing"));
+            EXPECT_EQ(e.Document().pdDoc, doc_.Doc());
+            EXPECT_NE(e.Cause(), nullptr);
         }
         EXPECT_EQ(SerializedSV(), before);
     }

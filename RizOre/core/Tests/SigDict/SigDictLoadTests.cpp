@@ -357,6 +357,19 @@ TEST_F(SigDictLoad, CertificatesComeFromCertOrFromTheCmsValue) {
     } catch (const validation_error& e) {
         EXPECT_STREQ(e.SupportText(), "SigDict /Cert entry not a string");
     }
+    // An array of strings gives "0", "1", ... in array order, over what the cabinet held.
+    CQelObj pair = qel.NewArray(2, false);
+    pair.ArrayPut(0, one);
+    pair.ArrayPut(1, qel.NewString("second", 6, false, false));
+    CSigDict& listed = Dict({{"SubFilter", Name("orvq.x509.rsa_sha1")}, {"Cert", pair}});
+    listed.Load();
+    listed.certificates.PutInt("7", 1);
+    listed.LoadCertificates();
+    EXPECT_EQ(listed.certificates.NumKeys(), 2);
+    HxUtil::CMemBlob first = listed.certificates.GetBinary(0), second = listed.certificates.GetBinary(1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.Data()), first.Size()), der);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.Data()), second.Size()), "second");
+    EXPECT_NE(Utf8(listed.signerDN).find("cn=Alice Signer"), std::string::npos);
     // A CMS value with its signer's certificate gives the chain; one whose certificate set
     // lacks it gives nothing and leaves signerDN.
     for (bool certs : {true, false}) {

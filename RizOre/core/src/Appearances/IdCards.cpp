@@ -20,7 +20,6 @@
 #include <TarvSigHostHFT.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -42,10 +41,7 @@ int32_t AddPdf(TarvFileSys fs, TarvPath item, const TarvItemProps* props, void* 
     auto* list = static_cast<std::vector<CHxPathName>*>(data);
     CHxPathName p;
     p.Set(item, fs);
-    std::string ext = p.GetExtension();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (props && props->type == 0 && ext == "pdf") list->push_back(p);
+    if (props && props->type == 0 && p.IsPDFOrFDF(false, 0)) list->push_back(p);
     return 0;
 }
 

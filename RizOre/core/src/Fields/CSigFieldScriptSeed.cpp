@@ -171,13 +171,12 @@ HxUtil::CMemBlob CSigField::CertificateToDER(const IScriptValue& certificate) co
         cert.getSubject();
         return bytes;
     } catch (...) {
-        general_error e(Doc(), SigIds("IDS_ErrCtx_CertParsing"), kSource, __LINE__);
         try {
             RethrowAsPlugInError(__LINE__, kSource);
         } catch (const HxUtil::ChainedException& cause) {
-            e.SetCause(cause);
+            ThrowGeneralErrorForDocument(document, SigIds("IDS_ErrCtx_CertParsing"), kSource,
+                                         __LINE__, cause);
         }
-        throw e;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Context.h>
 #include <HxPKI/Services.h>
+#include <HxUtil/PtrList.h>
 
 #include <cstring>
 #include <memory>
@@ -327,14 +328,16 @@ void CSigDict::LoadCertificates() {
     if (!IsType(sigDict, kDict)) ThrowSigInvalid(doc, "SigDict invalid");
     CQelObj cert = sigDict.DictGet(A("Cert"));
     if (IsType(cert, kString)) {
-        certificates.PutBinary("0", cert.GetBytes());
+        certificates.PutSingleBinary(cert.GetBytes());
     } else if (IsType(cert, kArray)) {
+        HxUtil::CPtrList<HxUtil::CMemBlob> strings;
         int32_t n = cert.ArrayLength();
         for (int32_t i = 0; i < n; ++i) {
             CQelObj item = cert.ArrayGet(i);
             if (!IsType(item, kString)) ThrowSigInvalid(doc, "SigDict /Cert entry not a string");
-            certificates.PutBinary(i, item.GetBytes());
+            strings.push_back(HxUtil::HostNew<HxUtil::CMemBlob>(item.GetBytes()));
         }
+        certificates.PutBinaries(strings.begin(), strings.end());
     } else if ((subFilterKind == 2 || subFilterKind == 3) && value.Size()) {
         BER::CDecoder decoder(value);
         HxUtil::CMemBlob element = decoder.readEncoded();

@@ -197,7 +197,7 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
                 CHxPathName card = Child(folder, "OrvaneID.pdf");
                 if (Exists(card)) {
                     CHxCab info;
-                    info.PutPathName("IdCard", card);
+                    info.PutPathNameAdopt("IdCard", card);
                     g->PutCab(key.c_str(), info.Handover());
                 }
             }

@@ -163,7 +163,7 @@ bool MergeSettingsFromDocument(TarvPDDoc doc, uint32_t mask, bool& merged, std::
         auto close =
             HostEntry<TarvFiles::StreamCloseProc>(gTarvSupportHFT, TarvFiles::kStreamClose);
         file.Seek(0);
-        TarvStream stream = file.OpenReadStream(8192);
+        TarvStream stream = file.OpenReadStream(8194);
         try {
             merged = gStore && gStore->MergeStream(stream, size, mask);
         } catch (...) {

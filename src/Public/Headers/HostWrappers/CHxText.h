@@ -105,5 +105,6 @@ private:
     mutable void* cache_ = nullptr; // the bytes of GetBytesRef in PDFText, Utf8 and Utf16BE
 };
 
-// Writes number in decimal ("%ld") into buffer, at most 34 bytes with the terminator.
+// Writes number in decimal ("%ld") into buffer, at most kFormatLongBytes with the terminator.
+inline constexpr int kFormatLongBytes = 34;
 char* FormatLong(char* buffer, int32_t number);
