@@ -59,9 +59,9 @@ TEST_F(StructCert, ThroughAMapASequenceAndACabinetTheBytesStayOpenSSLs) {
     map.getCert("signer", fromMap);
     ExpectSameAsOpenSSL(fromMap, "map.der");
     StructureParser::CSequence seq;
-    map.get("chain", seq);
+    map.getSequence("chain", seq);
     CHxText first;
-    seq.get(first);
+    seq.nextText(first);
     seq.nextCert(fromList);
     ExpectSameAsOpenSSL(fromList, "list.der");
     EXPECT_FALSE(seq.hasMore());
@@ -92,7 +92,7 @@ TEST_F(StructHandles, AParserOfAReadyMapAnswersItAndRefusesASequence) {
     StructureParser::CParser parser(ready);
     StructureParser::CMap got{static_cast<const StructureParser::IParser&>(parser)};
     int32_t v = 0;
-    EXPECT_EQ(got.get("b", v), 2);
+    EXPECT_EQ(got.getInt("b", v), 2);
     // The answer shares the ready map: one cursor for both.
     std::string k1, k2;
     EXPECT_TRUE(got.nextKey(k1));
@@ -100,7 +100,7 @@ TEST_F(StructHandles, AParserOfAReadyMapAnswersItAndRefusesASequence) {
     EXPECT_NE(k1, k2);
     StructureParser::CSequence seq;
     try {
-        parser.parse(seq);
+        parser.getSequence(seq);
         ADD_FAILURE() << "a sequence from a ready map";
     } catch (const general_error& e) {
         EXPECT_EQ(e.MessageId(), 583u);

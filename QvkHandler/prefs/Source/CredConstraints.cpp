@@ -132,13 +132,7 @@ uint32_t KeyUsagePattern(const std::string& text) {
 
 bool KeyUsageMatches(uint32_t pattern, const HxCrypt::CCert& cert) {
     auto* usage = HxCrypt::getCertExtension<HxCrypt::CUsageBits>(cert);
-    if (!usage) return false;
-    for (uint32_t bit = 0; bit <= 8; ++bit) {
-        const uint32_t field = (pattern >> (2 * bit)) & 3u;
-        if (field == 0 && usage->isSet(bit)) return false;
-        if (field == 1 && !usage->isSet(bit)) return false;
-    }
-    return true;
+    return usage && usage->matchesTemplate(pattern);
 }
 
 // --- SVConstraints ---

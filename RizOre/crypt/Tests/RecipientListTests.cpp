@@ -200,8 +200,8 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     HxCabStructure::Parser parser(&cab);
     StructureParser::CSequence seq;
     StructureParser::CMap map;
-    parser.parse(seq);
-    parser.parse(map);
+    parser.getSequence(seq);
+    parser.getMap(map);
     RecipientList back = RecipientList::FromStructure(seq, map);
     ASSERT_EQ(back.size(), 3u);
     size_t grouped = 0;
@@ -214,8 +214,8 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     HxCabStructure::Parser none(&empty);
     StructureParser::CSequence s2;
     StructureParser::CMap m2;
-    none.parse(s2);
-    none.parse(m2);
+    none.getSequence(s2);
+    none.getMap(m2);
     EXPECT_THROW(RecipientList::FromStructure(s2, m2), general_error);
 }
 
@@ -240,7 +240,7 @@ TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) 
         cab.PutText("title", CHxText("Dr", TextEncoding::Viewer8Bit).Text());
         HxCabStructure::Parser parser(&cab);
         StructureParser::CMap map;
-        parser.parse(map);
+        parser.getMap(map);
         return UserEntity::FromMap(map);
     };
     auto der = [](const UserEntity& e) { return Str(e.GetCertificate().getEncoded()); };

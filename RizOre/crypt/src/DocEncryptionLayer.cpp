@@ -24,11 +24,11 @@ RecipientList ListOf(const StructureParser::IParser& groups) {
 bool GroupValid(StructureParser::CMap& group) {
     if (!group.hasKey("userEntities")) return false;
     StructureParser::CSequence entities;
-    group.get("userEntities", entities);
+    group.getSequence("userEntities", entities);
     bool any = false;
     while (entities.hasMore()) {
         StructureParser::CMap entity;
-        entities.get(entity);
+        entities.nextMap(entity);
         if (!UserEntity::FromMap(entity).HasCertificate()) return false;
         any = true;
     }
@@ -77,7 +77,7 @@ public:
         bool any = false;
         while (sequence.hasMore()) {
             StructureParser::CMap group;
-            sequence.get(group);
+            sequence.nextMap(group);
             if (!GroupValid(group)) return false;
             any = true;
         }

@@ -129,13 +129,13 @@ Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
 void Permissions::PermissionsReadSetting(StructureParser::CMap& s) {
     mask_ = 0x1;
     bool b = false;
-    if (s.hasKey("allowAll") && s.get("allowAll", b) && b) {
+    if (s.hasKey("allowAll") && s.getBool("allowAll", b) && b) {
         mask_ = PermissionsAll;
         return;
     }
     auto flag = [&](const char* key, uint32_t bit) {
         bool v = false;
-        if (s.hasKey(key)) s.get(key, v);
+        if (s.hasKey(key)) s.getBool(key, v);
         SetBit(mask_, bit, v);
     };
     flag("allowSecuritySettings", 0x2);
@@ -143,13 +143,13 @@ void Permissions::PermissionsReadSetting(StructureParser::CMap& s) {
     flag("allowContentExtraction", 0x10);
     if (s.hasKey("allowChanges")) {
         CHxText t;
-        s.get("allowChanges", t);
+        s.getText("allowChanges", t);
         for (const Level& l : kChanges)
             if (l.code != 24 && l.bits && Same(t, l.setting)) mask_ |= l.bits;
     }
     if (s.hasKey("allowPrinting")) {
         CHxText t;
-        s.get("allowPrinting", t);
+        s.getText("allowPrinting", t);
         if (Same(t, "lowQuality")) mask_ |= 0x4;
         if (Same(t, "highQuality")) mask_ |= 0x804;
     }

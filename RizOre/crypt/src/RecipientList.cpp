@@ -61,24 +61,24 @@ UserEntity UserEntity::FromMap(StructureParser::CMap& map) {
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
         if (map.hasKey(key)) {
             CHxText t;
-            map.get(key, t);
+            map.getText(key, t);
             if (t.Text()) entity.PutText(key, t.Text());
         }
     if (map.hasKey("certificates")) {
         StructureParser::CSequence certs;
-        map.get("certificates", certs);
+        map.getSequence("certificates", certs);
         CHxCab list;
         list.EnsureCab();
         for (int32_t i = 0; certs.hasMore(); ++i) {
             HxUtil::CMemBlob der;
-            certs.get(der);
+            certs.nextBinary(der);
             list.PutBinary(i, der);
         }
         entity.PutCab("certificates", list.Handover());
     }
     if (map.hasKey("defaultEncryptCert")) {
         HxUtil::CMemBlob der;
-        map.get("defaultEncryptCert", der);
+        map.getBinary("defaultEncryptCert", der);
         if (der.Size()) entity.PutBinary("defaultEncryptCert", der);
     }
     return UserEntity(entity, false);
@@ -349,15 +349,15 @@ RecipientList RecipientList::FromStructure(StructureParser::CSequence& groups,
         Permissions mask(PermissionsAll);
         if (group.hasKey("permissions")) {
             StructureParser::CMap p;
-            group.get("permissions", p);
+            group.getMap("permissions", p);
             mask.PermissionsReadSetting(p);
         }
         if (!group.hasKey("userEntities")) return;
         StructureParser::CSequence entities;
-        group.get("userEntities", entities);
+        group.getSequence("userEntities", entities);
         while (entities.hasMore()) {
             StructureParser::CMap e;
-            entities.get(e);
+            entities.nextMap(e);
             auto [at, added] = list.Insert(UserEntity::FromMap(e));
             (void)added;
             list.SetPermissions(at, mask);
@@ -365,7 +365,7 @@ RecipientList RecipientList::FromStructure(StructureParser::CSequence& groups,
     };
     while (groups.hasMore()) {
         StructureParser::CMap group;
-        groups.get(group);
+        groups.nextMap(group);
         appendGroup(group);
     }
     appendGroup(asMap);

@@ -116,22 +116,22 @@ CHxCab FromStructure(StructureParser::CMap& in) {
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
         if (in.hasKey(key)) {
             CHxText t;
-            in.get(key, t);
+            in.getText(key, t);
             entity.PutText(key, t.Text());
         }
     if (in.hasKey("defaultEncryptCert")) {
         HxCrypt::CCert cert;
-        in.get("defaultEncryptCert", cert);
+        in.getCert("defaultEncryptCert", cert);
         entity.PutBinary("defaultEncryptCert", cert.getEncoded());
     }
     if (in.hasKey("certificates")) {
         StructureParser::CSequence certs;
-        in.get("certificates", certs);
+        in.getSequence("certificates", certs);
         CHxCab list;
         list.EnsureCab();
         for (int32_t i = 0; certs.hasMore(); ++i) {
             HxCrypt::CCert cert;
-            certs.get(cert);
+            certs.nextCert(cert);
             list.PutBinary(i, cert.getEncoded());
         }
         entity.PutCab("certificates", list.Handover());

@@ -126,16 +126,16 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             for (const char* key : {"oEndUserSignCert", "oEndUserCryptCert"})
                 if (in.hasKey(key)) {
                     HxCrypt::CCert cert;
-                    in.get(key, cert);
+                    in.getCert(key, cert);
                     out->add(key, cert);
                 }
             if (in.hasKey("certs")) {
                 StructureParser::CSequence certs;
-                in.get("certs", certs);
+                in.getSequence("certs", certs);
                 StructureBuilder::Sequence* seq = builder.createSequence();
                 while (certs.hasMore()) {
                     HxCrypt::CCert cert;
-                    certs.get(cert);
+                    certs.nextCert(cert);
                     seq->add(cert);
                 }
                 out->add("certs", seq);

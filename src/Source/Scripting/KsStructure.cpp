@@ -77,20 +77,20 @@ CKs::Val At(const CKs::Val& v, const std::string& key) {
 }
 } // namespace
 
-bool Constructed::get(const std::string& key, bool& out) { return out = At(value_, key).Int() != 0; }
-int32_t Constructed::get(const std::string& key, int32_t& out) { return out = At(value_, key).Int(); }
-uint32_t Constructed::get(const std::string& key, uint32_t& out) {
+bool Constructed::getBool(const std::string& key, bool& out) { return out = At(value_, key).Int() != 0; }
+int32_t Constructed::getInt(const std::string& key, int32_t& out) { return out = At(value_, key).Int(); }
+uint32_t Constructed::getUnsigned(const std::string& key, uint32_t& out) {
     return out = At(value_, key).Uns();
 }
-void Constructed::get(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
-void Constructed::get(const std::string& key, HxUtil::CMemBlob& out) {
+void Constructed::getText(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
+void Constructed::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
     out = ReadBytes(At(value_, key));
 }
-void Constructed::get(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
-void Constructed::get(const std::string& key, StructureParser::CSequence& out) {
+void Constructed::getCert(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
+void Constructed::getSequence(const std::string& key, StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(At(value_, key)));
 }
-void Constructed::get(const std::string& key, StructureParser::CMap& out) {
+void Constructed::getMap(const std::string& key, StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(At(value_, key)));
 }
 
@@ -104,16 +104,16 @@ bool Constructed::nextKey(std::string& key) {
     return true;
 }
 
-bool Constructed::get(bool& out) { return out = Next().Int() != 0; }
-int32_t Constructed::get(int32_t& out) { return out = Next().Int(); }
-uint32_t Constructed::get(uint32_t& out) { return out = Next().Uns(); }
-void Constructed::get(CHxText& out) { out = Next().Text(); }
-void Constructed::get(HxUtil::CMemBlob& out) { out = ReadBytes(Next()); }
-void Constructed::get(HxCrypt::CCert& out) { ReadCert(Next(), out); }
-void Constructed::get(StructureParser::CSequence& out) {
+bool Constructed::nextBool(bool& out) { return out = Next().Int() != 0; }
+int32_t Constructed::nextInt(int32_t& out) { return out = Next().Int(); }
+uint32_t Constructed::nextUnsigned(uint32_t& out) { return out = Next().Uns(); }
+void Constructed::nextText(CHxText& out) { out = Next().Text(); }
+void Constructed::nextBinary(HxUtil::CMemBlob& out) { out = ReadBytes(Next()); }
+void Constructed::nextCert(HxCrypt::CCert& out) { ReadCert(Next(), out); }
+void Constructed::nextSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(Next()));
 }
-void Constructed::get(StructureParser::CMap& out) {
+void Constructed::nextMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(Next()));
 }
 bool Constructed::hasMore() {
@@ -128,11 +128,11 @@ StructureBuilder::Map* Builder::createMap() {
     return new Constructed(CKs::Val::NewOf(ctx_, "Object"));
 }
 
-void Parser::parse(StructureParser::CMap& out) {
+void Parser::getMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(value_));
 }
 
-void Parser::parse(StructureParser::CSequence& out) {
+void Parser::getSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(value_));
 }
 

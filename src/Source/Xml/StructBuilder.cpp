@@ -22,7 +22,7 @@ CMap::CMap(IMap* owned) : CMap() {
 
 CMap::CMap(const IParser& parser) : CMap() {
     // Parsing reads; the parser's cursor state is its own business.
-    const_cast<IParser&>(parser).parse(*this);
+    const_cast<IParser&>(parser).getMap(*this);
 }
 
 IMap* CMap::Need(int line) const {
@@ -32,29 +32,29 @@ IMap* CMap::Need(int line) const {
 bool CMap::hasKey(const std::string& key) {
     return Need(__LINE__)->hasKey(key);
 }
-bool CMap::get(const std::string& key, bool& out) {
-    return Need(__LINE__)->get(key, out);
+bool CMap::getBool(const std::string& key, bool& out) {
+    return Need(__LINE__)->getBool(key, out);
 }
-int32_t CMap::get(const std::string& key, int32_t& out) {
-    return Need(__LINE__)->get(key, out);
+int32_t CMap::getInt(const std::string& key, int32_t& out) {
+    return Need(__LINE__)->getInt(key, out);
 }
-uint32_t CMap::get(const std::string& key, uint32_t& out) {
-    return Need(__LINE__)->get(key, out);
+uint32_t CMap::getUnsigned(const std::string& key, uint32_t& out) {
+    return Need(__LINE__)->getUnsigned(key, out);
 }
-void CMap::get(const std::string& key, CHxText& out) {
-    Need(__LINE__)->get(key, out);
+void CMap::getText(const std::string& key, CHxText& out) {
+    Need(__LINE__)->getText(key, out);
 }
-void CMap::get(const std::string& key, HxUtil::CMemBlob& out) {
-    Need(__LINE__)->get(key, out);
+void CMap::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
+    Need(__LINE__)->getBinary(key, out);
 }
-void CMap::get(const std::string& key, HxCrypt::CCert& out) {
-    Need(__LINE__)->get(key, out);
+void CMap::getCert(const std::string& key, HxCrypt::CCert& out) {
+    Need(__LINE__)->getCert(key, out);
 }
-void CMap::get(const std::string& key, CSequence& out) {
-    Need(__LINE__)->get(key, out);
+void CMap::getSequence(const std::string& key, CSequence& out) {
+    Need(__LINE__)->getSequence(key, out);
 }
-void CMap::get(const std::string& key, CMap& out) {
-    Need(__LINE__)->get(key, out);
+void CMap::getMap(const std::string& key, CMap& out) {
+    Need(__LINE__)->getMap(key, out);
 }
 bool CMap::nextKey(std::string& key) {
     return Need(__LINE__)->nextKey(key);
@@ -66,36 +66,36 @@ CSequence::CSequence(ISequence* owned) : CSequence() {
 }
 
 CSequence::CSequence(const IParser& parser) : CSequence() {
-    const_cast<IParser&>(parser).parse(*this);
+    const_cast<IParser&>(parser).getSequence(*this);
 }
 
 ISequence* CSequence::Need(int line) const {
     return Required(Object(), line);
 }
 
-bool CSequence::get(bool& out) {
-    return Need(__LINE__)->get(out);
+bool CSequence::nextBool(bool& out) {
+    return Need(__LINE__)->nextBool(out);
 }
-int32_t CSequence::get(int32_t& out) {
-    return Need(__LINE__)->get(out);
+int32_t CSequence::nextInt(int32_t& out) {
+    return Need(__LINE__)->nextInt(out);
 }
-uint32_t CSequence::get(uint32_t& out) {
-    return Need(__LINE__)->get(out);
+uint32_t CSequence::nextUnsigned(uint32_t& out) {
+    return Need(__LINE__)->nextUnsigned(out);
 }
-void CSequence::get(CHxText& out) {
-    Need(__LINE__)->get(out);
+void CSequence::nextText(CHxText& out) {
+    Need(__LINE__)->nextText(out);
 }
-void CSequence::get(HxUtil::CMemBlob& out) {
-    Need(__LINE__)->get(out);
+void CSequence::nextBinary(HxUtil::CMemBlob& out) {
+    Need(__LINE__)->nextBinary(out);
 }
-void CSequence::get(HxCrypt::CCert& out) {
-    Need(__LINE__)->get(out);
+void CSequence::nextCert(HxCrypt::CCert& out) {
+    Need(__LINE__)->nextCert(out);
 }
-void CSequence::get(CSequence& out) {
-    Need(__LINE__)->get(out);
+void CSequence::nextSequence(CSequence& out) {
+    Need(__LINE__)->nextSequence(out);
 }
-void CSequence::get(CMap& out) {
-    Need(__LINE__)->get(out);
+void CSequence::nextMap(CMap& out) {
+    Need(__LINE__)->nextMap(out);
 }
 bool CSequence::hasMore() {
     return Need(__LINE__)->hasMore();
@@ -110,15 +110,15 @@ CParser::CParser(const CMap& root) : CParser() {
     impl_.writable()->map.Set(new CMap(root), true);
 }
 
-void CParser::parse(CMap& out) {
+void CParser::getMap(CMap& out) {
     if (IParser* p = impl_->parser.object)
-        p->parse(out);
+        p->getMap(out);
     else
         out = *static_cast<CMap*>(Required(impl_->map.object, __LINE__));
 }
-void CParser::parse(CSequence& out) {
+void CParser::getSequence(CSequence& out) {
     if (IParser* p = impl_->parser.object)
-        p->parse(out);
+        p->getSequence(out);
     else
         out = *static_cast<CSequence*>(Required(impl_->sequence.object, __LINE__));
 }

@@ -61,43 +61,38 @@ class CSequence;
 class IMap {
 public:
     virtual bool hasKey(const std::string& key) = 0;
-    virtual bool get(const std::string& key, bool& out) = 0;
-    virtual int32_t get(const std::string& key, int32_t& out) = 0;
-    virtual uint32_t get(const std::string& key, uint32_t& out) = 0;
-    virtual void get(const std::string& key, CHxText& out) = 0;
-    virtual void get(const std::string& key, HxUtil::CMemBlob& out) = 0;
-    virtual void get(const std::string& key, HxCrypt::CCert& out) = 0;
-    virtual void get(const std::string& key, CSequence& out) = 0;
-    virtual void get(const std::string& key, CMap& out) = 0;
+    virtual bool getBool(const std::string& key, bool& out) = 0;
+    virtual int32_t getInt(const std::string& key, int32_t& out) = 0;
+    virtual uint32_t getUnsigned(const std::string& key, uint32_t& out) = 0;
+    virtual void getText(const std::string& key, CHxText& out) = 0;
+    virtual void getBinary(const std::string& key, HxUtil::CMemBlob& out) = 0;
+    // The member's bytes as a certificate.
+    virtual void getCert(const std::string& key, HxCrypt::CCert& out) = 0;
+    virtual void getSequence(const std::string& key, CSequence& out) = 0;
+    virtual void getMap(const std::string& key, CMap& out) = 0;
     // The next key of the map's enumeration; false after the last.
     virtual bool nextKey(std::string& key) = 0;
     virtual ~IMap() = default;
-
-    // The member's bytes as a certificate.
-    void getCert(const std::string& key, HxCrypt::CCert& out) { get(key, out); }
 };
 
 class ISequence {
 public:
-    virtual bool get(bool& out) = 0;
-    virtual int32_t get(int32_t& out) = 0;
-    virtual uint32_t get(uint32_t& out) = 0;
-    virtual void get(CHxText& out) = 0;
-    virtual void get(HxUtil::CMemBlob& out) = 0;
-    virtual void get(HxCrypt::CCert& out) = 0;
-    virtual void get(CSequence& out) = 0;
-    virtual void get(CMap& out) = 0;
+    virtual bool nextBool(bool& out) = 0;
+    virtual int32_t nextInt(int32_t& out) = 0;
+    virtual uint32_t nextUnsigned(uint32_t& out) = 0;
+    virtual void nextText(CHxText& out) = 0;
+    virtual void nextBinary(HxUtil::CMemBlob& out) = 0;
+    virtual void nextCert(HxCrypt::CCert& out) = 0;
+    virtual void nextSequence(CSequence& out) = 0;
+    virtual void nextMap(CMap& out) = 0;
     virtual bool hasMore() = 0;
     virtual ~ISequence() = default;
-
-    // The next member's bytes as a certificate.
-    void nextCert(HxCrypt::CCert& out) { get(out); }
 };
 
 class IParser {
 public:
-    virtual void parse(CMap& out) = 0;
-    virtual void parse(CSequence& out) = 0;
+    virtual void getMap(CMap& out) = 0;
+    virtual void getSequence(CSequence& out) = 0;
     virtual ~IParser() = default;
 };
 
@@ -128,14 +123,14 @@ public:
     explicit CMap(const IParser& parser);
 
     bool hasKey(const std::string& key) override;
-    bool get(const std::string& key, bool& out) override;
-    int32_t get(const std::string& key, int32_t& out) override;
-    uint32_t get(const std::string& key, uint32_t& out) override;
-    void get(const std::string& key, CHxText& out) override;
-    void get(const std::string& key, HxUtil::CMemBlob& out) override;
-    void get(const std::string& key, HxCrypt::CCert& out) override;
-    void get(const std::string& key, CSequence& out) override;
-    void get(const std::string& key, CMap& out) override;
+    bool getBool(const std::string& key, bool& out) override;
+    int32_t getInt(const std::string& key, int32_t& out) override;
+    uint32_t getUnsigned(const std::string& key, uint32_t& out) override;
+    void getText(const std::string& key, CHxText& out) override;
+    void getBinary(const std::string& key, HxUtil::CMemBlob& out) override;
+    void getCert(const std::string& key, HxCrypt::CCert& out) override;
+    void getSequence(const std::string& key, CSequence& out) override;
+    void getMap(const std::string& key, CMap& out) override;
     bool nextKey(std::string& key) override;
 
 private:
@@ -154,14 +149,14 @@ public:
     // The root of what the parser reads, as a sequence.
     explicit CSequence(const IParser& parser);
 
-    bool get(bool& out) override;
-    int32_t get(int32_t& out) override;
-    uint32_t get(uint32_t& out) override;
-    void get(CHxText& out) override;
-    void get(HxUtil::CMemBlob& out) override;
-    void get(HxCrypt::CCert& out) override;
-    void get(CSequence& out) override;
-    void get(CMap& out) override;
+    bool nextBool(bool& out) override;
+    int32_t nextInt(int32_t& out) override;
+    uint32_t nextUnsigned(uint32_t& out) override;
+    void nextText(CHxText& out) override;
+    void nextBinary(HxUtil::CMemBlob& out) override;
+    void nextCert(HxCrypt::CCert& out) override;
+    void nextSequence(CSequence& out) override;
+    void nextMap(CMap& out) override;
     bool hasMore() override;
 
 private:
@@ -175,15 +170,15 @@ private:
 
 class CParser : public IParser {
 public:
-    // Without a parser or a ready map every parse fails with general_error
+    // Without a parser or a ready map every read fails with general_error
     // "IDS_PARSING_ERROR".
     CParser();
     explicit CParser(IParser* owned);
-    // Answers parse(CMap&) with root (sharing it); parse(CSequence&) fails.
+    // Answers getMap with root (sharing it); getSequence fails.
     explicit CParser(const CMap& root);
 
-    void parse(CMap& out) override;
-    void parse(CSequence& out) override;
+    void getMap(CMap& out) override;
+    void getSequence(CSequence& out) override;
 
 private:
     struct Record {

@@ -127,28 +127,28 @@ void Constructed::add(StructureBuilder::Constructed* child) {
 bool Constructed::hasKey(const std::string& key) {
     return Cabinet().HasKey(key.c_str());
 }
-bool Constructed::get(const std::string& key, bool& out) {
+bool Constructed::getBool(const std::string& key, bool& out) {
     return out = Cabinet().GetBool(key.c_str(), false);
 }
-int32_t Constructed::get(const std::string& key, int32_t& out) {
+int32_t Constructed::getInt(const std::string& key, int32_t& out) {
     return out = Cabinet().GetInt(key.c_str(), 0);
 }
-uint32_t Constructed::get(const std::string& key, uint32_t& out) {
+uint32_t Constructed::getUnsigned(const std::string& key, uint32_t& out) {
     return out = Cabinet().GetUns(key.c_str(), 0);
 }
-void Constructed::get(const std::string& key, CHxText& out) {
+void Constructed::getText(const std::string& key, CHxText& out) {
     out = Cabinet().GetTextRef(key.c_str());
 }
-void Constructed::get(const std::string& key, HxUtil::CMemBlob& out) {
+void Constructed::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
     out = Cabinet().GetBinary(key.c_str());
 }
-void Constructed::get(const std::string& key, HxCrypt::CCert& out) {
+void Constructed::getCert(const std::string& key, HxCrypt::CCert& out) {
     out = HxCrypt::CCert(Cabinet().GetBinary(key.c_str()));
 }
-void Constructed::get(const std::string& key, StructureParser::CSequence& out) {
+void Constructed::getSequence(const std::string& key, StructureParser::CSequence& out) {
     out = StructureParser::CSequence(NewReader([&] { return Cabinet().GetCab(key.c_str()); }));
 }
-void Constructed::get(const std::string& key, StructureParser::CMap& out) {
+void Constructed::getMap(const std::string& key, StructureParser::CMap& out) {
     out = StructureParser::CMap(NewReader([&] { return Cabinet().GetCab(key.c_str()); }));
 }
 bool Constructed::nextKey(std::string& key) {
@@ -160,29 +160,29 @@ bool Constructed::nextKey(std::string& key) {
 }
 
 // Parser sequence.
-bool Constructed::get(bool& out) {
-    return get(NextIndexKey(), out);
+bool Constructed::nextBool(bool& out) {
+    return getBool(NextIndexKey(), out);
 }
-int32_t Constructed::get(int32_t& out) {
-    return get(NextIndexKey(), out);
+int32_t Constructed::nextInt(int32_t& out) {
+    return getInt(NextIndexKey(), out);
 }
-uint32_t Constructed::get(uint32_t& out) {
-    return get(NextIndexKey(), out);
+uint32_t Constructed::nextUnsigned(uint32_t& out) {
+    return getUnsigned(NextIndexKey(), out);
 }
-void Constructed::get(CHxText& out) {
-    get(NextIndexKey(), out);
+void Constructed::nextText(CHxText& out) {
+    getText(NextIndexKey(), out);
 }
-void Constructed::get(HxUtil::CMemBlob& out) {
-    get(NextIndexKey(), out);
+void Constructed::nextBinary(HxUtil::CMemBlob& out) {
+    getBinary(NextIndexKey(), out);
 }
-void Constructed::get(HxCrypt::CCert& out) {
-    get(NextIndexKey(), out);
+void Constructed::nextCert(HxCrypt::CCert& out) {
+    getCert(NextIndexKey(), out);
 }
-void Constructed::get(StructureParser::CSequence& out) {
-    get(NextIndexKey(), out);
+void Constructed::nextSequence(StructureParser::CSequence& out) {
+    getSequence(NextIndexKey(), out);
 }
-void Constructed::get(StructureParser::CMap& out) {
-    get(NextIndexKey(), out);
+void Constructed::nextMap(StructureParser::CMap& out) {
+    getMap(NextIndexKey(), out);
 }
 bool Constructed::hasMore() {
     return Cabinet().HasKey(std::to_string(position_).c_str());
@@ -195,11 +195,11 @@ StructureBuilder::Map* Builder::createMap() {
     return new Constructed();
 }
 
-void Parser::parse(StructureParser::CMap& out) {
+void Parser::getMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 
-void Parser::parse(StructureParser::CSequence& out) {
+void Parser::getSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 

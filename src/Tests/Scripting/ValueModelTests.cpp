@@ -251,14 +251,14 @@ TEST_F(ValueModel, StructuresOverScriptValues) {
     const char* keys[] = {"a", "b", "c", "d"};
     for (int i = 0; i < 4; ++i) {
         HxUtil::CMemBlob got;
-        in.get(keys[i], got);
+        in.getBinary(keys[i], got);
         EXPECT_EQ(std::vector<uint8_t>(got.Data(), got.Data() + got.Size()), want[i]) << keys[i];
     }
     bool truth = false;
-    EXPECT_TRUE(in.get("two", truth));
-    EXPECT_FALSE(in.get("zero", truth));
+    EXPECT_TRUE(in.getBool("two", truth));
+    EXPECT_FALSE(in.getBool("zero", truth));
     HxCrypt::CCert none;
-    EXPECT_NO_THROW(in.get("plain", none)); // not a Certificate object: no certificate
+    EXPECT_NO_THROW(in.getCert("plain", none)); // not a Certificate object: no certificate
     std::vector<std::string> names;
     for (std::string k; in.nextKey(k);) names.push_back(k);
     EXPECT_EQ(names.size(), 7u);
@@ -269,7 +269,7 @@ TEST_F(ValueModel, StructuresOverScriptValues) {
         std::vector<int32_t> got;
         while (list.hasMore()) {
             int32_t x = 0;
-            got.push_back(list.get(x));
+            got.push_back(list.nextInt(x));
         }
         EXPECT_EQ(got, (std::vector<int32_t>{1, 2}));
     }

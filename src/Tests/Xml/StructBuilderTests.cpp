@@ -61,42 +61,42 @@ TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
 
     HxCabStructure::Parser parser(&cab);
     StructureParser::CMap m;
-    parser.parse(m);
+    parser.getMap(m);
     bool flag = false;
     int32_t count = 0;
     uint32_t size = 0;
     CHxText name(static_cast<TarvText>(nullptr));
     HxUtil::CMemBlob blob;
-    EXPECT_TRUE(m.get("flag", flag));
+    EXPECT_TRUE(m.getBool("flag", flag));
     EXPECT_TRUE(flag);
-    EXPECT_EQ(m.get("count", count), -7);
-    EXPECT_EQ(m.get("size", size), 0xFFFFFFF0u);
-    m.get("name", name);
+    EXPECT_EQ(m.getInt("count", count), -7);
+    EXPECT_EQ(m.getUnsigned("size", size), 0xFFFFFFF0u);
+    m.getText("name", name);
     EXPECT_EQ(Utf8(name), "Zo\xC3\xAB");
-    m.get("blob", blob);
+    m.getBinary("blob", blob);
     ASSERT_EQ(blob.Size(), 4u);
     EXPECT_EQ(blob[3], 0xFF);
 
     StructureParser::CSequence items;
-    m.get("items", items);
+    m.getSequence("items", items);
     int32_t one = 0;
     CHxText two(static_cast<TarvText>(nullptr));
     StructureParser::CMap innerRead;
     EXPECT_TRUE(items.hasMore());
-    items.get(one);
-    items.get(two);
-    items.get(innerRead);
+    items.nextInt(one);
+    items.nextText(two);
+    items.nextMap(innerRead);
     EXPECT_FALSE(items.hasMore());
     EXPECT_EQ(one, 1);
     EXPECT_EQ(Utf8(two), "two");
     CHxText deep(static_cast<TarvText>(nullptr));
-    innerRead.get("deep", deep);
+    innerRead.getText("deep", deep);
     EXPECT_EQ(Utf8(deep), "value");
     StructureParser::CSequence innerListRead;
-    innerRead.get("list", innerListRead);
+    innerRead.getSequence("list", innerListRead);
     bool b = true;
     ASSERT_TRUE(innerListRead.hasMore());
-    EXPECT_FALSE(innerListRead.get(b));
+    EXPECT_FALSE(innerListRead.nextBool(b));
     EXPECT_FALSE(innerListRead.hasMore());
 }
 
@@ -111,9 +111,9 @@ TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     EXPECT_TRUE(cab.HasKey("2"));
     HxCabStructure::Parser parser(&cab);
     StructureParser::CSequence s;
-    parser.parse(s);
+    parser.getSequence(s);
     CHxText t(static_cast<TarvText>(nullptr));
-    s.get(t);
+    s.nextText(t);
     EXPECT_FALSE(s.hasMore()); // reading stops at the gap
 
     StructureBuilder::Map* map = builder.createMap();
@@ -138,11 +138,11 @@ TEST_F(Struct, KeysEnumerateInOrderAndReadsPastTheEndGiveDefaults) {
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(reader.Position(), 3u);
     int32_t n = 99;
-    EXPECT_EQ(static_cast<StructureParser::ISequence&>(reader).get(n),
+    EXPECT_EQ(reader.nextInt(n),
               0); // "3" is missing: the default
     EXPECT_EQ(reader.Position(), 4u);
     StructureParser::CMap missing;
-    reader.get("nothing", missing);
+    reader.getMap("nothing", missing);
     EXPECT_FALSE(missing.hasKey("x"));
     std::string none;
     EXPECT_FALSE(missing.nextKey(none));
@@ -174,8 +174,8 @@ TEST_F(Struct, EmptyHandlesFailAsParsingErrors) {
     int32_t i = 0;
     std::string key;
     const std::function<void()> calls[] = {
-        [&] { map.hasKey("a"); }, [&] { map.get("a", i); },    [&] { map.nextKey(key); },
-        [&] { sequence.get(i); }, [&] { sequence.hasMore(); },
+        [&] { map.hasKey("a"); }, [&] { map.getInt("a", i); },    [&] { map.nextKey(key); },
+        [&] { sequence.nextInt(i); }, [&] { sequence.hasMore(); },
     };
     for (auto& call : calls) {
         try {

@@ -11,6 +11,9 @@
 
 #include <HxCrypt/BER/Decoder.h>
 
+#include <memory>
+#include <optional>
+
 namespace certrows {
 
 std::string LimitCurrency(int32_t kind, const HxUtil::CText& code, int32_t number) {
@@ -143,25 +146,20 @@ void QCStatements(const CertHolder&, const CMemBlob& der, Rows& rows) {
     });
 }
 
-void SubjectDirAttributes(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    WithFallback(rows, "IDS_CV_CERT_DETAILS_SUBJDIRATTRS", der, [&](Rows& out) {
-        std::vector<std::pair<HxCrypt::COID, HxUtil::CText>> attrs;
-        HxCrypt::CSubjectDirAttributesExtension(der).getAttributes().getAttributeList(attrs);
-        std::string details;
-        for (const auto& [type, text] : attrs)
-            details += CertViewer_AttributeTypeName(type) + ": " + ToUtf8(text) + "\r";
-        Below(out, "IDS_CV_CERT_DETAILS_SUBJDIRATTRS", details);
-    });
+namespace {
+
+// The rows of each decoded value; the extension entries below decode its DER, the attribute
+// entries take it from the attribute's value set.
+void ShowSubjectDirAttributes(const HxCrypt::CSubjectDirAttributesExtension& sda, Rows& rows) {
+    std::vector<std::pair<HxCrypt::COID, HxUtil::CText>> attrs;
+    sda.getAttributes().getAttributeList(attrs);
+    std::string details;
+    for (const auto& [type, text] : attrs)
+        details += CertViewer_AttributeTypeName(type) + ": " + ToUtf8(text) + "\r";
+    Below(rows, "IDS_CV_CERT_DETAILS_SUBJDIRATTRS", details);
 }
 
-void CertGenDate(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    const HxCrypt::DateOfCertGen date(der);
-    const std::string text = CertViewer_DateText(&date);
-    Add(rows, S("IDS_OID_CertGenDate"), text, text);
-}
-
-void Procuration(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    const HxCrypt::CProcurationExtension p(der);
+void ShowProcuration(const HxCrypt::CProcurationExtension& p, Rows& rows) {
     const std::string unsupported = S("IDS_CV_CERT_DETAILS_UNSUPPORTED_NAME");
     std::string signingFor = unsupported;
     if (p.thirdPerson())
@@ -183,8 +181,7 @@ void Procuration(const CertHolder&, const CMemBlob& der, Rows& rows) {
     Add(rows, S("IDS_OID_Procuration"), value, details);
 }
 
-void Admission(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    const HxCrypt::CAdmissionExtension admission(der);
+void ShowAdmission(const HxCrypt::CAdmissionExtension& admission, Rows& rows) {
     std::string value, details;
     for (const HxCrypt::CAdmissions* entry : admission.contentsOfAdmissions())
         CertViewer_JoinProfessionItems(*entry, value, ", ");
@@ -198,20 +195,14 @@ void Admission(const CertHolder&, const CMemBlob& der, Rows& rows) {
     Add(rows, S("IDS_OID_Admission"), value, details);
 }
 
-void MonetaryLimit(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    WithFallback(rows, "IDS_OID_MonetaryLimit", der, [&](Rows& out) {
-        const HxCrypt::CMonetaryLimitExtension limit(der);
-        const std::string currency = ToUtf8(limit.currency());
-        const std::string text =
-            CertViewer_MonetaryValueText(limit.amount(), limit.exponent(), currency);
-        Add(out, S("IDS_OID_MonetaryLimit"), text,
-            text + "\r" + CertViewer_MonetaryDetailText(limit.amount(), limit.exponent(), currency));
-    });
+void ShowMonetaryLimit(const HxCrypt::CMonetaryLimitExtension& limit, Rows& rows) {
+    const std::string currency = ToUtf8(limit.currency());
+    const std::string text = CertViewer_MonetaryValueText(limit.amount(), limit.exponent(), currency);
+    Add(rows, S("IDS_OID_MonetaryLimit"), text,
+        text + "\r" + CertViewer_MonetaryDetailText(limit.amount(), limit.exponent(), currency));
 }
 
-namespace {
-
-void MajorityRow(const HxCrypt::CDeclarationOfMajorityExtension& m, Rows& rows) {
+void ShowMajority(const HxCrypt::CDeclarationOfMajorityExtension& m, Rows& rows) {
     std::string text;
     if (m.notYoungerThan())
         text = S("IDS_CV_CERT_DETAILS_NOT_YOUNGER") + std::to_string(*m.notYoungerThan());
@@ -224,27 +215,67 @@ void MajorityRow(const HxCrypt::CDeclarationOfMajorityExtension& m, Rows& rows) 
     Add(rows, S("IDS_OID_DeclarationOfMajority"), text, text);
 }
 
+void ShowText(const char* name, const HxUtil::CText& value, Rows& rows) {
+    const std::string text = ToUtf8(value);
+    Add(rows, S(name), text, text);
+}
+
+constexpr char kSda[] = "IDS_OID_SubjectDirAttributes";
+constexpr char kProcuration[] = "IDS_OID_Procuration";
+constexpr char kAdmission[] = "IDS_OID_Admission";
+constexpr char kMonetary[] = "IDS_OID_MonetaryLimit";
+constexpr char kMajority[] = "IDS_OID_DeclarationOfMajority";
+constexpr char kRestriction[] = "IDS_OID_Restriction";
+constexpr char kAdditional[] = "IDS_OID_AdditionalInfo";
+
+template <const char* Name> void ShowNamedText(const HxCrypt::CDirectoryString& v, Rows& rows) {
+    ShowText(Name, v.text(), rows);
+}
+
 } // namespace
 
-void Majority(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    WithFallback(rows, "IDS_OID_DeclarationOfMajority", der, [&](Rows& out) {
-        MajorityRow(HxCrypt::CDeclarationOfMajorityExtension(der), out);
+void SubjectDirAttributes(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    WithFallback(rows, "IDS_CV_CERT_DETAILS_SUBJDIRATTRS", der, [&](Rows& out) {
+        ShowSubjectDirAttributes(HxCrypt::CSubjectDirAttributesExtension(der), out);
     });
 }
 
-template <class T> void TextRow(const char* name, const CMemBlob& der, Rows& rows) {
-    WithFallback(rows, name, der, [&](Rows& out) {
-        const std::string text = ToUtf8(T(der).text());
-        Add(out, S(name), text, text);
+void CertGenDate(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    const HxCrypt::DateOfCertGen date(der);
+    const std::string text = CertViewer_DateText(&date);
+    Add(rows, S("IDS_OID_CertGenDate"), text, text);
+}
+
+void Procuration(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    ShowProcuration(HxCrypt::CProcurationExtension(der), rows);
+}
+
+void Admission(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    ShowAdmission(HxCrypt::CAdmissionExtension(der), rows);
+}
+
+void MonetaryLimit(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    WithFallback(rows, kMonetary, der, [&](Rows& out) {
+        ShowMonetaryLimit(HxCrypt::CMonetaryLimitExtension(der), out);
+    });
+}
+
+void Majority(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    WithFallback(rows, kMajority, der, [&](Rows& out) {
+        ShowMajority(HxCrypt::CDeclarationOfMajorityExtension(der), out);
     });
 }
 
 void Restriction(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    TextRow<HxCrypt::CRestrictionExtension>("IDS_OID_Restriction", der, rows);
+    WithFallback(rows, kRestriction, der, [&](Rows& out) {
+        ShowText(kRestriction, HxCrypt::CRestrictionExtension(der).text(), out);
+    });
 }
 
 void AdditionalInfo(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    TextRow<HxCrypt::CAdditionalInfoExtension>("IDS_OID_AdditionalInfo", der, rows);
+    WithFallback(rows, kAdditional, der, [&](Rows& out) {
+        ShowText(kAdditional, HxCrypt::CAdditionalInfoExtension(der).text(), out);
+    });
 }
 
 void LiabilityFlag(const CertHolder&, const CMemBlob& der, Rows& rows) {
@@ -257,36 +288,37 @@ void LiabilityFlag(const CertHolder&, const CMemBlob& der, Rows& rows) {
 
 namespace {
 
-// An attribute's value set: each value is shown by the extension's display function; a set
-// that cannot be read gives one error row named after the attribute.
-template <ExtensionDisplayFn Show, const char* Name>
-void AttributeValues(const CertHolder& holder, const CMemBlob& der, Rows& rows) {
-    std::vector<CMemBlob> values;
+// An attribute's value set read by its attribute class; a set that cannot be read, or that
+// holds no value, gives one error row named after the attribute.
+template <class Attr, const char* Name>
+bool ReadAttribute(const CMemBlob& der, Rows& rows, std::optional<Attr>& attr) {
     try {
-        BER::CDecoder d(der);
-        d.beginConstructed(BER::kUniversal, BER::kTagSet);
-        while (d.hasMore())
-            values.push_back(d.readEncoded());
-        d.endConstructed(BER::kUniversal, BER::kTagSet);
-        if (values.empty()) throw HxUtil::SimpleException(BER::kDecodeError, "CertTexts", __LINE__);
+        attr.emplace(der);
+        if constexpr (requires { attr->size(); })
+            if (attr->size() == 0) throw HxUtil::SimpleException(BER::kDecodeError, "CertTexts", __LINE__);
+        return true;
     } catch (...) {
         ErrorRow(rows, Name, der);
-        return;
+        return false;
     }
-    for (const CMemBlob& value : values)
-        try {
-            Show(holder, value, rows);
-        } catch (...) {
-            ErrorRow(rows, Name, der);
-        }
 }
 
-constexpr char kSda[] = "IDS_OID_SubjectDirAttributes";
-constexpr char kProcuration[] = "IDS_OID_Procuration";
-constexpr char kAdmission[] = "IDS_OID_Admission";
-constexpr char kMonetary[] = "IDS_OID_MonetaryLimit";
-constexpr char kRestriction[] = "IDS_OID_Restriction";
-constexpr char kAdditional[] = "IDS_OID_AdditionalInfo";
+// A single-valued attribute: its one value shown as the extension shows it.
+template <class Attr, const char* Name, auto Show>
+void SingleValue(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    std::optional<Attr> attr;
+    if (ReadAttribute<Attr, Name>(der, rows, attr)) Show(attr->getValue(), rows);
+}
+
+// A multi-valued attribute: each value in the set's order.
+template <class Attr, const char* Name, auto Show>
+void EachValue(const CertHolder&, const CMemBlob& der, Rows& rows) {
+    std::optional<Attr> attr;
+    if (!ReadAttribute<Attr, Name>(der, rows, attr)) return;
+    std::unique_ptr<HxUtil::IIterator<const typename Attr::Element>> it(attr->begin()), end(attr->end());
+    for (; !it->Equals(end.get()); it->Next())
+        Show(it->Get(), rows);
+}
 
 void LimitValueAttribute(const CertHolder&, const CMemBlob& der, Rows& rows) {
     WithFallback(rows, "IDS_OID_ETSIQcsLimitValue", der, [&](Rows& out) {
@@ -310,13 +342,6 @@ void LimitValueAttribute(const CertHolder&, const CMemBlob& der, Rows& rows) {
     });
 }
 
-// The attribute holds exactly one declaration; any other value set is an error row.
-void MajorityAttribute(const CertHolder&, const CMemBlob& der, Rows& rows) {
-    WithFallback(rows, "IDS_OID_DeclarationOfMajority", der, [&](Rows& out) {
-        MajorityRow(HxCrypt::CDeclarationOfMajorityAttr(der).getValue(), out);
-    });
-}
-
 HxCrypt::COID Oid(const char* dotted) {
     return HxCrypt::COID::fromDotted(dotted);
 }
@@ -326,13 +351,13 @@ HxCrypt::COID Oid(const char* dotted) {
 ExtensionDisplayMap AttributeMap() {
     return {
         {Oid("0.4.0.1862.1.2"), LimitValueAttribute},
-        {Oid("2.5.29.9"), AttributeValues<SubjectDirAttributes, kSda>},
-        {Oid("1.3.36.8.3.2"), AttributeValues<Procuration, kProcuration>},
-        {Oid("1.3.36.8.3.3"), AttributeValues<Admission, kAdmission>},
-        {Oid("1.3.36.8.3.4"), AttributeValues<MonetaryLimit, kMonetary>},
-        {Oid("1.3.36.8.3.5"), MajorityAttribute},
-        {Oid("1.3.36.8.3.8"), AttributeValues<Restriction, kRestriction>},
-        {Oid("1.3.36.8.3.15"), AttributeValues<AdditionalInfo, kAdditional>},
+        {Oid("2.5.29.9"), SingleValue<HxCrypt::CSubjectDirAttributesAttr, kSda, ShowSubjectDirAttributes>},
+        {Oid("1.3.36.8.3.2"), EachValue<HxCrypt::CProcurationAttr, kProcuration, ShowProcuration>},
+        {Oid("1.3.36.8.3.3"), SingleValue<HxCrypt::CAdmissionsAttr, kAdmission, ShowAdmission>},
+        {Oid("1.3.36.8.3.4"), SingleValue<HxCrypt::CMonetaryLimitAttr, kMonetary, ShowMonetaryLimit>},
+        {Oid("1.3.36.8.3.5"), SingleValue<HxCrypt::CDeclarationOfMajorityAttr, kMajority, ShowMajority>},
+        {Oid("1.3.36.8.3.8"), EachValue<HxCrypt::CRestrictionAttr, kRestriction, ShowNamedText<kRestriction>>},
+        {Oid("1.3.36.8.3.15"), EachValue<HxCrypt::CAdditionalInfoAttr, kAdditional, ShowNamedText<kAdditional>>},
     };
 }
 

@@ -383,6 +383,28 @@ TEST_F(CertTexts, GermanValuesAndAttributes) {
     ASSERT_EQ(bad.size(), 1u);
     EXPECT_EQ(bad[0].name, S("IDS_OID_Restriction"));
     EXPECT_EQ(bad[0].value, S("IDS_CV_CERT_DETAILS_ERROR"));
+    // Value sets read by their attribute classes: a single-valued one with two values is one
+    // error row; a multi-valued one shows each value in the set's order; an empty set fails.
+    const std::string limit = "30 0B 13 03 45 55 52 02 01 01 02 01 00";
+    const struct {
+        const char* oid;
+        std::string set;
+        std::vector<std::string> values;
+    } sets[] = {
+        {"1.3.36.8.3.4", "31 0D " + limit, {"1.00 EUR"}},
+        {"1.3.36.8.3.4", "31 1A " + limit + " " + limit, {S("IDS_CV_CERT_DETAILS_ERROR")}},
+        {"1.3.36.8.3.8", "31 06 13 01 41 13 01 42", {"A", "B"}},
+        {"1.3.36.8.3.15", "31 00", {S("IDS_CV_CERT_DETAILS_ERROR")}},
+        {"1.3.36.8.3.5", "31 00", {S("IDS_CV_CERT_DETAILS_ERROR")}},
+    };
+    for (const auto& c : sets) {
+        std::vector<ExtensionRow> out;
+        map.at(HxCrypt::COID::fromDotted(c.oid))(ac, Bytes(c.set), out);
+        std::vector<std::string> values;
+        for (const ExtensionRow& row : out)
+            values.push_back(row.value);
+        EXPECT_EQ(values, c.values) << c.oid << " " << c.set;
+    }
 }
 
 } // namespace

@@ -44,23 +44,23 @@ public:
     // Readers: a sequence reads the element at the position, which then advances; a map's
     // keys are enumerated in the object's property order.
     bool hasKey(const std::string& key) override;
-    bool get(const std::string& key, bool& out) override;
-    int32_t get(const std::string& key, int32_t& out) override;
-    uint32_t get(const std::string& key, uint32_t& out) override;
-    void get(const std::string& key, CHxText& out) override;
-    void get(const std::string& key, HxUtil::CMemBlob& out) override;
-    void get(const std::string& key, HxCrypt::CCert& out) override;
-    void get(const std::string& key, StructureParser::CSequence& out) override;
-    void get(const std::string& key, StructureParser::CMap& out) override;
+    bool getBool(const std::string& key, bool& out) override;
+    int32_t getInt(const std::string& key, int32_t& out) override;
+    uint32_t getUnsigned(const std::string& key, uint32_t& out) override;
+    void getText(const std::string& key, CHxText& out) override;
+    void getBinary(const std::string& key, HxUtil::CMemBlob& out) override;
+    void getCert(const std::string& key, HxCrypt::CCert& out) override;
+    void getSequence(const std::string& key, StructureParser::CSequence& out) override;
+    void getMap(const std::string& key, StructureParser::CMap& out) override;
     bool nextKey(std::string& key) override;
-    bool get(bool& out) override;
-    int32_t get(int32_t& out) override;
-    uint32_t get(uint32_t& out) override;
-    void get(CHxText& out) override;
-    void get(HxUtil::CMemBlob& out) override;
-    void get(HxCrypt::CCert& out) override;
-    void get(StructureParser::CSequence& out) override;
-    void get(StructureParser::CMap& out) override;
+    bool nextBool(bool& out) override;
+    int32_t nextInt(int32_t& out) override;
+    uint32_t nextUnsigned(uint32_t& out) override;
+    void nextText(CHxText& out) override;
+    void nextBinary(HxUtil::CMemBlob& out) override;
+    void nextCert(HxCrypt::CCert& out) override;
+    void nextSequence(StructureParser::CSequence& out) override;
+    void nextMap(StructureParser::CMap& out) override;
     bool hasMore() override;
 
 private:
@@ -86,8 +86,8 @@ private:
 class Parser : public HxUtil::CBase, public StructureParser::IParser {
 public:
     explicit Parser(const CKs::Val& value) : value_(value) {}
-    void parse(StructureParser::CMap& out) override;
-    void parse(StructureParser::CSequence& out) override;
+    void getMap(StructureParser::CMap& out) override;
+    void getSequence(StructureParser::CSequence& out) override;
 
 private:
     const CKs::Val& value_;

@@ -1,5 +1,7 @@
 // The self-signed digital-ID builder.
 #include "BlobWipe.h"
+#include <HxCrypt/BER/Decoder.h>
+#include <HxCrypt/BER/Encoder.h>
 
 #include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxCrypt/Certificates/Cert.h>
@@ -122,14 +124,13 @@ void AddAltNames(const CCab& rdn, IExtensions& extensions) {
 
 } // namespace
 
+// The random bytes as the content of a minimal unsigned INTEGER; all zeros give 1, since a
+// serial number is positive.
 HxUtil::CMemBlob positiveSerial(const HxUtil::IConstMem& random) {
-    uint32_t first = 0;
-    while (first < random.Size() && random.Data()[first] == 0)
-        ++first;
-    if (first == random.Size()) return HxUtil::CMemBlob("\x01", 1);
-    HxUtil::CMemBlob out;
-    if (random.Data()[first] & 0x80) out.Append("\0", 1);
-    out.Append(random.Data() + first, random.Size() - first);
+    const HxUtil::CMemBlob der = BER::encodeToBlob(BER::newUnsignedIntegerEncoder(random));
+    BER::CDecoder d(der);
+    HxUtil::CMemBlob out = d.readIntegerBytes();
+    if (out.Size() == 1 && out.Data()[0] == 0) return HxUtil::CMemBlob("\x01", 1);
     return out;
 }
 

@@ -220,8 +220,7 @@ bool OCSPRevChecker::CheckResponder(const OCSPBasicResponse& basic, const OCSPCe
             GetRevocationLog().Printf(HxUtil::Logger::kDetail,
                                       "Processing OCSP responder certificate: %s",
                                       Described(candidate).c_str());
-            IExtensions& exts = candidate.getExtensions();
-            const bool noCheck = !(exts.find(COID(OIDRow::kIdPkixOcspNocheck)) == exts.mutableEnd()) ||
+            const bool noCheck = getCertExtension<OCSPNoCheck>(candidate) != nullptr ||
                                  HasPurpose(candidate, OIDRow::kIdPkixOcspNocheck);
             SignerValidation validation(context, "OCSP");
             HxUtil::CTime time = get()->responderTime;

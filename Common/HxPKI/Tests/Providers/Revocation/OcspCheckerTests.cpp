@@ -1,6 +1,7 @@
 // The OCSP checker over responses carried as evidence: responses of `openssl ocsp -index`
 // (good, revoked with a reason, unknown) decide their certificates; forged responses for the
-// judgement's rules (status, archive cutoff, certHash); the time window as one table; who may
+// judgement's rules (status, archive cutoff, certHash); a responder's no-check value, read as
+// NULL; the time window as one table; who may
 // answer for an issuer; policies matched by whole arcs; and the session's times kept as a
 // stack.  Responders are validated through the stand-in of HxPKI::Verify
 // (tests/support/RevocationVerifyDouble.cpp), their own revocation by the CRL checker.
@@ -165,6 +166,36 @@ TEST_F(OcspChecker, JudgementRulesAsOneTable) {
         HxPKI::IChainLink& link = Check("good", {Der(c.file)});
         EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(link), c.status);
         EXPECT_EQ(ErrorCodes(link), c.errors);
+    }
+}
+
+// A delegated responder marked no-check answers for the good leaf without its own revocation
+// being asked; one whose no-check value is not NULL is refused for that reading.
+TEST_F(OcspChecker, ANoCheckValueThatIsNotNullRefusesTheResponder) {
+    using tarv::testing::RunShell;
+    using tarv::testing::ShellQuote;
+    const std::string dir = ShellQuote(PKI().File("ca.pem").parent_path().string());
+    struct Case {
+        const char* name;
+        const char* value;
+        int32_t status;
+        size_t errors;
+    } cases[] = {{"nocheck-null", "DER:05:00", 0, 0}, {"nocheck-bad", "DER:05:01:00", 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = c.name;
+        RunShell("cd " + dir + " && printf '[ x ]\\nbasicConstraints = CA:false\\nkeyUsage = critical, "
+                 "digitalSignature\\nextendedKeyUsage = OCSPSigning\\n1.3.6.1.5.5.7.48.1.5 = " +
+                 c.value + "\\nauthorityKeyIdentifier = keyid\\n' > " + n + ".ext" +
+                 " && openssl req -new -newkey rsa:2048 -nodes -keyout " + n + ".key -subj '/CN=" + n +
+                 "' -out " + n + ".csr 2>/dev/null && openssl ca -batch -config ca.cnf -extfile " + n +
+                 ".ext -extensions x -in " + n + ".csr -out " + n + ".pem -notext 2>/dev/null" +
+                 " && openssl ocsp -issuer ca.pem -cert good.pem -no_nonce -reqout " + n + ".req" +
+                 " && openssl ocsp -index ocsp-index.txt -rsigner " + n + ".pem -rkey " + n +
+                 ".key -CA ca.pem -reqin " + n + ".req -respout " + n + ".resp -ndays 5 >/dev/null 2>&1");
+        HxPKI::IChainLink& link = Check("good", {Der(n + ".resp")});
+        EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(link), c.status);
+        EXPECT_EQ(ErrorCodes(link).size(), c.errors);
     }
 }
 

@@ -3,6 +3,7 @@
 // time-stamp server location, the archive request for revocation information and the marker
 // of self-signed digital IDs made by this system.
 #pragma once
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/Extensions/CodecSequenceOf.h>
 #include <HxCrypt/Certificates/GeneralName.h>
 
@@ -28,6 +29,9 @@ private:
 
 class OCSPNoCheck : public CNullExtension {
 public:
+    static constexpr uint32_t kRow = OIDRow::kIdPkixOcspNocheck;
+    OCSPNoCheck() = default;
+    explicit OCSPNoCheck(const HxUtil::IConstMem& der) { decode(der); }
     ICodec* clone() const override { return new OCSPNoCheck(*this); }
 };
 
