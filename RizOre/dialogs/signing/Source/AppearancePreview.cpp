@@ -164,9 +164,7 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
 // The request's field's widget attributes through the forms layer, the fonts unset unless the
 // widget names them and no draw flags; none when the field is no dictionary.
 std::optional<TarvSigTextParams> CApPreviewDrawer::WidgetAttributes() const {
-    const SignFieldRecord* record = workflow_.Request().field;
-    if (!record) return std::nullopt;
-    const CQelObj field(record->field);
+    const CQelObj field(workflow_.getSignatureField());
     if (field.GetType() != 6) return std::nullopt;
     TarvSigTextParams params{};
     params.fullFont = params.resFont = 0xFFFF;
