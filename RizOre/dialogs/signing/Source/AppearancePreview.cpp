@@ -40,7 +40,8 @@ constexpr int32_t kBoxHeight = 100;
 // The signature layer's appearance file, open while this lives (opened here when it was not).
 class OpenAppearanceFile {
 public:
-    OpenAppearanceFile() : file_(*ref_), opened_(!file_.IsOpen() && file_.Acquire(false, false)) {}
+    explicit OpenAppearanceFile(CAPIconFile& file)
+        : file_(file), opened_(!file_.IsOpen() && file_.Acquire(false, false)) {}
     OpenAppearanceFile(const OpenAppearanceFile&) = delete;
     ~OpenAppearanceFile() {
         try {
@@ -56,7 +57,6 @@ public:
     }
 
 private:
-    SigLayerAppearanceFileRef ref_;
     CAPIconFile& file_;
     bool opened_;
 };
@@ -127,7 +127,7 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
         if (index == -1) {
             data->kind = HostAtom("Name");
         } else {
-            OpenAppearanceFile file;
+            OpenAppearanceFile file(workflow_.getAppearanceFile());
             file.Load(*data, index);
         }
         index_ = index;
@@ -201,7 +201,7 @@ void CApPreviewDrawer::Draw(TarvRtkPort port) {
         // A saved appearance is read again, and the form built, with the file open.
         std::optional<OpenAppearanceFile> file;
         if (index_ != -1) {
-            file.emplace();
+            file.emplace(workflow_.getAppearanceFile());
             try {
                 file->Load(*data_, index_);
             } catch (const general_error&) {
