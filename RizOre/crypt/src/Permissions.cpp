@@ -70,22 +70,23 @@ void Permissions::PermissionsSetAllowAll(int n) {
 uint8_t Permissions::PermissionsToCode() const {
     uint32_t code = 0;
     if (mask_ & 0x2) code |= 0x80;
-    if (mask_ & 0x200) code |= 0x01;
-    if (mask_ & 0x10) code |= 0x02;
+    if (PermissionsGetAccessible()) code |= 0x01;
+    if (PermissionsGetCopy()) code |= 0x02;
     code += PermissionsGetChangesLevel() + PermissionsGetPrintingLevel();
     return static_cast<uint8_t>(code);
 }
 
 void Permissions::PermissionsFromCode(uint8_t code) {
     if (code == kPermissionCodeAll) {
-        mask_ = PermissionsAll;
+        PermissionsSetAllowAll(1);
         return;
     }
     mask_ = 0x1;
     if (code & 0x80) mask_ |= 0x2;
-    if (code & 0x01) mask_ |= 0x200;
-    if (code & 0x02) mask_ |= 0x10;
-    mask_ |= BitsOf(kChanges, code & 0x1C) | BitsOf(kPrinting, code & 0x60);
+    PermissionsSetAccessible((code & 0x01) != 0);
+    PermissionsSetCopy((code & 0x02) != 0);
+    PermissionsSetChangesLevel(code & 0x1C);
+    PermissionsSetPrintingLevel(code & 0x60);
 }
 
 HxUtil::CMemBlob Permissions::PermissionsToBytes() const {
@@ -110,8 +111,8 @@ Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
             return map;
         }
         map->add("allowSecuritySettings", false);
-        map->add("allowAccessibility", (mask_ & 0x200) != 0);
-        map->add("allowContentExtraction", (mask_ & 0x10) != 0);
+        map->add("allowAccessibility", PermissionsGetAccessible() != 0);
+        map->add("allowContentExtraction", PermissionsGetCopy() != 0);
         map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting,
                                          TextEncoding::Viewer8Bit));
         uint32_t print = mask_ & kPrintBits;
@@ -130,17 +131,17 @@ void Permissions::PermissionsReadSetting(StructureParser::CMap& s) {
     mask_ = 0x1;
     bool b = false;
     if (s.hasKey("allowAll") && s.getBool("allowAll", b) && b) {
-        mask_ = PermissionsAll;
+        PermissionsSetAllowAll(1);
         return;
     }
-    auto flag = [&](const char* key, uint32_t bit) {
+    auto flag = [&](const char* key) {
         bool v = false;
         if (s.hasKey(key)) s.getBool(key, v);
-        SetBit(mask_, bit, v);
+        return v;
     };
-    flag("allowSecuritySettings", 0x2);
-    flag("allowAccessibility", 0x200);
-    flag("allowContentExtraction", 0x10);
+    SetBit(mask_, 0x2, flag("allowSecuritySettings"));
+    PermissionsSetAccessible(flag("allowAccessibility"));
+    PermissionsSetCopy(flag("allowContentExtraction"));
     if (s.hasKey("allowChanges")) {
         CHxText t;
         s.getText("allowChanges", t);

@@ -1,5 +1,6 @@
 #include "RtkLists.h"
 
+#include "DialogSuiteCalls.h"
 #include "RtkUtils.h"
 
 #include <cstring>
@@ -60,7 +61,7 @@ void SelectRtkListEntry(TarvRtkEntry entry, bool select) {
     auto mark = Entry<E::SelectProc>(E::kSelect);
     if (select) {
         TarvRtkList list = Entry<E::GetListProc>(E::kGetList)(entry);
-        TarvRtkItem item = List<L::GetItemProc>(L::kGetItem)(list);
+        TarvRtkItem item = RtkListCall2(&list);
         if ((Item<I::GetStyleProc>(I::kGetStyle)(item) & 0x1) == 0) {
             int32_t n = List<L::SelectedCountProc>(L::kSelectedCount)(list);
             for (int32_t i = 0; i < n; ++i)

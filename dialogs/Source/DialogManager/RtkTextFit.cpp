@@ -1,5 +1,6 @@
 #include "RtkTextFit.h"
 
+#include "DialogSuiteCalls.h"
 #include "NukUtils.h"
 #include "RtkUtils.h"
 
@@ -97,8 +98,8 @@ int32_t MeasuredHeight(TarvRtkItem item, const std::u16string& text, const TarvR
         return h;
     }
     TarvSuite dr = GetRtkDrawerSuite();
-    TarvRtkDialog d = ItemEntry<I::GetDialogProc>(I::kGetDialog)(item);
-    TarvRtkWindow w = DialogEntry<D::GetWindowProc>(D::kGetWindow)(d);
+    TarvRtkDialog d = RtkItemCall23(&item);
+    TarvRtkWindow w = RtkDialogCall28(&d);
     TarvRtkPort port = SuiteEntry<TarvRtkDrawerSuite::GetWindowPortProc>(
         dr, TarvRtkDrawerSuite::kGetWindowPort)(w);
     int32_t font = ItemEntry<I::GetFontProc>(I::kGetFont)(item);
@@ -179,7 +180,7 @@ Band BandOf(const std::vector<TarvRtkItem>& band, const std::vector<int32_t>& ex
         if (TarvNukItem n = NukItemOfRtk(i)) nuks.push_back(n);
         if (held.empty()) {
             b.first = i;
-            b.dialog = ItemEntry<I::GetDialogProc>(I::kGetDialog)(i);
+            b.dialog = RtkItemCall23(&i);
             b.span = r;
         }
         b.span = {std::min(b.span.top, r.top), std::min(b.span.left, r.left),
@@ -210,20 +211,18 @@ void FitRtkItemHeightToText(TarvRtkItem item, TarvText text) {
 void SetRtkItemTextAndFit(TarvRtkItem item, TarvText text, const std::vector<int32_t>& excluded,
                           bool allowShrink, bool growDialog) {
     if (!item) return;
-    TarvRtkDialog d = ItemEntry<I::GetDialogProc>(I::kGetDialog)(item);
+    TarvRtkDialog d = RtkItemCall23(&item);
     TarvNukItem nuk = NukItemOfRtk(item);
     TarvRtkRect before = GetRtkItemBounds(item);
     std::vector<Moved> items = Candidates(d, item, nuk, excluded);
     int32_t delta = 0;
     if (UnitsOfText(text).empty()) {
         ShowRtkItem(item, false);
-        int32_t m = 100000;
-        for (const Moved& c : items) {
-            int16_t top = c.nuk ? NukRect(c.nuk, 1).top : GetRtkItemBounds(c.item).top;
-            if (top > before.bottom) m = std::min<int32_t>(m, top);
-        }
-        if (m == 100000) m = before.bottom;
-        delta = before.top - m;
+        // The nearest item top below the item closes the gap it leaves.
+        RtkItemTopSearch next{kOpenEdge, before.bottom};
+        for (const Moved& c : items)
+            UpdateNextRtkItemTop(next, c.item);
+        delta = before.top - (next.minimum == kOpenEdge ? before.bottom : next.minimum);
     } else {
         ShowRtkItem(item, true);
         FitRtkItemHeightToText(item, text);

@@ -5,6 +5,7 @@
 #include "CHxPathName.h"
 #include "CSubPluginPrefs.h"
 #include "Errors.h"
+#include "IDFileNames.h"
 #include "KsCertificate.h"
 #include "KsDirectory.h"
 #include "KsHandlerOps.h"
@@ -290,12 +291,8 @@ extern "C" TarvKsBool16 HandlerLogin(TarvKsObject object, const char* name, Tarv
         if (!pathText.IsEmpty()) {
             CHxPathName p;
             p.SetFromText(pathText.Text(), true);
-            if (isNew) {
-                std::string ext = p.GetExtension();
-                for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if ((ext != "pfx" && ext != "p12") || p.IsFile())
-                    return RaiseKsError(object, name, args, kTarvKsScriptNotAllowed);
-            }
+            if (isNew && (!IsPKCS12FileName(p) || p.IsFile()))
+                return RaiseKsError(object, name, args, kTarvKsScriptNotAllowed);
             cab.PutText("cDIPath", pathText.Text()); // the engine reads the path's text
         }
         if (isNew && !ui && !rdn) return RaiseKsError(object, name, args, 3, "oRDN");

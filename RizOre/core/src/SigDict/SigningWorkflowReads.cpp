@@ -4,6 +4,7 @@
 #include "RizOre/SigDict/SigningWorkflow.h"
 
 #include "RizOre/State/CRizOreGlobal.h"
+#include "RizOre/Appearances/APSign.h"
 #include "RizOre/Appearances/IdCards.h"
 #include "RizOre/State/SigLayerState.h"
 
@@ -177,6 +178,11 @@ void* SigningWorkflow::getViewerDocument() const {
 
 TarvQelObj SigningWorkflow::getSignatureField() const {
     return request_.field ? request_.field->field : TarvQelObj{};
+}
+
+CAPIconFile& SigningWorkflow::getAppearanceFile() const {
+    if (!appearanceFile_) appearanceFile_ = std::make_shared<SigLayerAppearanceFileRef>();
+    return **appearanceFile_;
 }
 
 int32_t SigningWorkflow::getSavedAppearanceIndex() const {

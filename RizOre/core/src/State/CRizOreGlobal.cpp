@@ -15,6 +15,7 @@
 #include "CResContext.h"
 #include "ErrorReport.h"
 #include "ErrorsFile.h"
+#include "SecurityFolders.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "TwoButtonAlert.h"
@@ -130,19 +131,22 @@ bool IsUntouchedBook(const char* folder, const CHxPathName& path) {
     return false;
 }
 
-// An earlier release's book: "8.0/Security", "7.0/Security", then "Security", each two levels
-// above the data folder; empty when none is found.
-CHxPathName FindPreviousAddressBook(const CHxPathName& dataFolder) {
-    CHxPathName top = dataFolder.GetParent().GetParent();
-    const char* const folders[] = {"8.0", "7.0", nullptr};
-    for (const char* release : folders) {
+// An earlier release's book: in the 8.0 layout, the 7.0 one, then the oldest; empty when none
+// is found.
+CHxPathName FindPreviousAddressBook() {
+    const struct {
+        const char* release;
+        bool (*folder)(CHxPathName&);
+    } layouts[] = {{"8.0", &GetSecurityFolderV8},
+                   {"7.0", &GetSecurityFolderV7},
+                   {"Security", &GetLegacySecurityFolder}};
+    for (const auto& layout : layouts) {
         try {
-            CHxPathName folder(top);
-            if (release) folder.AppendName(release);
-            folder.AppendName("Security");
+            CHxPathName folder;
+            if (!layout.folder(folder)) continue;
             CHxPathName book = Child(folder, "addressbook.tarvdata");
             if (!Exists(book)) continue;
-            if (IsUntouchedBook(release ? release : "Security", book)) continue;
+            if (IsUntouchedBook(layout.release, book)) continue;
             return book;
         } catch (const HxUtil::CErr&) {
             // A release folder that cannot be read holds no earlier book.
@@ -151,9 +155,9 @@ CHxPathName FindPreviousAddressBook(const CHxPathName& dataFolder) {
     return CHxPathName();
 }
 
-void MergePreviousAddressBook(const CHxPathName& dataFolder, const CHxPathName& book) {
+void MergePreviousAddressBook(const CHxPathName& book) {
     try {
-        CHxPathName previous = FindPreviousAddressBook(dataFolder);
+        CHxPathName previous = FindPreviousAddressBook();
         if (previous.IsEmpty() || !Exists(book)) return;
         if (Ask(kMerge, 4, kYes, kNo) != 1) return;
         CHxPathName copy = Child(previous.GetParent(), "tmpaddressbook.tarvdata");
@@ -477,13 +481,13 @@ void CRizOreGlobal::LoadAddressBook() {
             if (Ask(kMerge, 4, kYes, kNo) == 1) gBookFiles->CopyEntries(fresh, book);
         } else {
             if (!CopyUserFile(fresh, book)) throw file_error(fresh, kErrFileSave, nullptr, 0);
-            MergePreviousAddressBook(folder, book);
+            MergePreviousAddressBook(book);
         }
         RemoveQuietly(fresh);
     } else if (Exists(book)) {
-        if (missingAtDefault) MergePreviousAddressBook(folder, book);
+        if (missingAtDefault) MergePreviousAddressBook(book);
     } else {
-        CHxPathName previous = FindPreviousAddressBook(folder);
+        CHxPathName previous = FindPreviousAddressBook();
         if (!previous.IsEmpty() && !Exists(book) && Ask(kImport, 4, kYes, kNo) == 1) {
             if (!CopyUserFile(previous, book)) throw file_error(book, kErrFileSave, nullptr, 0);
             gBookFiles->UpgradeDataVersion(book);

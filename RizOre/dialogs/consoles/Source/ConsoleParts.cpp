@@ -49,10 +49,10 @@ void InstallTreeProcs(CWyTreeViewClass& tree, void* client, TarvTreeLabelProc la
 
 void PlaceContentPanes(CWySplitterView& splitter, CWyFlipContainerView& top,
                        CWyFlipContainerView& bottom, bool rtl, CWyHTMLView* summary) {
-    top.attachHandle(CWyFlipContainerView::create(splitter.getHandle(), 0));
+    top.attachHandle(CreateFlipContainerView(splitter.getHandle()));
     top.containerProc15(3);
-    CWyScrollView scroll(CWyScrollView::create(splitter.getHandle(), 0));
-    bottom.attachHandle(CWyFlipContainerView::create(scroll.getHandle(), 0));
+    CWyScrollView scroll(CreateScrollView(splitter.getHandle()));
+    bottom.attachHandle(CreateFlipContainerView(scroll.getHandle()));
     bottom.containerProc15(3);
     scroll.scrollProc2(bottom.getHandle());
     if (summary) summary->attachHandle(CWyHTMLView::create(bottom.getHandle(), 0));

@@ -40,7 +40,8 @@ constexpr int32_t kBoxHeight = 100;
 // The signature layer's appearance file, open while this lives (opened here when it was not).
 class OpenAppearanceFile {
 public:
-    OpenAppearanceFile() : file_(*ref_), opened_(!file_.IsOpen() && file_.Acquire(false, false)) {}
+    explicit OpenAppearanceFile(CAPIconFile& file)
+        : file_(file), opened_(!file_.IsOpen() && file_.Acquire(false, false)) {}
     OpenAppearanceFile(const OpenAppearanceFile&) = delete;
     ~OpenAppearanceFile() {
         try {
@@ -56,7 +57,6 @@ public:
     }
 
 private:
-    SigLayerAppearanceFileRef ref_;
     CAPIconFile& file_;
     bool opened_;
 };
@@ -127,7 +127,7 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
         if (index == -1) {
             data->kind = HostAtom("Name");
         } else {
-            OpenAppearanceFile file;
+            OpenAppearanceFile file(workflow_.getAppearanceFile());
             file.Load(*data, index);
         }
         index_ = index;
@@ -164,9 +164,7 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
 // The request's field's widget attributes through the forms layer, the fonts unset unless the
 // widget names them and no draw flags; none when the field is no dictionary.
 std::optional<TarvSigTextParams> CApPreviewDrawer::WidgetAttributes() const {
-    const SignFieldRecord* record = workflow_.Request().field;
-    if (!record) return std::nullopt;
-    const CQelObj field(record->field);
+    const CQelObj field(workflow_.getSignatureField());
     if (field.GetType() != 6) return std::nullopt;
     TarvSigTextParams params{};
     params.fullFont = params.resFont = 0xFFFF;
@@ -203,7 +201,7 @@ void CApPreviewDrawer::Draw(TarvRtkPort port) {
         // A saved appearance is read again, and the form built, with the file open.
         std::optional<OpenAppearanceFile> file;
         if (index_ != -1) {
-            file.emplace();
+            file.emplace(workflow_.getAppearanceFile());
             try {
                 file->Load(*data_, index_);
             } catch (const general_error&) {

@@ -56,9 +56,9 @@ void SpanReasonRow(TarvRtkItem shown, const std::vector<TarvRtkItem>& row) {
 // The appearance file, open while this lives (when it was not open already).
 class OpenAppearances {
 public:
-    OpenAppearances() {
+    explicit OpenAppearances(CAPIconFile& file) : file_(file) {
         try {
-            CAPIconFile& f = *file_;
+            CAPIconFile& f = file_;
             if (!f.IsOpen() && !f.Path().IsEmpty() && f.Path().IsFile())
                 opened_ = f.Acquire(false, false);
         } catch (const HxUtil::CErr&) {
@@ -66,15 +66,15 @@ public:
         }
     }
     ~OpenAppearances() {
-        if (opened_) (*file_).Release();
+        if (opened_) file_.Release();
     }
     OpenAppearances(const OpenAppearances&) = delete;
     OpenAppearances& operator=(const OpenAppearances&) = delete;
-    CAPIconFile& File() { return *file_; }
+    CAPIconFile& File() { return file_; }
     int32_t Count() { return File().IsOpen() ? File().Count() : 0; }
 
 private:
-    SigLayerAppearanceFileRef file_;
+    CAPIconFile& file_;
     bool opened_ = false;
 };
 
@@ -126,7 +126,7 @@ void CGetSigningParamsDlg::CreateAppearanceSection() {
 }
 
 void CGetSigningParamsDlg::FillAppearanceList() {
-    OpenAppearances appearances;
+    OpenAppearances appearances(workflow_.getAppearanceFile());
     TarvRtkItem list = Item("ap_N");
     ClearPopup(list);
     AppendPopupEntry(list, CHxText(StringID("IDS_APIconDefaultAPTitle")).Text());

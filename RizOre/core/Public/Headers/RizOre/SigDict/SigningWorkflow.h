@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+class CAPIconFile;
+class SigLayerAppearanceFileRef;
 class SigningWorkflow;
 
 // The signing and certification dialogs.  Until they are installed, both answer 0: a signer
@@ -101,6 +103,8 @@ public:
     CHxText getLabelText(int32_t variant) const;
     void* getViewerDocument() const;
     TarvQelObj getSignatureField() const;
+    // The user's saved-appearance file: the signature layer's, found once for this workflow.
+    CAPIconFile& getAppearanceFile() const;
     int32_t getSavedAppearanceIndex() const;
     // The signature plug-in's review of the document's warnings for a permission (-1 none):
     // a cabinet of findings the caller owns.
@@ -120,6 +124,7 @@ private:
     uint16_t reasonsEditable_ = 1;
     CHxCab reasons_;
     CHxCab seedValues_;
+    mutable std::shared_ptr<SigLayerAppearanceFileRef> appearanceFile_;
 };
 
 // Documents the security-settings export wrote in this process: their certification level is

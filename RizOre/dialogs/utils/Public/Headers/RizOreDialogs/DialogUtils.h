@@ -4,6 +4,8 @@
 #pragma once
 #include <CHxPathName.h>
 #include <CHxText.h>
+#include <IDFileNames.h>
+#include <SecurityFolders.h>
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/Certificates/CertName.h>
 
@@ -20,22 +22,6 @@ struct CAlertOwner {
     TarvText title = nullptr;          // borrowed; null: the host's title
     const char* prefPrefix = "RizOre"; // the suppression key is "<prefix>:<key>"
 };
-
-// Security folders; each fills folder and answers whether it is there.  The current one is made
-// when missing; the earlier ones lie two levels up ("Security", "7.0/Security", "8.0/Security")
-// and count only when they exist as folders.
-bool GetUserSecurityFolder(CHxPathName& folder);
-bool GetLegacySecurityFolder(CHxPathName& folder);
-bool GetSecurityFolderV7(CHxPathName& folder);
-bool GetSecurityFolderV8(CHxPathName& folder);
-
-// Digital-ID file names: a base name and an extension, compared without case.
-bool IsPKCS12FileName(const CHxPathName& path); // "pfx", "p12"
-bool IsProfileFileName(const CHxPathName& path); // "tpf"
-bool IsOtherIDFileName(const CHxPathName& path); // any other extension
-// The comparison itself: an extension in UTF-16BE (FE FF first) or 8-bit form against an
-// ASCII extension.
-bool ExtensionMatches(const std::string& extension, const char* wanted);
 
 // Alerts.  Note alerts show the note icon and the host's default button.
 void ShowNoteAlert(const CAlertOwner& owner, const char* messageName);

@@ -1,5 +1,5 @@
 // The user's security folder and the folders of earlier layouts beside it.
-#include <RizOreDialogs/DialogUtils.h>
+#include "SecurityFolders.h"
 
 #include <TarvFileHFT.h>
 

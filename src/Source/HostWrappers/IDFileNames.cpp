@@ -1,5 +1,5 @@
 // Digital-ID files recognised by the extension of their name.
-#include <RizOreDialogs/DialogUtils.h>
+#include "IDFileNames.h"
 
 #include <cctype>
 #include <cstring>

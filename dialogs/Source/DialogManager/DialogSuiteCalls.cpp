@@ -1,5 +1,5 @@
 // The dialog-suite call wrappers.
-#include <RizOreDialogs/DialogSuiteCalls.h>
+#include <DialogSuiteCalls.h>
 
 #include "TextForms.h"
 #include "ToolkitSuites.h"
