@@ -1,6 +1,6 @@
 #include "PngLibrary.h"
 
-#include <dlfcn.h>
+#include "core/LoadedLibrary.h"
 
 #include <cstdio>
 #include <mutex>
@@ -17,9 +17,7 @@ const PngLibrary* Load() {
     }
     static PngLibrary l;
     bool all = true;
-#define TARV_PNG_RESOLVE(name)                                                                 \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(library, "png_" #name));                \
-    all = all && l.name;
+#define TARV_PNG_RESOLVE(name) all = BindEntry(library, "png_", #name, l.name) && all;
     TARV_PNG_ENTRIES(TARV_PNG_RESOLVE)
 #undef TARV_PNG_RESOLVE
     if (!all) {
