@@ -87,7 +87,10 @@ std::vector<StepResult> BundleSession::Start() {
 
     StepResult entry{"entry", false, ""};
     std::string lib = LibraryPath(bundleDir_);
-    lib_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound on their first call: a start-up calls few of the plug-in's four hundred
+    // imports, and binding them all up front is a tenth of the start's instructions.  The plug-in
+    // is linked with every symbol defined, and versions are still checked here.
+    lib_ = dlopen(lib.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib_) {
         entry.detail = std::string("cannot load ") + lib + ": " + dlerror();
         out.push_back(entry);

@@ -1,10 +1,9 @@
 #include "CurlLibrary.h"
 
 #include "core/Host.h"
+#include "core/LoadedLibrary.h"
 
 #include <TarvInetAxesHFT.h>
-
-#include <dlfcn.h>
 
 #include <mutex>
 
@@ -17,9 +16,7 @@ const CurlLibrary* Load() {
     if (!library) return nullptr;
     static CurlLibrary l;
     bool all = true;
-#define TARV_CURL_RESOLVE(name)                                                                \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(library, "curl_" #name));               \
-    all = all && l.name;
+#define TARV_CURL_RESOLVE(name) all = BindEntry(library, "curl_", #name, l.name) && all;
     TARV_CURL_ENTRIES(TARV_CURL_RESOLVE)
 #undef TARV_CURL_RESOLVE
     if (!all || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;

@@ -6,10 +6,10 @@
 #include "core/BigEndian.h"
 
 #include "fs/FileSystem.h"
+#include "ui/layout/PngLibrary.h"
 
 #include <TarvUiIcons.h>
 
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -86,14 +86,16 @@ TarvRtkIcon ButtonIcon(TarvRtkIcon image) {
 // The whole image is decoded, so that bytes that only begin like a PNG are no picture.
 TarvRtkIcon IconFromImageData(const void* bytes, int32_t length) {
     if (!bytes || length <= 0) return nullptr;
+    const PngLibrary* png = Png();
+    if (!png) return nullptr;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, static_cast<size_t>(length)))
+    if (!png->image_begin_read_from_memory(&image, bytes, static_cast<size_t>(length)))
         return nullptr;
     image.format = PNG_FORMAT_RGBA;
     std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
+    if (!png->image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png->image_free(&image);
         return nullptr;
     }
     auto icon = std::make_unique<Icon>("image " + std::to_string(image.width) + "x" +
