@@ -2,6 +2,7 @@
 
 #include "CHxText.h"
 #include "CaughtFailure.h"
+#include "DocumentEditable.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -226,7 +227,7 @@ extern "C" TarvText CRizOreCrypt_GetStatusText(TarvPDDoc doc, int32_t kind) {
             };
             bool printing = granted(TarvPerm::kPrintHigh) || granted(TarvPerm::kPrint);
             bool copying = granted(TarvPerm::kCopy);
-            bool editing = granted(4) || granted(19);
+            bool editing = IsDocumentEditable(doc);
             static const char* const names[8] = {"wyDocStatusSecurityNoEditOrPrintOrCopy",
                                                  "wyDocStatusSecurityNoEditOrPrint",
                                                  "wyDocStatusSecurityNoEditOrCopy",

@@ -2,6 +2,7 @@
 // test, file-name cleaning, the network test, the certificate label, the destruction of
 // object-layer objects with a marker and an empty callback.
 #pragma once
+#include "DocumentEditable.h"
 #include "NetworkState.h"
 #include "CHxText.h"
 #include "CQelObj.h"
@@ -16,8 +17,6 @@ class CCert;
 
 // Up to 50 bytes read one by one from the device; empty when it cannot be opened.
 HxUtil::CMemBlob CollectSystemRandomSeed(const char* device = "/dev/random");
-// Whether the host grants any of the editing requests on the document.
-bool IsDocumentEditable(TarvPDDoc doc);
 // Removes blanks and turns ".", "/", "\\" and ":" into "_", in place.
 void MakeFileNameSafe(CHxText& name);
 // The issuer's common name, " - " and the serial number in grouped upper-case hex.
