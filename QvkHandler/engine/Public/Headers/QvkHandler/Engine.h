@@ -175,8 +175,8 @@ public:
     const std::vector<QvkHandler::SigningIDData>* Candidates() const { return candidates_.get(); }
     // Whether an operation's login interface is registered.
     bool HasLoginator() const { return loginator_ != nullptr; }
-    // The IDs that pass the signing operation's filter, its optional seed values dropped one
-    // at a time until at least one passes (all IDs without a filter).
+    // The IDs that may sign and pass the signing operation's filter, its optional seed values
+    // dropped one at a time until at least one passes.
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
 
     // The documents opened on the engine's behalf (the signature layer marks a document with
