@@ -30,9 +30,6 @@ namespace QvkHandler {
 // Uses of a digital ID.
 enum Use : int32_t { kUseSign = 0, kUseEncrypt = 1, kUseCertify = 2 };
 
-// Signature formats and digest methods as the signature layer passes them.
-bool IsAcceptableFormat(int32_t format);
-bool IsAcceptableDigest(int32_t method);
 // The creator kind of a format: 1 gives 0, 2 gives 2, 3 gives 3.
 int32_t CreatorKind(int32_t format);
 
