@@ -397,6 +397,52 @@ TEST_F(PolicyWizard, ACertificateFileAddsItsPersonWithEveryPermission) {
     std::filesystem::remove_all(dir);
 }
 
+// Options set false keep the certificate-file import and the permissions out of reach, even
+// with a recipient selected; set true (or absent) they stay usable.
+TEST_F(PolicyWizard, ThePickerOptionsDisableImportAndPermissions) {
+    const std::string dir = Profile() + "/../options-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/CN=Opt' "
+                           "-keyout " + dir + "/k.pem -outform DER -out " + dir +
+                           "/c.der 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string der = ReadAll(dir + "/c.der");
+    std::filesystem::remove_all(dir);
+    struct Case {
+        const char* option;
+        bool value;
+        const char* button;
+        bool disabled;
+    } cases[] = {{"bAllowImportFromFile", false, "Brws", true},
+                 {"bAllowPermGroups", false, "Perm", true},
+                 {"bAllowImportFromFile", true, "Brws", false},
+                 {"bAllowPermGroups", false, "Brws", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.button);
+        RecipientList list;
+        list.Insert(
+            UserEntity::FromCertificate(HxCrypt::CCert(HxUtil::CMemBlob(der.data(), der.size()))));
+        CHxCab options;
+        options.PutBool(c.option, c.value);
+        failures_ = ui::Failures().size();
+        ui::Script script;
+        script.Dialog("Choose Recipients").Press(I(c.button)).Press(ItemRef::Id(1));
+        if (!c.disabled) script.File("open"); // the certificate file dialog, nothing chosen
+        ui::SetScript(script);
+        secpolicy::RunRecipientPickerDialog(nullptr, options, list);
+        if (c.disabled) {
+            ASSERT_NE(NewFailures(), 0u);
+            const std::string refused = "item '" + std::string(c.button) +
+                                        "' of dialog \"Choose Recipients\" (name " +
+                                        "\"rtkRecipientPicker\") is disabled";
+            EXPECT_NE(ui::Failures().back().find(refused), std::string::npos) << Failed();
+        } else {
+            EXPECT_EQ(NewFailures(), 0u) << Failed();
+        }
+    }
+}
+
 // The display text of "SP_ModifiedDate": the general host form in, the display form (local
 // time, here UTC) out, not available without a date or for one that does not parse.
 TEST_F(PolicyWizard, ModifiedDatesShowInTheDisplayForm) {

@@ -75,14 +75,12 @@ std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::FillSigningCandidates(bool
 
 std::vector<HxPKI::Credential>
 CQvkHandlerEngineImpl::QualifyingIDs(std::vector<HxPKI::Credential> ids) const {
-    if (!constraints_) return ids;
-    std::unique_ptr<ICredConstraints> filter(constraints_->clone());
-    for (;;) {
-        std::vector<HxPKI::Credential> passing;
-        for (const HxPKI::Credential& id : ids)
-            if (filter->test(id)) passing.push_back(id);
-        if (!passing.empty() || !filter->relax()) return passing;
-    }
+    const CCredConstraints none;
+    std::vector<HxPKI::Credential> passing;
+    QvkHandlerWorkflows_FilterCredentials(
+        kUseSign, ids, constraints_ ? *constraints_ : static_cast<const ICredConstraints&>(none),
+        passing);
+    return passing;
 }
 
 bool CQvkHandlerEngineImpl::OpenedSeedValuePage(TarvPDDoc document) {
@@ -182,9 +180,9 @@ int32_t CQvkHandlerEngineImpl::SelectCredential(void* documentHolder, int32_t op
         DirectDigitalIDs ids(*this, true);
         const CCredConstraintsFromCertConstraints encryption(EncryptionCertPredicate{});
         std::vector<HxPKI::Credential> chosen;
-        QvkHandlerWorkflows_ChooseCredentials(
+        QvkHandlerWorkflows_ChooseAllCredentials(
             ids, kUseEncrypt, encryption, QvkHandlerWorkflows_UIContextForDocument(document),
-            uiAllowed > 0, message, ResourceText("IDS_SelectEncryptCredTitle"), false, chosen);
+            uiAllowed > 0, message, ResourceText("IDS_SelectEncryptCredTitle"), chosen);
         encryptionIDs_.insert(encryptionIDs_.end(), chosen.begin(), chosen.end());
         return encryptionIDs_.empty() ? 0 : 1;
     }

@@ -112,9 +112,9 @@ void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end
 }
 
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
-    if (!IsAcceptableDigest(digest))
+    if (!IsDigestCodeAccepted(digest))
         throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
-    if (!IsAcceptableFormat(format))
+    if (!IsVerifyRequestKind(format))
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
 }
 
@@ -130,12 +130,6 @@ std::vector<HxUtil::CMemBlob> QvkHandler::GetSelectedAttributeCerts(const HxCryp
     return out;
 }
 
-bool QvkHandler::IsAcceptableFormat(int32_t format) {
-    return format >= 1 && format <= 3;
-}
-bool QvkHandler::IsAcceptableDigest(int32_t method) {
-    return method >= 1 && method <= 6;
-}
 int32_t QvkHandler::CreatorKind(int32_t format) {
     int32_t kind = -1;
     MapRequestKind(format, kind);

@@ -2,6 +2,7 @@
 // signer's graph against the directories, the certificates trusted for the run and those the
 // signature carries; then the session's states as the signature's status and chain.
 #include "EngineInternal.h"
+#include "RequestKinds.h"
 #include "EngineValidation.h"
 
 #include "QvkHandler/EngineGlobal.h"
@@ -280,7 +281,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     // Each validation says the failures of its servers anew.
     HxPKI::ForgetServerFailures();
     // Another format is not the engine's: nothing is validated and nothing written.
-    if (!IsAcceptableFormat(request->subFilterKind)) return;
+    if (!IsVerifyRequestKind(request->subFilterKind)) return;
     const int32_t kind = CreatorKind(request->subFilterKind);
 
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());

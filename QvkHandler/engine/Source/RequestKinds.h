@@ -1,4 +1,4 @@
-// The request kinds of a verification and the digest codes the engine accepts.
+// The signature formats of a request (1 to 3) and the digest codes the engine accepts (1 to 6).
 #pragma once
 
 #include <cstdint>

@@ -421,6 +421,27 @@ TEST_F(EngineLogin, TheIDALoginNamedForSigningIsOfferedFirstAndLoggedIn) {
     engine.reset();
 }
 
+// The signing dialog lists the IDs that may sign now: an ID whose certificate ran out is not
+// among the candidates, whether or not a signing operation set a filter.
+TEST_F(EngineLogin, TheSigningCandidatesLeaveOutAnExpiredID) {
+    QvkHandler::ForgetDigitalIDFiles();
+    ForgetLastUsed();
+    NewEngine(true);
+    ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("expired"));
+    ASSERT_EQ(engine->DigitalIDs().size(), 2u);
+    for (bool operation : {false, true}) {
+        SCOPED_TRACE(operation ? "after a signing operation began" : "before any operation");
+        if (operation) {
+            ASSERT_EQ(engine->SelectCredential(nullptr, 1, nullptr, nullptr, 1), 1);
+        }
+        const std::vector<HxPKI::Credential> listed = engine->FillSigningCandidates(false, true);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(IDName(listed[0]), "user");
+    }
+    engine.reset();
+}
+
 // What a login leaves in the profile is there for the next run of the host: the file with
 // its certificates, still locked; the default and last-used IDs; no password anywhere.
 TEST_F(EngineLogin, FilesAndChosenIDsOutliveTheRun) {

@@ -2,7 +2,7 @@
 // offline verification, the stored time-stamp servers and index-keyed cabinets.
 #include "EngineTestSupport.h"
 #include "EngineInternal.h"
-#include "IndexedCabs.h"
+#include "QvkHandler/IndexedCabs.h"
 #include "RequestKinds.h"
 #include "SettingsLayers.h"
 
@@ -112,7 +112,11 @@ TEST_F(EngineUtils, IndexKeyedLists) {
         CHxCab e = Entry(std::to_string(i).c_str());
         list.PutCab(i, e.Handover());
     }
-    auto odd = [](const CHxCab& e) { return std::stoi(TextEntry(e, "Name")) % 2 == 1; };
+    struct Odd : HxUtil::CBase, EntryMatcher {
+        bool operator()(const CHxCab& l, long n) const override {
+            return std::stoi(TextEntry(l.GetCab(static_cast<int32_t>(n)), "Name")) % 2 == 1;
+        }
+    } odd;
     EXPECT_EQ(FindNextMatch(list, odd, 0), 1);
     EXPECT_EQ(FindNextMatch(list, odd, 4), 5) << "no match: the first missing index";
     EXPECT_EQ(RemoveMatching(list, odd, 0), 2);

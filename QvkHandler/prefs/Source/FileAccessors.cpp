@@ -248,29 +248,4 @@ bool iCertAndTokenPropertyMatcher::operator()(const CHxCab& list, long n) const 
            HxUtil::EqualMem(entry.GetBinary("TokenKey"), tokenKey_);
 }
 
-int32_t RemoveMatchingEntries(CHxCab& list, const EntryMatcher& matcher) {
-    int32_t count = 0;
-    while (list.HasKey(count))
-        ++count;
-    CHxCab kept;
-    int32_t next = 0, removed = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (matcher(list, i)) {
-            ++removed;
-            continue;
-        }
-        CHxCab entry = QvkPrefs::CabCopy(list, i);
-        kept.PutCab(next++, entry.Handover());
-    }
-    if (removed) {
-        for (int32_t i = 0; i < count; ++i)
-            list.RemoveKey(std::to_string(i).c_str());
-        for (int32_t i = 0; i < next; ++i) {
-            CHxCab entry = QvkPrefs::CabCopy(kept, i);
-            list.PutCab(i, entry.Handover());
-        }
-    }
-    return removed;
-}
-
 } // namespace QvkHandler

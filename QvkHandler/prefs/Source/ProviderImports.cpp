@@ -15,6 +15,8 @@
 #include <HxUtil/Text.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace QvkHandler {
 
@@ -46,6 +48,16 @@ struct DERMatcher : HxUtil::CBase, EntryMatcher {
                HxUtil::EqualMem(list.GetBinary(key.c_str()), der);
     }
     HxUtil::CMemBlob der;
+};
+
+// Entry n names the file's path under "Path".
+struct PathMatcher : HxUtil::CBase, EntryMatcher {
+    explicit PathMatcher(std::string path) : path(std::move(path)) {}
+    bool operator()(const CHxCab& list, long n) const override {
+        const CHxCab entry = QvkPrefs::CabCopy(list, static_cast<int32_t>(n));
+        return QvkPrefs::UTF8(QvkPrefs::TextCopy(entry, "Path")) == path;
+    }
+    std::string path;
 };
 
 // The PKCS#12 form (UTF-16BE and two zero bytes) as UTF-8, in wiped buffers.
@@ -145,12 +157,8 @@ void FileCredProviderImports::Save(CHxCab& list) {
 
 int32_t FileCredProviderImports::FindFileEntry(const CHxCab& list,
                                                const HxCrypt::IBinaryFileAccessor& file) const {
-    const std::string path = PathOf(file);
-    for (int32_t i = 0; list.HasKey(i); ++i) {
-        const CHxCab entry = QvkPrefs::CabCopy(list, i);
-        if (QvkPrefs::UTF8(QvkPrefs::TextCopy(entry, "Path")) == path) return i;
-    }
-    return -1;
+    const int32_t at = FindNextMatch(list, PathMatcher(PathOf(file)), 0);
+    return list.HasKey(at) ? at : -1;
 }
 
 void FileCredProviderImports::enumerateFiles(
@@ -202,12 +210,8 @@ int32_t FileCredProviderImports::addCertToEntry(const HxCrypt::IBinaryFileAccess
     const char* key = credentials ? "Credentials" : "Certificates";
     CHxCab certs = QvkPrefs::CabCopy(entry, key);
     const HxUtil::CMemBlob der = cert.getEncoded();
-    const DERMatcher same(der);
-    const int32_t n = Count(certs);
-    bool present = false;
-    for (int32_t i = 0; i < n && !present; ++i)
-        present = same(certs, i);
-    if (!present) certs.PutBinary(n, der);
+    const int32_t same = FindNextMatch(certs, DERMatcher(der), 0);
+    if (!certs.HasKey(same)) certs.PutBinary(same, der);
     certs.EnsureCab();
     entry.PutCab(key, certs.Handover());
     PutEntry(list, at, entry);
@@ -233,7 +237,7 @@ void FileCredProviderImports::remove(const HxCrypt::IBinaryFileAccessor& file) {
     const int32_t at = FindFileEntry(list, file);
     if (at < 0) return;
     ForgetPassword(list, at, FileCredProviderImports_LockboxKey(file));
-    RemoveMatchingEntries(list, IndexMatcher(at));
+    RemoveMatching(list, IndexMatcher(at), at);
     Save(list);
 }
 
@@ -245,7 +249,7 @@ void FileCredProviderImports::eraseCert(const HxCrypt::IBinaryFileAccessor& file
     CHxCab entry = QvkPrefs::CabCopy(list, at);
     const char* key = credentials ? "Credentials" : "Certificates";
     CHxCab certs = QvkPrefs::CabCopy(entry, key);
-    if (RemoveMatchingEntries(certs, DERMatcher(cert.getEncoded())) == 0) return;
+    if (RemoveMatching(certs, DERMatcher(cert.getEncoded()), 0) == 0) return;
     certs.EnsureCab();
     entry.PutCab(key, certs.Handover());
     PutEntry(list, at, entry);
@@ -355,8 +359,8 @@ void P11CredentialCache::addCert(const P11TokenInfo& token, const HxCrypt::CCert
 
 void P11CredentialCache::removeCert(const P11TokenInfo& token, const HxCrypt::CCert& cert) {
     CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
-    if (RemoveMatchingEntries(
-            list, iCertAndTokenPropertyMatcher(cert.getEncoded(), P11TokenKey(token))) == 0)
+    if (RemoveMatching(list, iCertAndTokenPropertyMatcher(cert.getEncoded(), P11TokenKey(token)),
+                       0) == 0)
         return;
     list.EnsureCab();
     prefs_.PutCab(kListName, list.Handover());

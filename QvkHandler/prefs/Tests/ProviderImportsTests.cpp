@@ -137,6 +137,24 @@ TEST_F(Imports, FilesAndTheirCertificates) {
     EXPECT_EQ(out.paths.size(), 2u);
 }
 
+// Erasing one certificate of a file's list keeps the others, bytes and order, under the
+// indices that follow on without gaps.
+TEST_F(Imports, ErasingACertificateKeepsTheOthersOfTheList) {
+    const CBinaryFileAccessor file(Path("both.p12").c_str());
+    for (bool credentials : {true, false}) {
+        SCOPED_TRACE(credentials ? "Credentials" : "Certificates");
+        imports->addCert(file, *a, credentials);
+        imports->addCert(file, *b, credentials);
+        imports->eraseCert(file, *a, credentials);
+        EXPECT_EQ(Cached(file, credentials), std::vector<std::string>{Bytes(b->getEncoded())});
+        imports->addCert(file, *a, credentials);
+        imports->eraseCert(file, *b, credentials);
+        EXPECT_EQ(Cached(file, credentials), std::vector<std::string>{Bytes(a->getEncoded())});
+    }
+    imports->remove(file);
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     const std::string path = Path("secret.p12");
     const CBinaryFileAccessor file(path.c_str());

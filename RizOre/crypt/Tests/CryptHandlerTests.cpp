@@ -26,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -354,6 +356,31 @@ TEST_F(CryptHandlerTest, TheStatusTipSaysWhatTheDocumentRefuses) {
         EXPECT_EQ(sigtest::Utf8(shown), c.shown);
         shown.Release(false);
     }
+}
+
+std::vector<std::pair<int32_t, int32_t>> gAskedPermissions;
+int32_t RefuseAndRecord(TarvPDDoc, int32_t object, int32_t operation, void*) {
+    gAskedPermissions.emplace_back(object, operation);
+    return kTarvPDPermDenied;
+}
+
+TEST_F(CryptHandlerTest, TheStatusTipAsksPrintingCopyingAndEveryKindOfEdit) {
+    WriteFile(Path("plain.pdf"), ReadFile(crypttest::PlainFixture()));
+    CPDDoc doc = Open(Path("plain.pdf"));
+    tarv::host::Host::Get().Define<&RefuseAndRecord>("PDModel", TarvPDModel::kPermRequest);
+    gAskedPermissions.clear();
+    auto text = reinterpret_cast<GetStatusTextProc>(rec->proc96);
+    CHxText tip = CHxText::Adopt(text(doc.Doc(), 3));
+    tip.Release(false);
+    // Printing (high and low), copying, then the editing requests: page, annotation, form,
+    // signature and document edits, down to the last (9, 20).
+    using P = std::pair<int32_t, int32_t>;
+    ASSERT_EQ(gAskedPermissions.size(), 3u + 39u);
+    EXPECT_EQ(gAskedPermissions[0], P(TarvPerm::kDocument, TarvPerm::kPrintHigh));
+    EXPECT_EQ(gAskedPermissions[1], P(TarvPerm::kDocument, TarvPerm::kPrint));
+    EXPECT_EQ(gAskedPermissions[2], P(TarvPerm::kDocument, TarvPerm::kCopy));
+    EXPECT_EQ(gAskedPermissions[3], P(2, 2));
+    EXPECT_EQ(gAskedPermissions.back(), P(9, 20));
 }
 
 // A handler record whose envelope callbacks count their calls.

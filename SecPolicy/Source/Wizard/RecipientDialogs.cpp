@@ -91,8 +91,9 @@ void CRecipientMCLV::Refill() {
     if (last) selectRow(last);
 }
 
-CRecipientsEditor::CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly)
-    : dialog_(dialog), list_(list),
+CRecipientsEditor::CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly,
+                                     bool allowImport, bool allowPermissions)
+    : dialog_(dialog), list_(list), allowPermissions_(allowPermissions),
       view_(std::make_unique<CRecipientMCLV>(dialog.ItemByID(Code("RcpL")), list)) {
     if (readOnly) {
         for (int32_t id : {Code("Srch"), Code("Brws"), Code("Remv"), Code("Perm")})
@@ -106,6 +107,7 @@ CRecipientsEditor::CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list
     handlers_.Add(this, dialog.Dialog(), Code("Perm"), kTarvNukEventClick, &Self::Permissions);
     handlers_.Add(this, dialog.Dialog(), Code("RcpL"), kTarvNukEventRowsSelected,
                   &Self::UpdateButtons);
+    EnableRtkItem(dialog.ItemByID(Code("Brws")), allowImport);
     UpdateButtons();
 }
 
@@ -113,7 +115,7 @@ void CRecipientsEditor::UpdateButtons() {
     try {
         const bool any = !view_->selectedRows().empty();
         EnableRtkItem(dialog_.ItemByID(Code("Remv")), any);
-        EnableRtkItem(dialog_.ItemByID(Code("Perm")), any);
+        EnableRtkItem(dialog_.ItemByID(Code("Perm")), any && allowPermissions_);
     } catch (...) {
         ReportException(Ids("IDS_ErrUnknown"), __LINE__, kModule);
     }
@@ -292,7 +294,8 @@ private:
 };
 
 // The recipient picker: title "cTitle" (else the default caption), note "cNote", the list and
-// its commands.
+// its commands; "bAllowImportFromFile" and "bAllowPermGroups" (both true unless set false)
+// allow the certificate-file import and the recipients' permissions.
 class CRtkRecipientPickerDialog : public CTarvRtkDialog {
 public:
     CRtkRecipientPickerDialog(TarvUiWindow parent, const CHxCab& options, RecipientList& list)
@@ -317,7 +320,9 @@ public:
             SetRtkItemTextAndFit(ItemByID(Code("cNot")), TextOf(options_, "cNote").Text(), {},
                                  true, true);
         ShowRtkItem(ItemByID(Code("cNot")), note);
-        editor_ = std::make_unique<CRecipientsEditor>(*this, list_, false);
+        editor_ = std::make_unique<CRecipientsEditor>(
+            *this, list_, false, options_.GetBool("bAllowImportFromFile", true),
+            options_.GetBool("bAllowPermGroups", true));
     }
     bool Validate() override { return true; }
     void Commit() override {}

@@ -37,10 +37,11 @@ private:
 };
 
 // Items: the list 'RcpL' and the buttons 'Srch' (the recipient search), 'Brws' (a certificate
-// file), 'Remv' and 'Perm'.
+// file), 'Remv' and 'Perm'. Without import or permissions their button stays disabled.
 class CRecipientsEditor {
 public:
-    CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly);
+    CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly,
+                      bool allowImport = true, bool allowPermissions = true);
     size_t Count() { return list_.size(); }
 
 private:
@@ -53,6 +54,7 @@ private:
 
     CTarvRtkDialog& dialog_;
     RecipientList& list_;
+    bool allowPermissions_;
     std::unique_ptr<CRecipientMCLV> view_;
     CNukEventHandlers<CRecipientsEditor> handlers_;
 };

@@ -21,20 +21,22 @@ TEST_F(ValidationData, EnumeratorsWalkTheStoreAndARecord) {
     HxPKI::CDocVerInfo store;
     const HxPKI::CVerInfoEvidence* a = PutCertInVRI().PutInStore(store, Bytes("cert a"));
     const HxPKI::CVerInfoEvidence* b = PutCertInVRI().PutInStore(store, Bytes("cert b"));
-    SaveCertsToQel certs(CQelDoc(), store);
+    SaveCertsToCos certs(CQelDoc(), store);
     EXPECT_EQ(certs.Count(), 2u);
     EXPECT_EQ(certs.Next(), a);
     EXPECT_EQ(certs.Next(), b);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(certs.Next(), nullptr);
+    certs.Rewind();
+    EXPECT_EQ(certs.Next(), a);
     // A record names CRLs and responses, never certificates.
     HxPKI::CSigVerInfo info(&store);
     PutCRLInVRI().PutInRecord(info, Bytes("crl one"));
     PutCRLInVRI().PutInRecord(info, Bytes("crl two"));
     PutOCSPInVRI().PutInRecord(info, Bytes("ocsp one"));
     PutCertInVRI().PutInRecord(info, Bytes("cert a"));
-    SaveCRLsToQel crls(CQelDoc(), store);
-    SaveOCSPsToQel ocsps(CQelDoc(), store);
+    SaveCRLsToCos crls(CQelDoc(), store);
+    SaveOCSPsToCos ocsps(CQelDoc(), store);
     EXPECT_EQ(certs.RecordCount(info), 0u);
     EXPECT_EQ(certs.RecordItem(info, 0), nullptr);
     ASSERT_EQ(crls.RecordCount(info), 2u);

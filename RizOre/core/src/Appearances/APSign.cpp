@@ -129,12 +129,14 @@ public:
         const TarvSecurityHandlerRec* h = s.handler;
         if (h && h->getIDTexts) {
             auto lines = TarvCallbackProc<TarvHandlerStatusTextProc>(h->getIDTexts);
+            std::vector<std::string> texts;
             for (int32_t i = 0; i < 3; ++i) {
                 TarvText t = HX_HOST_CALL("CSigData", lines(f.sigInfo.Cab(), 7, i));
                 if (!t) break;
                 CHxText line = CHxText::Adopt(t);
-                data.extraTexts.push_back(sig::Utf8Of(line));
+                texts.push_back(sig::Utf8Of(line));
             }
+            data.AddTexts(APTextList(texts).data());
         }
         auto item = [&](int i, const char* key) {
             if (f.properties.HasKey(key)) data.items.value[i] = f.properties.GetTextRef(key);

@@ -252,13 +252,14 @@ CQelObj CDSS::MakeStream(const HxUtil::IConstMem& der) const {
     return stream;
 }
 
-void CDSS::SaveItems(CQelObj& dss, const char* key, ISaveToQel& items) {
+void CDSS::SaveItems(CQelObj& dss, const char* key, ISaveToCos& items) {
     if (items.Count() == 0) return;
     CQelObj list = dss.DictGet(A(key));
     if (list.GetType() != 7) {
         list = doc_.NewArray(3, true);
         dss.DictPut(A(key), list);
     }
+    items.Rewind();
     while (const HxPKI::CVerInfoEvidence* item = items.Next()) {
         if (streams_.count(item)) continue; // read from the document or written already
         CQelObj stream = MakeStream(item->Bytes());
@@ -270,7 +271,7 @@ void CDSS::SaveItems(CQelObj& dss, const char* key, ISaveToQel& items) {
 void CDSS::SaveRecord(CQelObj& vri, const std::string& key, CSigVerInfo& info) {
     CQelObj entry = doc_.NewDict(3, true);
     vri.DictPut(A(key.c_str()), entry);
-    auto refs = [&](const char* name, const ISaveToQel& items) {
+    auto refs = [&](const char* name, const ISaveToCos& items) {
         const uint32_t count = items.RecordCount(info);
         if (count == 0) return;
         CQelObj list = doc_.NewArray(static_cast<int32_t>(count), true);
@@ -280,8 +281,8 @@ void CDSS::SaveRecord(CQelObj& vri, const std::string& key, CSigVerInfo& info) {
         }
         entry.DictPut(A(name), list);
     };
-    refs("CRL", SaveCRLsToQel(doc_, *store_));
-    refs("OCSP", SaveOCSPsToQel(doc_, *store_));
+    refs("CRL", SaveCRLsToCos(doc_, *store_));
+    refs("OCSP", SaveOCSPsToCos(doc_, *store_));
     CMemBlob token = info.hasTimeStamp() ? info.getVerificationTimeStamp() : CMemBlob();
     if (token.Size()) {
         entry.DictPut(A("TS"), MakeStream(token));
@@ -304,9 +305,9 @@ void CDSS::Save() {
         root.DictPut(A("DSS"), dss_);
     }
     if (dss_.GetType() != 6) return;
-    SaveCertsToQel certs(doc_, *store_);
-    SaveCRLsToQel crls(doc_, *store_);
-    SaveOCSPsToQel ocsps(doc_, *store_);
+    SaveCertsToCos certs(doc_, *store_);
+    SaveCRLsToCos crls(doc_, *store_);
+    SaveOCSPsToCos ocsps(doc_, *store_);
     SaveItems(dss_, "Certs", certs);
     SaveItems(dss_, "CRLs", crls);
     SaveItems(dss_, "OCSPs", ocsps);

@@ -35,21 +35,21 @@ HxUtil::CCab AppendToList(HxUtil::CCab& properties, const char* key,
     return list;
 }
 
-const HxPKI::CVerInfoEvidence* SaveCRLsToQel::RecordItem(const HxPKI::CSigVerInfo& record,
+const HxPKI::CVerInfoEvidence* SaveCRLsToCos::RecordItem(const HxPKI::CSigVerInfo& record,
                                                          int32_t index) const {
     return index >= 0 && static_cast<uint32_t>(index) < record.crlCount() ? record.getCRL(index)
                                                                           : nullptr;
 }
-uint32_t SaveCRLsToQel::RecordCount(const HxPKI::CSigVerInfo& record) const {
+uint32_t SaveCRLsToCos::RecordCount(const HxPKI::CSigVerInfo& record) const {
     return record.crlCount();
 }
-const HxPKI::CVerInfoEvidence* SaveOCSPsToQel::RecordItem(const HxPKI::CSigVerInfo& record,
+const HxPKI::CVerInfoEvidence* SaveOCSPsToCos::RecordItem(const HxPKI::CSigVerInfo& record,
                                                           int32_t index) const {
     return index >= 0 && static_cast<uint32_t>(index) < record.ocspCount()
                ? record.getOCSPResponse(index)
                : nullptr;
 }
-uint32_t SaveOCSPsToQel::RecordCount(const HxPKI::CSigVerInfo& record) const {
+uint32_t SaveOCSPsToCos::RecordCount(const HxPKI::CSigVerInfo& record) const {
     return record.ocspCount();
 }
 

@@ -24,13 +24,13 @@ template <class P> P Tool(unsigned n) {
 
 } // namespace
 
-CDataSyncChannel::CDataSyncChannel(CDataSync& owner, uint16_t key)
+CDataSyncLink::CDataSyncLink(CDataSync& owner, uint16_t key)
     : owner_(owner), name_(NameText(owner)), key_(key) {
     HX_HOST_CALL(kSource, View<TarvSigHost::AddObserverProc>(TarvSigHost::kAddObserver)(
                               HostAtom("CDataSync"), name_.c_str(), key_, &Notified, this));
 }
 
-CDataSyncChannel::~CDataSyncChannel() {
+CDataSyncLink::~CDataSyncLink() {
     WithHostFrame(
         [&] {
             View<TarvSigHost::RemoveObserverProc>(TarvSigHost::kRemoveObserver)(
@@ -41,8 +41,8 @@ CDataSyncChannel::~CDataSyncChannel() {
         [](uint32_t) {});
 }
 
-void CDataSyncChannel::Notified(TarvText text, uint16_t flag, void* client) {
-    auto* channel = static_cast<CDataSyncChannel*>(client);
+void CDataSyncLink::Notified(TarvText text, uint16_t flag, void* client) {
+    auto* channel = static_cast<CDataSyncLink*>(client);
     try {
         channel->owner_.OnChanged(CHxText(text), flag != 0);
     } catch (...) {
@@ -54,7 +54,7 @@ CDataSync::~CDataSync() = default;
 
 void CDataSync::Attach(uint16_t key) {
     key_ = key;
-    channel_ = std::make_unique<CDataSyncChannel>(*this, key);
+    channel_ = std::make_unique<CDataSyncLink>(*this, key);
 }
 
 void CDataSync::Announce(const CHxText& text, bool flag) {

@@ -131,12 +131,14 @@ void CApPreviewDrawer::setAppearance(int32_t index, const HxCrypt::CCert* certif
             file.Load(*data, index);
         }
         index_ = index;
+        std::vector<std::string> labels;
         for (int32_t variant : {0, 1}) {
             const CHxText label = workflow_.getLabelText(variant);
             if (!label.Text() || label.IsEmpty()) continue;
             const HxUtil::STLBasicString u8 = HxUtil::ToString(HxUtil::CText(label.Text(), true));
-            data->extraTexts.emplace_back(u8.data(), u8.size());
+            labels.emplace_back(u8.data(), u8.size());
         }
+        data->AddTexts(APTextList(labels).data());
         data->logoStream = GetBuiltInLogoStream();
         data->logoBBox = GetBuiltInLogoBBox();
         // A certifying signature names its signer as the document's author.

@@ -30,9 +30,6 @@ namespace QvkHandler {
 // Uses of a digital ID.
 enum Use : int32_t { kUseSign = 0, kUseEncrypt = 1, kUseCertify = 2 };
 
-// Signature formats and digest methods as the signature layer passes them.
-bool IsAcceptableFormat(int32_t format);
-bool IsAcceptableDigest(int32_t method);
 // The creator kind of a format: 1 gives 0, 2 gives 2, 3 gives 3.
 int32_t CreatorKind(int32_t format);
 
@@ -175,8 +172,8 @@ public:
     const std::vector<QvkHandler::SigningIDData>* Candidates() const { return candidates_.get(); }
     // Whether an operation's login interface is registered.
     bool HasLoginator() const { return loginator_ != nullptr; }
-    // The IDs that pass the signing operation's filter, its optional seed values dropped one
-    // at a time until at least one passes (all IDs without a filter).
+    // The IDs that may sign and pass the signing operation's filter, its optional seed values
+    // dropped one at a time until at least one passes.
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
 
     // The documents opened on the engine's behalf (the signature layer marks a document with

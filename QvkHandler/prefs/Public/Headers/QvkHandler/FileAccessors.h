@@ -4,6 +4,7 @@
 // the engine installs.
 #pragma once
 #include "CHxPathName.h"
+#include "QvkHandler/IndexedCabs.h"
 
 #include <HxPKI/Providers/CredentialFile.h>
 #include <HxUtil/Base.h>
@@ -131,7 +132,6 @@ private:
 };
 
 // Entry matchers of the handler's stored lists (entry n of a numbered cabinet list).
-using EntryMatcher = HxUtil::virtual_binary_function<const CHxCab&, long, bool>;
 
 // Entry n has a binary "Cert" equal to the certificate and a binary "TokenKey" equal to the
 // token's key.
@@ -156,8 +156,5 @@ private:
     int32_t index_;
 };
 
-// Removes every matching entry of a numbered list, the later ones renumbered down without
-// gaps; answers how many were removed.
-int32_t RemoveMatchingEntries(CHxCab& list, const EntryMatcher& matcher);
 
 } // namespace QvkHandler

@@ -169,6 +169,16 @@ public:
 // Whether the text reads right to left by the host's text services (false when empty).
 bool APTextIsRightToLeft(const CHxText& text);
 
+// The texts as the null-terminated list CAPData::AddTexts takes (valid while texts lives).
+inline std::vector<const char*> APTextList(const std::vector<std::string>& texts) {
+    std::vector<const char*> list;
+    list.reserve(texts.size() + 1);
+    for (const std::string& t : texts)
+        list.push_back(t.c_str());
+    list.push_back(nullptr);
+    return list;
+}
+
 // The form fonts: the full name of a resource name ("Helv" -> "Helvetica"), the atom itself
 // when the table has no such row.
 TarvAtom GetFontFullName(TarvAtom resourceName);

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-class ISaveToQel;
+class ISaveToCos;
 
 class CDSS {
 public:
@@ -53,7 +53,7 @@ private:
     // none came back.
     bool StampRecord(const HxUtil::IConstMem& value, HxPKI::CSigVerInfo& info);
     CQelObj MakeStream(const HxUtil::IConstMem& der) const;
-    void SaveItems(CQelObj& dss, const char* key, ISaveToQel& items);
+    void SaveItems(CQelObj& dss, const char* key, ISaveToCos& items);
     void SaveRecord(CQelObj& vri, const std::string& key, HxPKI::CSigVerInfo& info);
     CQelObj FindDSS() const;
 

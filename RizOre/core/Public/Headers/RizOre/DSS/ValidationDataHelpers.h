@@ -18,26 +18,29 @@
 using StoreStreams = std::map<const HxPKI::CVerInfoEvidence*, CQelObj>;
 
 // The store's saving walks one kind of item with one of these: the items of that kind in a
-// signature's record, and the items of the store in store order (null after the last).
-class ISaveToQel {
+// signature's record, and the items of the store in store order (null after the last, until
+// rewound).
+class ISaveToCos {
 public:
     virtual const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
                                                       int32_t index) const = 0;
     virtual uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const = 0;
     virtual uint32_t Count() const = 0;
     virtual const HxPKI::CVerInfoEvidence* Next() = 0;
-    virtual ~ISaveToQel() = default;
+    virtual void Rewind() = 0;
+    virtual ~ISaveToCos() = default;
 };
 
-template <class T> class CSaveToQel : public ISaveToQel {
+template <class T> class CSaveToCos : public ISaveToCos {
 public:
-    CSaveToQel(const CQelDoc& doc, const HxUtil::CPtrList<T>& list)
+    CSaveToCos(const CQelDoc& doc, const HxUtil::CPtrList<T>& list)
         : doc_(doc), list_(list), position_(list.begin()) {}
 
     uint32_t Count() const override { return static_cast<uint32_t>(list_.size()); }
     const HxPKI::CVerInfoEvidence* Next() override {
         return position_ == list_.end() ? nullptr : *position_++;
     }
+    void Rewind() override { position_ = list_.begin(); }
     const CQelDoc& Document() const { return doc_; }
 
 private:
@@ -47,27 +50,27 @@ private:
 };
 
 // A record names no certificates.
-class SaveCertsToQel : public CSaveToQel<HxPKI::CDocVerInfoRawCert> {
+class SaveCertsToCos : public CSaveToCos<HxPKI::CDocVerInfoRawCert> {
 public:
-    SaveCertsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
-        : CSaveToQel(doc, store.Certificates()) {}
+    SaveCertsToCos(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToCos(doc, store.Certificates()) {}
     const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo&, int32_t) const override {
         return nullptr;
     }
     uint32_t RecordCount(const HxPKI::CSigVerInfo&) const override { return 0; }
 };
-class SaveCRLsToQel : public CSaveToQel<HxPKI::CSigVerInfoCRList> {
+class SaveCRLsToCos : public CSaveToCos<HxPKI::CSigVerInfoCRList> {
 public:
-    SaveCRLsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
-        : CSaveToQel(doc, store.CRLs()) {}
+    SaveCRLsToCos(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToCos(doc, store.CRLs()) {}
     const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
                                               int32_t index) const override;
     uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const override;
 };
-class SaveOCSPsToQel : public CSaveToQel<HxPKI::CSigVerInfoOCSPResponse> {
+class SaveOCSPsToCos : public CSaveToCos<HxPKI::CSigVerInfoOCSPResponse> {
 public:
-    SaveOCSPsToQel(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
-        : CSaveToQel(doc, store.OCSPResponses()) {}
+    SaveOCSPsToCos(const CQelDoc& doc, const HxPKI::CDocVerInfo& store)
+        : CSaveToCos(doc, store.OCSPResponses()) {}
     const HxPKI::CVerInfoEvidence* RecordItem(const HxPKI::CSigVerInfo& record,
                                               int32_t index) const override;
     uint32_t RecordCount(const HxPKI::CSigVerInfo& record) const override;

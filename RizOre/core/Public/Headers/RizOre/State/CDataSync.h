@@ -16,12 +16,12 @@ class CDataSync;
 
 // The channel of a sync: the observer registered under the class "CDataSync" and the name,
 // and the handle of the host-wide counter "CDataSync_" + name (null until acquired).
-class CDataSyncChannel {
+class CDataSyncLink {
 public:
-    CDataSyncChannel(CDataSync& owner, uint16_t key);
-    ~CDataSyncChannel();
-    CDataSyncChannel(const CDataSyncChannel&) = delete;
-    CDataSyncChannel& operator=(const CDataSyncChannel&) = delete;
+    CDataSyncLink(CDataSync& owner, uint16_t key);
+    ~CDataSyncLink();
+    CDataSyncLink(const CDataSyncLink&) = delete;
+    CDataSyncLink& operator=(const CDataSyncLink&) = delete;
 
     const std::string& Name() const { return name_; }
     TarvUseCounter& Counter() { return counter_; }
@@ -49,7 +49,7 @@ public:
     int32_t UseCount();
 
 protected:
-    std::unique_ptr<CDataSyncChannel> channel_;
+    std::unique_ptr<CDataSyncLink> channel_;
     uint16_t key_ = 0;
 };
 
