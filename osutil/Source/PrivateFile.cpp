@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,53 @@ bool NoteFolder(const std::string& registry, const std::string& path) {
 
 void ForgetFolder(const std::string& registry, const std::string& path) {
     unlink((registry + "/" + BaseName(path)).c_str());
+}
+
+int MakeLockedNotedFolder(const std::string& parent, const std::string& prefix,
+                          const std::string& registry, std::string& path) {
+    static const char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        std::string name = prefix;
+        for (unsigned char r : random)
+            name += kChars[r % (sizeof kChars - 1)];
+        path = parent + "/" + name;
+        // The note comes first: a run killed at any later moment leaves a folder the sweep finds
+        // (or a note of none, which the sweep drops).
+        if (!NoteFolder(registry, path)) {
+            if (errno == EEXIST) continue;
+            path.clear();
+            return -1;
+        }
+        if (mkdir(path.c_str(), 0700) != 0) {
+            const int err = errno;
+            ForgetFolder(registry, path);
+            if (err == EEXIST) continue;
+            path.clear();
+            errno = err;
+            return -1;
+        }
+        int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+            // A sweep that ran between the note and the folder dropped the note as one of no
+            // folder: note it again now that no sweep can take the folder.
+            if (NoteFolder(registry, path) || errno == EEXIST) return fd;
+            const int err = errno;
+            close(fd);
+            rmdir(path.c_str());
+            path.clear();
+            errno = err;
+            return -1;
+        }
+        // Another process's sweep took it before the lock.
+        if (fd >= 0) close(fd);
+        ForgetFolder(registry, path);
+    }
+    path.clear();
+    errno = EAGAIN;
+    return -1;
 }
 
 void RemoveAbandonedNotedFolders(const std::string& registry, const std::string& prefix) {

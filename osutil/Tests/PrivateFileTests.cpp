@@ -28,8 +28,9 @@ pid_t ChildHoldingAFolder(const std::string& parent, const std::string& notes) {
     const pid_t child = fork();
     if (child == 0) {
         std::string path;
-        int fd = osutil::MakeLockedPrivateFolder(parent, "held-", path);
-        const bool held = fd >= 0 && (notes.empty() || osutil::NoteFolder(notes, path)) &&
+        int fd = notes.empty() ? osutil::MakeLockedPrivateFolder(parent, "held-", path)
+                               : osutil::MakeLockedNotedFolder(parent, "held-", notes, path);
+        const bool held = fd >= 0 &&
                           osutil::CreateExclusive(path + "/secret.xml") == 0;
         char ok = held ? 1 : 0;
         (void)!write(pipefd[1], &ok, 1);
@@ -144,6 +145,37 @@ TEST(PrivateFile, NotedFoldersOfKilledProcessesGo) {
     close(fd);
     osutil::ForgetFolder(notes, mine);
     EXPECT_EQ(count(notes), 2);
+    std::filesystem::remove_all(parent);
+    std::filesystem::remove_all(notes);
+}
+
+// A noted folder is private, named by its note, and held: the sweep leaves it until its
+// descriptor is closed. Without a place for the note, no folder is made.
+TEST(PrivateFile, ANotedFolderIsNotedHeldAndPrivate) {
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    const std::string parent = osutil::MakePrivateFolder(temp, "noted-test-");
+    const std::string notes = osutil::MakePrivateFolder(temp, "notes-test-");
+    ASSERT_FALSE(parent.empty());
+    ASSERT_FALSE(notes.empty());
+    const mode_t old = umask(0);
+    std::string path;
+    const int fd = osutil::MakeLockedNotedFolder(parent, "held-", notes, path);
+    umask(old);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ModeOf(path), 0700u);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(name.size(), std::string("held-").size() + 6);
+    EXPECT_EQ(std::filesystem::read_symlink(notes + "/" + name).string(), path);
+    osutil::RemoveAbandonedNotedFolders(notes, "held-");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    close(fd);
+    osutil::RemoveAbandonedNotedFolders(notes, "held-");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(notes));
+    std::string none;
+    EXPECT_LT(osutil::MakeLockedNotedFolder(parent, "held-", notes + "/missing", none), 0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(parent));
     std::filesystem::remove_all(parent);
     std::filesystem::remove_all(notes);
 }

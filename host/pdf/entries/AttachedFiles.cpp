@@ -409,15 +409,15 @@ std::string AttachedFilesFolder(TarvPDDoc doc) {
         NoFolder(named && *named ? named : "/tmp", ec.message());
         return a.folder;
     }
-    a.lock = osutil::MakeLockedPrivateFolder(temp, kFolderPrefix, a.folder);
-    if (a.lock < 0) {
-        NoFolder(temp, std::strerror(errno));
-        return a.folder;
-    }
-    // A profile that cannot hold the note only costs the sweep of a killed run's folder.
+    // Noted before it is made; a profile that cannot hold the note only costs the sweep of a
+    // killed run's folder.
     const std::string notes = NotesFolder();
-    if (fs::MakeFolder(notes, true) == kTarvFileOK && osutil::NoteFolder(notes, a.folder))
-        a.notes = notes;
+    if (fs::MakeFolder(notes, true) == kTarvFileOK) {
+        a.lock = osutil::MakeLockedNotedFolder(temp, kFolderPrefix, notes, a.folder);
+        if (a.lock >= 0) a.notes = notes;
+    }
+    if (a.lock < 0) a.lock = osutil::MakeLockedPrivateFolder(temp, kFolderPrefix, a.folder);
+    if (a.lock < 0) NoFolder(temp, std::strerror(errno));
     return a.folder;
 }
 

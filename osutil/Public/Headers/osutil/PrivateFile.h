@@ -31,5 +31,10 @@ void ForgetFolder(const std::string& registry, const std::string& path);
 // living process holds locked (as RemoveAbandonedFolders), and their notes; a note whose folder
 // is gone goes too.
 void RemoveAbandonedNotedFolders(const std::string& registry, const std::string& prefix);
+// A locked private folder under parent (as MakeLockedPrivateFolder) that is noted in registry
+// before it is made, so that a run killed at any moment leaves nothing the sweep above misses;
+// -1 with errno when the note or the folder cannot be made.
+int MakeLockedNotedFolder(const std::string& parent, const std::string& prefix,
+                          const std::string& registry, std::string& path);
 
 } // namespace osutil
