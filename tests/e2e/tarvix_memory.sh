@@ -115,6 +115,12 @@ $PY "$src/tests/e2e/dss-bomb.py" small.signed.pdf dss-bomb.pdf $((512 << 20)) ||
 left_unused signer.pem small.signed dss-bomb Signature1 \
   'the CRL in the document security store of dss-bomb.pdf ("CRLs" entry 1) is not used' \
   "a Flate bomb in the security store"
+# The same bomb as one PNG predictor row of 1 GiB: no row is held to count it.
+$PY "$src/tests/e2e/dss-bomb.py" small.signed.pdf dss-rows.pdf $((512 << 20)) rows ||
+  { echo "FAIL: dss-bomb.py rows"; exit 1; }
+left_unused signer.pem small.signed dss-rows Signature1 \
+  'the CRL in the document security store of dss-rows.pdf ("CRLs" entry 1) is not used' \
+  "a Flate bomb of predictor rows in the security store"
 
 # A settings document whose trusted identity is the 5 MB certificate, attached to a PDF and
 # imported into a fresh profile: the peak grows by at most 4 times the size of the PDF (the

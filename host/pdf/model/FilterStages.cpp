@@ -74,14 +74,22 @@ private:
 // against the row before it.  A last row that is short is handed on as far as it goes.
 class PngStage : public Stage {
 public:
-    PngStage(size_t bpp, size_t row, Stage* next, size_t limit)
-        : Stage(next, limit), bpp_(bpp), row_(row) {}
+    PngStage(size_t bpp, size_t row, bool lengthOnly, Stage* next, size_t limit)
+        : Stage(next, limit), bpp_(bpp), row_(row), lengthOnly_(lengthOnly) {}
 
     void Put(std::string_view in) override {
         for (unsigned char v : in) {
             if (type_ < 0) {
                 if (v > 4) Bad("bad PNG predictor row type");
                 type_ = v;
+                continue;
+            }
+            if (lengthOnly_) {
+                Give(static_cast<char>(v));
+                if (++counted_ == row_) {
+                    counted_ = 0;
+                    type_ = -1;
+                }
                 continue;
             }
             const size_t k = cur_.size();
@@ -133,6 +141,8 @@ private:
     }
 
     size_t bpp_, row_;
+    bool lengthOnly_;
+    size_t counted_ = 0;     // with lengthOnly_: the bytes of the current row
     std::string prev_, cur_; // the row above (empty: zeros) and the row so far
     size_t given_ = 0;       // the bytes of cur_ handed on
     int type_ = -1;          // the current row's type; -1 before its type byte
@@ -386,7 +396,8 @@ std::unique_ptr<Stage> FilterStage(const std::string& n, const Object* parms, St
     Bad("filter " + n.substr(0, 32) + " is not decoded");
 }
 
-std::unique_ptr<Stage> PredictorStage(const Object* parms, Stage* next, size_t limit) {
+std::unique_ptr<Stage> PredictorStage(const Object* parms, Stage* next, size_t limit,
+                                      bool lengthOnly) {
     int64_t predictor = IntParam(parms, "Predictor", 1);
     if (predictor <= 1) return nullptr;
     int64_t colors = IntParam(parms, "Colors", 1), bpc = IntParam(parms, "BitsPerComponent", 8),
@@ -396,8 +407,9 @@ std::unique_ptr<Stage> PredictorStage(const Object* parms, Stage* next, size_t l
         Bad("bad predictor parameters");
     size_t bpp = static_cast<size_t>((colors * bpc + 7) / 8);
     size_t row = static_cast<size_t>((colors * bpc * columns + 7) / 8);
-    if (predictor != 2) return std::make_unique<PngStage>(bpp, row, next, limit);
+    if (predictor != 2) return std::make_unique<PngStage>(bpp, row, lengthOnly, next, limit);
     if (bpc != 8) Bad("TIFF predictor with other than 8 bits");
+    if (lengthOnly) return std::make_unique<PassStage>(next, limit);
     return std::make_unique<TiffStage>(bpp, row, next, limit);
 }
 

@@ -48,8 +48,11 @@ private:
 std::unique_ptr<Stage> FilterStage(const std::string& name, const Object* parms, Stage* next,
                                    size_t limit);
 // The stage that undoes the PNG or TIFF predictor the parameters name, in front of next;
-// null when they name none.  Fails with kErrFilter for bad parameters.
-std::unique_ptr<Stage> PredictorStage(const Object* parms, Stage* next, size_t limit);
+// null when they name none.  Fails with kErrFilter for bad parameters.  With lengthOnly (next
+// only counts) the rows are checked and handed on as they came, the same bytes in number, and
+// no row is held: a row may be as long as the parameters say.
+std::unique_ptr<Stage> PredictorStage(const Object* parms, Stage* next, size_t limit,
+                                      bool lengthOnly = false);
 // Whether the filter is one FilterStage decodes.
 bool Decodable(const std::string& name);
 

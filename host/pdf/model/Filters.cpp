@@ -40,8 +40,9 @@ bool Predicted(const std::string& n) {
     return n == "FlateDecode" || n == "Fl" || n == "LZWDecode" || n == "LZW";
 }
 
-// Runs raw, in pieces, through the filters the dictionary names into last.
-void Run(std::string_view raw, const Node& dict, size_t limit, Stage& last) {
+// Runs raw, in pieces, through the filters the dictionary names into last (which only counts,
+// with lengthOnly).
+void Run(std::string_view raw, const Node& dict, size_t limit, Stage& last, bool lengthOnly) {
     std::vector<std::string> names;
     std::vector<const Object*> parms;
     FilterList(dict, names, parms);
@@ -50,7 +51,7 @@ void Run(std::string_view raw, const Node& dict, size_t limit, Stage& last) {
     Stage* first = &last;
     for (size_t k = names.size(); k-- > 0;) {
         if (Predicted(names[k]))
-            if (auto p = PredictorStage(parms[k], first, limit)) {
+            if (auto p = PredictorStage(parms[k], first, limit, lengthOnly && first == &last)) {
                 first = p.get();
                 stages.push_back(std::move(p));
             }
@@ -109,7 +110,7 @@ std::string DecodeStream(std::string raw, const Node& dict, size_t limit) {
     if (raw.size() > limit) Fail(kErrLimit, "stream too large");
     if (!Filtered(dict)) return raw;
     KeepStage keep;
-    Run(raw, dict, limit, keep);
+    Run(raw, dict, limit, keep, false);
     std::string().swap(raw);
     return keep.Take();
 }
@@ -118,7 +119,7 @@ size_t DecodedLength(std::string_view raw, const Node& dict, size_t limit) {
     if (raw.size() > limit) Fail(kErrLimit, "stream too large");
     if (!Filtered(dict)) return raw.size();
     CountStage count;
-    Run(raw, dict, limit, count);
+    Run(raw, dict, limit, count, true);
     return count.Count();
 }
 

@@ -187,4 +187,16 @@ TEST(PdfFilterChains, CountsABombToTheByteAndStopsAtTheLimit) {
               kErrLimit);
     // Deflated once more, the intermediate result is never held either.
     EXPECT_EQ(DecodedLength(FlateEncode(bomb), Chain({"FlateDecode", "FlateDecode"})), size);
+    // Part of a PNG row of 1 GiB (as long as the parameters allow): counted as it comes, the
+    // type byte checked; the bytes kept are as many.
+    const Node wide = Chain({"FlateDecode"}, Parms({{"Predictor", 12},
+                                                     {"Columns", 1 << 24},
+                                                     {"Colors", 32},
+                                                     {"BitsPerComponent", 16}}));
+    const size_t part = size / 16; // of the row
+    const std::string rows = FlateEncode(std::string(1, '\x02') + std::string(part, '\0'));
+    EXPECT_EQ(DecodedLength(rows, wide), part);
+    EXPECT_EQ(DecodeStream(rows, wide).size(), part);
+    EXPECT_EQ(CodeOf([&] { DecodedLength(FlateEncode(std::string("\x07\x00", 2)), wide); }),
+              kErrFilter);
 }
