@@ -7,7 +7,8 @@
 # the run's peak memory stays under 250 MB, the sanitizer's own included).  Object streams
 # inside object streams (made by objstm-cycles.py), PKCS#12 files that ask for 10^9 password
 # iterations in their MAC or their key (made by p12-iterations.py from a file openssl wrote)
-# for sign and keychain add, settings files the parser refuses, that are empty, missing, set
+# for sign and keychain add, security stores whose CRL is a Flate bomb (made by dss-bomb.py:
+# verify leaves it, named with its size or its cause), settings files the parser refuses, that are empty, missing, set
 # nothing or are larger than the cap (attached with qpdf; the reason is told), --chain and
 # --trust files that hold no certificate, and revocation servers (quiet-server.py on loopback,
 # stopped by their process ids) that never answer an OCSP request, a CRL download by HTTP or
@@ -51,6 +52,13 @@ with open("big.p12", "wb") as f:
     f.truncate(50_000_000)
 PY
 printf '%%PDF-1.4\nno FDF here\n' >text.fdf
+# A signed document whose security store holds, as its CRL, a FlateDecode stream of zeros that
+# inflates to 512 MiB (in 0.5 MiB), and one of 2 GiB, past what the host decodes of a stream.
+"$tarvix" sign plain.pdf -o signed.pdf --id signer.p12 --password-file password >sign.log 2>&1 ||
+  bad "signing plain.pdf: $(cat sign.log)"
+for size in 512 2048; do
+  $PY "$src/tests/e2e/dss-bomb.py" signed.pdf bomb-$size.pdf $((size << 20)) || bad "dss-bomb.py $size"
+done
 printf 'console.println("ran");\n' >run.js
 # attach NAME XML: NAME.pdf carrying XML as "SecuritySettings.xml".
 qpdf --empty base.pdf || bad "qpdf --empty"
@@ -138,6 +146,8 @@ a digital ID file of 50 MB, keychain add|3|keychain add big.p12|tarvix: keychain
 a certificate of 50 MB, cert show|3|cert show big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --chain|3|cert show signer.pem --chain big.pem|tarvix: cannot read big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
 a certificate of 50 MB, cert show --trust|3|cert show signer.pem --trust big.pem|tarvix: cannot read the certificate big.pem: it is 48 MiB; the limit of a certificate is 16 MiB
+a Flate bomb of 512 MiB as a CRL of the security store, verify|0|verify bomb-512.pdf --trust signer.pem|tarvix: the CRL in the document security store of bomb-512.pdf ("CRLs" entry 1) is not used: it is 512 MiB; the limit of a CRL is 16 MiB
+a Flate bomb of 2 GiB as a CRL of the security store, verify|0|verify bomb-2048.pdf --trust signer.pem|tarvix: the CRL in the document security store of bomb-2048.pdf ("CRLs" entry 1) is not used: it decodes to more than the host reads of one stream; the limit of a CRL is 16 MiB
 EOF2
 
 # Revocation servers: each case a signer whose OCSP address or CRL distribution point names

@@ -79,27 +79,48 @@ js --trust|js small.pdf run.js --trust CERT
 cert show|cert show CERT
 TABLE
 
+# Verifies $2.pdf (a signature without the item) and $3.pdf (with it) with --trust $1, each in
+# a fresh profile: field $4 is valid in both, $3's run names the item it leaves unused ($5), and
+# its peak grows by at most 4 times $3.pdf's size over $2's.  $6 names the case.
+left_unused() {
+  local trust=$1 bare=$2 with=$3 field=$4 notice=$5 name=$6 doc size grown
+  failed=0
+  for doc in $bare $with; do
+    TARVIX_HOME=$(mktemp -d -p "$TARVIX_HOME") /usr/bin/time -f %M -o time.txt "$tarvix" verify \
+      $doc.pdf --trust $trust >run.log 2>&1 || bad "verify $doc.pdf: status $?: $(cat run.log)"
+    grep -q "^$field: valid\." run.log || bad "verify $doc.pdf said: $(cat run.log)"
+    peaks[$doc]=$(tail -n 1 time.txt)
+  done
+  has "$(cat run.log)" "$notice" || bad "verify $with.pdf did not name what it left: $(cat run.log)"
+  size=$(($(stat -c %s $with.pdf) >> 10)) # KiB
+  grown=$((${peaks[$with]:-0} - ${peaks[$bare]:-0}))
+  [ $grown -le $((4 * size)) ] ||
+    bad "verify, $name: the peak grows by $grown KiB for a document of $size KiB"
+  [ $failed -eq 0 ] && echo "ok: verify, $name: the peak grows by $grown KiB for a document of $size KiB"
+}
+
 # A signature whose revocation archive holds a CRL past the cap (a value of 18 MiB, 36 MiB of
-# hex in the document; verify-times.py makes it): verify leaves the CRL unused and says so, and
-# its peak grows by at most 4 times the document's size over its peak with the same signer's
-# bare signature.
+# hex in the document; verify-times.py makes it), against the same signer's bare signature.
 $PY "$src/tests/e2e/verify-times.py" "$src" "$work" - good-bare archive-crl-over-cap ||
   { echo "FAIL: the signatures of verify-times.py"; exit 1; }
-failed=0
-for doc in good-bare archive-crl-over-cap; do
-  TARVIX_HOME=$(mktemp -d -p "$TARVIX_HOME") /usr/bin/time -f %M -o time.txt "$tarvix" verify \
-    $doc.pdf --trust root.pem >run.log 2>&1 || bad "verify $doc.pdf: status $?: $(cat run.log)"
-  grep -q '^Sig1: valid\.' run.log || bad "verify $doc.pdf said: $(cat run.log)"
-  peaks[$doc]=$(tail -n 1 time.txt)
-done
-has "$(cat run.log)" "the CRL in the signature's revocation information (entry 2) is not used" ||
-  bad "verify archive-crl-over-cap.pdf did not name the CRL it left: $(cat run.log)"
-size=$(($(stat -c %s archive-crl-over-cap.pdf) >> 10)) # KiB
+left_unused root.pem good-bare archive-crl-over-cap Sig1 \
+  "the CRL in the signature's revocation information (entry 2) is not used" "a CRL in the signature"
 rm -f archive-crl-over-cap.pdf
-grown=$((${peaks[archive-crl-over-cap]:-0} - ${peaks[good-bare]:-0}))
-[ $grown -le $((4 * size)) ] ||
-  bad "verify, a CRL in the signature: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
-[ $failed -eq 0 ] && echo "ok: verify, a CRL in the signature: the peak grows by $((grown >> 10)) MiB for a document of $((size >> 10)) MiB"
+
+# A security store whose one CRL is a FlateDecode stream of 512 MiB of zeros in 0.5 MiB of
+# document (dss-bomb.py), against the same signature without the store: the stream's length is
+# counted as it is decoded, never held.
+$PY "$src/tests/e2e/dss-bomb.py" small.signed.pdf dss-bomb.pdf $((512 << 20)) ||
+  { echo "FAIL: dss-bomb.py"; exit 1; }
+left_unused signer.pem small.signed dss-bomb Signature1 \
+  'the CRL in the document security store of dss-bomb.pdf ("CRLs" entry 1) is not used' \
+  "a Flate bomb in the security store"
+# The same bomb as one PNG predictor row of 1 GiB: no row is held to count it.
+$PY "$src/tests/e2e/dss-bomb.py" small.signed.pdf dss-rows.pdf $((512 << 20)) rows ||
+  { echo "FAIL: dss-bomb.py rows"; exit 1; }
+left_unused signer.pem small.signed dss-rows Signature1 \
+  'the CRL in the document security store of dss-rows.pdf ("CRLs" entry 1) is not used' \
+  "a Flate bomb of predictor rows in the security store"
 
 # A settings document whose trusted identity is the 5 MB certificate, attached to a PDF and
 # imported into a fresh profile: the peak grows by at most 4 times the size of the PDF (the

@@ -114,7 +114,7 @@ asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 ASAN_OPTIONS=$asan /usr/bin/time -f %M -o peak.small "$tarvix" verify dss-crls.pdf --trust root.pem >/dev/null 2>&1
 ASAN_OPTIONS=$asan TARVIX_HOME=$(mktemp -d -p "$work") /usr/bin/time -f %M -o peak.big "$tarvix" verify \
   dss-crl-over-cap.pdf --trust root.pem >/dev/null 2>err
-notice='the CRL in the document security store ("CRLs" entry 1) is not used: it is 18 MiB; the limit of a CRL is 16 MiB'
+notice='the CRL in the document security store of dss-crl-over-cap.pdf ("CRLs" entry 1) is not used: it is 18 MiB; the limit of a CRL is 16 MiB'
 [ "$(grep -cF "$notice" err)" -eq 1 ] || bad "the CRL past the cap is not named once: $(cat err)"
 grown=$(($(tail -1 peak.big) - $(tail -1 peak.small))) size=$(($(stat -c %s dss-crl-over-cap.pdf) >> 10))
 [ $grown -le $((4 * size)) ] || bad "the CRL past the cap: the peak grows by $grown KiB for $size KiB"

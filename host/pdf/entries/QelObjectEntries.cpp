@@ -359,7 +359,8 @@ std::string Data(const Value& v, int32_t mode) {
 
 int32_t StreamLength(TarvQelObj s) {
     Value v = StreamOf(s);
-    size_t n = Data(v, kTarvQelStreamDecoded).size();
+    // Counted as it is decoded: a small stream that decodes to a great deal costs no memory.
+    size_t n = Guard([&] { return v.doc->doc->StreamDataLength(v.obj, v.num); });
     return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
 }
 

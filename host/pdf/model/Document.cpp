@@ -282,9 +282,16 @@ std::string Document::StreamRaw(const Object& stream, uint32_t num) {
     return raw;
 }
 
-std::string Document::StreamData(const Object& stream, uint32_t num, size_t limit) {
-    std::string raw = StreamRaw(stream, num);
-    size_t cap = std::min(limit, std::max<size_t>(raw.size() * 2048, 1 << 20));
+namespace {
+
+// The bound of a stream's decoded data: limit, and 2048 times its raw size (at least 1 MiB).
+size_t DecodedCap(const std::string& raw, size_t limit) {
+    return std::min(limit, std::max<size_t>(raw.size() * 2048, 1 << 20));
+}
+
+} // namespace
+
+Node Document::FilterDict(const Object& stream) {
     // Filters and parameters may be indirect.
     Node dict = *stream.node->dict;
     for (auto& [k, v] : dict.entries)
@@ -293,7 +300,18 @@ std::string Document::StreamData(const Object& stream, uint32_t num, size_t limi
         if (Object* v = dict.Find(key); v && v->kind == Kind::Array)
             for (auto& item : v->Items())
                 if (item.kind == Kind::Ref) item = Resolve(item);
-    return DecodeStream(std::move(raw), dict, cap);
+    return dict;
+}
+
+std::string Document::StreamData(const Object& stream, uint32_t num, size_t limit) {
+    std::string raw = StreamRaw(stream, num);
+    size_t cap = DecodedCap(raw, limit);
+    return DecodeStream(std::move(raw), FilterDict(stream), cap);
+}
+
+size_t Document::StreamDataLength(const Object& stream, uint32_t num, size_t limit) {
+    std::string raw = StreamRaw(stream, num);
+    return DecodedLength(raw, FilterDict(stream), DecodedCap(raw, limit));
 }
 
 uint32_t Document::Add(Object o) {

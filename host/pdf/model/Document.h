@@ -66,6 +66,8 @@ public:
     // Stream data: as the file holds it (decrypted) or with its filters undone.
     std::string StreamRaw(const Object& stream, uint32_t num);
     std::string StreamData(const Object& stream, uint32_t num, size_t limit = kMaxDecoded);
+    // The length of what StreamData gives, counted without holding the decoded data.
+    size_t StreamDataLength(const Object& stream, uint32_t num, size_t limit = kMaxDecoded);
 
     // End offsets of the revisions, the newest first.
     const std::vector<int64_t>& RevisionEnds() const { return revisions_; }
@@ -96,6 +98,8 @@ public:
                 int64_t xrefOffset, bool xrefStream, int64_t end, bool full);
 
 private:
+    // The stream's dictionary with its filters and their parameters resolved.
+    Node FilterDict(const Object& stream);
     struct Entry {
         uint8_t type = 0; // 0 free, 1 at an offset, 2 in an object stream
         uint16_t gen = 0;

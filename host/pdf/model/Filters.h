@@ -12,6 +12,9 @@ namespace tarv::pdf {
 // layer does not decode or data it cannot, and with kErrLimit when the result would exceed
 // limit bytes.  The bytes are taken by value, so that a caller done with them moves them in.
 std::string DecodeStream(std::string raw, const Node& dict, size_t limit = kMaxDecoded);
+// The length of what DecodeStream gives, counted as the data is decoded piece by piece: the
+// decoded bytes are never held.  Fails as DecodeStream does.
+size_t DecodedLength(std::string_view raw, const Node& dict, size_t limit = kMaxDecoded);
 // Whether DecodeStream can undo every filter the dictionary names.
 bool CanDecode(const Node& dict);
 

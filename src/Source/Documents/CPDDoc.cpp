@@ -2,6 +2,8 @@
 
 #include "HostFrame.h"
 
+#include <TarvFileHFT.h>
+
 namespace P = TarvPDModel;
 
 namespace {
@@ -61,6 +63,17 @@ TarvQelDoc CPDDoc::GetQelDoc() const {
 
 TarvFile CPDDoc::GetFile() const {
     return HX_HOST_CALL(kSource, PD<P::GetFileProc>(P::kGetFile)(doc_));
+}
+
+std::string CPDDoc::FileName() const {
+    TarvFile file = GetFile();
+    if (!file) return {};
+    CHxPathName path;
+    path.Adopt(HX_HOST_CALL(kSource, HostEntry<TarvFiles::FilePathProc>(
+                                         gTarvSupportHFT, TarvFiles::kFilePath)(file)),
+               HX_HOST_CALL(kSource, HostEntry<TarvFiles::FileFileSysProc>(
+                                         gTarvSupportHFT, TarvFiles::kFileFileSys)(file)));
+    return path.GetName();
 }
 
 CWyDoc CPDDoc::GetWyDoc() const {

@@ -69,13 +69,26 @@ void SayServerFailure(const std::string& what, const std::string& server,
                               server.c_str(), protocol.c_str(), cause.c_str());
 }
 
-void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,
-                     uint64_t limit) {
+namespace {
+
+void SayTooLarge(const std::string& what, const std::string& file, const std::string& size,
+                 uint64_t limit) {
     if (!FirstNotice("too large " + file)) return;
     GetRevocationLog().Printf(HxUtil::Logger::kWarning,
-                              "the %s in %s is not used: it is %s; the limit of a %s is %s",
-                              what.c_str(), file.c_str(), HxUtil::MiBText(size).c_str(),
-                              what.c_str(), HxUtil::MiBText(limit).c_str());
+                              "the %s in %s is not used: %s; the limit of a %s is %s",
+                              what.c_str(), file.c_str(), size.c_str(), what.c_str(),
+                              HxUtil::MiBText(limit).c_str());
+}
+
+} // namespace
+
+void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,
+                     uint64_t limit) {
+    SayTooLarge(what, file, "it is " + HxUtil::MiBText(size), limit);
+}
+
+void SayDecodesTooLarge(const std::string& what, const std::string& file, uint64_t limit) {
+    SayTooLarge(what, file, "it decodes to more than the host reads of one stream", limit);
 }
 
 std::string ProtocolOf(const std::string& server) {

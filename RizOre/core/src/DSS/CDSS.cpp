@@ -142,7 +142,7 @@ void CDSS::LoadRecord(const std::string& key, const CQelObj& entry) {
     CQelObj ts = entry.DictGet(A("TS"));
     if (ts.GetType() == 8 &&
         WithinSizeCap(ts, "time-stamp token",
-                      "the document security store (\"TS\" of the record " + key + ")")) {
+                      StoreWhere(entry, "\"TS\" of the record " + key))) {
         CMemBlob token = StreamBytes(ts);
         if (token.Size())
             info.setVerificationTimeStamp(HxPKI::CSigVerInfoVerificationTimeStamp(token));

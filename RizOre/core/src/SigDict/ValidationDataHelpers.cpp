@@ -4,6 +4,9 @@
 #include <TarvLimits.h>
 #include "CaughtFailure.h"
 #include <TarvQelHFT.h>
+#include "CPDDoc.h"
+#include "CQelDoc.h"
+#include "HostFrame.h"
 
 #include <string>
 
@@ -63,8 +66,8 @@ void IPutInVRI::PutArray(HxPKI::CDocVerInfo& store, HxPKI::CSigVerInfo* record,
             CQelObj stream = list.ArrayGet(i);
             if (stream.GetType() != 8) continue;
             if (!WithinSizeCap(stream, Kind(),
-                               "the document security store (\"" + std::string(key) +
-                                   "\" entry " + std::to_string(i + 1) + ")"))
+                               StoreWhere(dictionary, "\"" + std::string(key) + "\" entry " +
+                                                          std::to_string(i + 1))))
                 continue;
             HxUtil::CMemBlob der = StreamBytes(stream);
             if (der.Size() == 0) continue;
@@ -116,8 +119,27 @@ HxUtil::CMemBlob StreamBytes(const CQelObj& stream) {
 
 static_assert(HxPKI::kMaxObjectSize == kTarvMaxObjectSize, "one bound, on both sides");
 
+std::string StoreWhere(const CQelObj& object, const std::string& item) {
+    std::string file;
+    try {
+        if (TarvPDDoc pd = CQelDoc(object).GetPDDoc()) file = CPDDoc(pd).FileName();
+    } catch (...) {
+        LogCaughtFailure("ValidationData", __LINE__, "naming the document's file");
+    }
+    return "the document security store" + (file.empty() ? "" : " of " + file) + " (" + item +
+           ")";
+}
+
 bool WithinSizeCap(const CQelObj& stream, const std::string& kind, const std::string& where) {
-    const int32_t length = stream.StreamLength();
+    int32_t length = 0;
+    try {
+        length = stream.StreamLength();
+    } catch (const asraise_error& e) {
+        // Past the host's own bound of a decoded stream: larger still than the cap.
+        if (e.Code() != kTarvQelErrLimit) throw;
+        HxPKI::SayDecodesTooLarge(kind, where, kTarvMaxObjectSize);
+        return false;
+    }
     if (length <= 0 || static_cast<uint32_t>(length) <= kTarvMaxObjectSize) return true;
     HxPKI::SayFileTooLarge(kind, where, static_cast<uint64_t>(length), kTarvMaxObjectSize);
     return false;

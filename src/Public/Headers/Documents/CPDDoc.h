@@ -9,6 +9,7 @@
 #include <TarvTextHFT.h>
 
 #include <cstdint>
+#include <string>
 
 class CPDDoc {
 public:
@@ -29,6 +30,8 @@ public:
 
     TarvQelDoc GetQelDoc() const;
     TarvFile GetFile() const; // the document's
+    // The name of the document's file (no folder); empty when it was read from none.
+    std::string FileName() const;
     CWyDoc GetWyDoc() const;
     uint32_t GetFlags() const;
     void SetFlags(uint32_t flags);

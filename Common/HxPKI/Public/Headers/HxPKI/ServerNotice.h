@@ -29,6 +29,9 @@ constexpr uint32_t kMaxObjectSize = 16u << 20;
 // warning level, once per file: a file larger than the bound of one object read whole.
 void SayFileTooLarge(const std::string& what, const std::string& file, uint64_t size,
                      uint64_t limit);
+// The same for an item whose size is not known, only that it is past what the host decodes of
+// one stream: "... is not used: it decodes to more than the host reads of one stream; ...".
+void SayDecodesTooLarge(const std::string& what, const std::string& file, uint64_t limit);
 // Forgets what was said, so that the next operation says its failures again.
 void ForgetServerFailures();
 

@@ -115,9 +115,13 @@ public:
 
 // The decoded data of a stream, empty when it has none.
 HxUtil::CMemBlob StreamBytes(const CQelObj& stream);
+// Where an item of the document's security store stands, for the user: "the document security
+// store of NAME (item)", NAME its file's name (left out when the document has no file).
+std::string StoreWhere(const CQelObj& object, const std::string& item);
 // Whether the stream's decoded data is within the one bound of an object read whole
-// (kTarvMaxObjectSize); a larger one is logged to the revocation log, naming the kind of item
-// and where it stands, and is not read.
+// (kTarvMaxObjectSize); a larger one (or one past the host's bound of a decoded stream) is
+// logged to the revocation log, naming the kind of item and where it stands, and is not read.
+// Its length is counted by the host without holding the decoded data.
 bool WithinSizeCap(const CQelObj& stream, const std::string& kind, const std::string& where);
 
 // Accessors of a verification-info property cabinet.
