@@ -121,7 +121,7 @@ void* GetPointer(TarvCab c, const char* key, const char* typeName) {
 void PutPointer(TarvCab c, const char* key, const char* typeName, void* pointer,
                 TarvCabDestroyProc destroy) {
     Value v = Scalar(kTarvCabPointer);
-    v.typeName = typeName ? typeName : "";
+    v.typeName = TypeName(typeName ? typeName : "");
     v.pointer = pointer;
     v.destroy = destroy;
     Store(c, key, std::move(v));

@@ -114,6 +114,18 @@ bool EqualValue(const Value& a, const Value& b) {
     }
 }
 
+std::string_view TypeName(std::string_view name) {
+    // Never destroyed: values alive at exit still name their types.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static auto* names = new std::unordered_set<std::string, Hash, std::equal_to<>>;
+    auto it = names->find(name);
+    if (it == names->end()) it = names->emplace(name).first;
+    return *it;
+}
+
 Cab& Resolve(TarvCab handle) {
     auto* c = reinterpret_cast<Cab*>(handle);
     if (!c || !Live().count(c)) Fail(kTarvCabErrParameter);

@@ -19,20 +19,25 @@ namespace tarv::host::cab {
 
 struct Cab;
 
+// Every cabinet entry holds one: its fields are packed, and a pointer's type name is kept
+// once for all values of that type (see TypeName).
 struct Value {
     int32_t type = kTarvCabNull;
-    int32_t i = 0;  // bool (0 or 1), int
-    uint32_t u = 0; // uns
+    int32_t i = 0;    // bool (0 or 1), int
+    uint32_t u = 0;   // uns
+    int32_t size = 0; // binary byte count
     TarvAtom atom = kTarvNullAtom;
     double d = 0;
     char* block = nullptr; // string, binary: host memory
-    int32_t size = 0;      // binary byte count
     TarvText text = nullptr;
     Cab* cab = nullptr;
-    std::string typeName; // pointer
+    std::string_view typeName; // pointer; from TypeName
     void* pointer = nullptr;
     TarvCabDestroyProc destroy = nullptr;
 };
+
+// The one lasting copy of a pointer type's name.
+std::string_view TypeName(std::string_view name);
 
 struct Entry {
     std::string key;

@@ -200,23 +200,53 @@ void Replace(NamedCabs& cabs, std::string_view name, cab::Cab* c) {
 
 } // namespace
 
+namespace {
+
+bool HoldsPointers(const cab::Cab& c) {
+    for (auto& e : c.entries)
+        if (e->value.type == kTarvCabPointer ||
+            (e->value.type == kTarvCabCab && HoldsPointers(*e->value.cab)))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void Store::Rebase(Section& s, NamedCabs& merged) {
     for (const std::string& name : s.changed) {
         auto ours = FindName(s.cabs, name);
         auto theirs = FindName(merged, name);
-        cab::Cab* result =
-            Merge(FindName(s.bases, name)->second, ours == s.cabs.end() ? nullptr : ours->second,
-                  theirs == merged.end() ? nullptr : theirs->second);
+        const cab::Cab* base = FindName(s.bases, name)->second;
+        cab::Cab* mine = ours == s.cabs.end() ? nullptr : ours->second;
+        cab::Cab* other = theirs == merged.end() ? nullptr : theirs->second;
+        if (mine && (!other || (base && cab::Equal(*base, *other))) && !HoldsPointers(*mine)) {
+            // Nobody else changed it: the merge would be a copy of ours, which goes instead.
+            Replace(merged, name, mine);
+            ours->second = nullptr;
+            continue;
+        }
+        cab::Cab* result = Merge(base, mine, other);
         if (result) cab::Withdraw(result);
         Replace(merged, name, result);
         if (!result) merged.erase(FindName(merged, name));
     }
 }
 
-void Store::NoteChange(Section& s, std::string_view name) {
-    if (FindName(s.bases, name) == s.bases.end())
-        s.bases.emplace_back(std::string(name), WithdrawnCopy(s.cabs, name));
+void Store::GiveBack(Section& s, NamedCabs& merged) {
+    for (auto& nc : s.cabs) {
+        if (nc.second) continue;
+        auto it = FindName(merged, nc.first);
+        if (it == merged.end()) continue;
+        nc.second = it->second;
+        it->second = nullptr;
+    }
+}
+
+bool Store::NoteChange(Section& s, std::string_view name, cab::Cab* old) {
     s.changed.emplace(name);
+    if (FindName(s.bases, name) != s.bases.end()) return false;
+    s.bases.emplace_back(std::string(name), old);
+    return true;
 }
 
 TarvCab Store::Read(std::string_view section, std::string_view name) {
@@ -244,9 +274,10 @@ void Store::Write(std::string_view section, std::string_view name, TarvCab cabin
         cab::Withdraw(taken);
     }
     KeepVolatile(section, name, taken);
-    NoteChange(s, name);
     auto it = FindName(s.cabs, name);
     cab::Cab* old = it == s.cabs.end() ? nullptr : it->second;
+    // The first change keeps the cabinet it replaces as its base.
+    if (NoteChange(s, name, old)) old = nullptr;
     if (!taken) {
         if (it != s.cabs.end()) s.cabs.erase(it);
     } else if (it != s.cabs.end()) {
@@ -284,24 +315,31 @@ void Store::Commit(std::string_view section) {
         failure_ = readFailure + "; it is kept as it is";
         Fail(kTarvPrefsErrWrite);
     }
-    Rebase(s, merged);
-    // Every writer holds the lock: what a killed one left beside the file can go.
-    osutil::RemoveLeftovers(path);
-    const char* step = "";
-    // A commit that changes nothing leaves the file alone (no rewrite, no flush).
-    const std::string bytes = WriteSection(section, merged);
-    if (int err = onDisk == bytes ? 0 : ReplaceFile(path, bytes, step)) {
+    try {
+        Rebase(s, merged);
+        // Every writer holds the lock: what a killed one left beside the file can go.
+        osutil::RemoveLeftovers(path);
+        const char* step = "";
+        // A commit that changes nothing leaves the file alone (no rewrite, no flush).
+        const std::string bytes = WriteSection(section, merged);
+        if (int err = onDisk == bytes ? 0 : ReplaceFile(path, bytes, step)) {
+            failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
+            Fail(kTarvPrefsErrWrite);
+        }
+    } catch (...) {
+        GiveBack(s, merged);
         DestroyAll(merged);
-        failure_ = "cannot write " + path + " (" + step + "): " + std::strerror(err);
-        Fail(kTarvPrefsErrWrite);
+        throw;
     }
+    // What this process held before is merged into what was written: it goes first, before
+    // the bases are copied.
+    DestroyAll(s.cabs);
+    s.cabs = std::move(merged);
     // Reads answer the file as written, and later changes are measured against it: an item of
     // a list that another process changed meanwhile is not taken for one added here again.
     for (const std::string& name : s.changed)
-        Replace(s.bases, name, WithdrawnCopy(merged, name));
+        Replace(s.bases, name, WithdrawnCopy(s.cabs, name));
     s.changed.clear();
-    DestroyAll(s.cabs);
-    s.cabs = std::move(merged);
 }
 
 void Store::Reread(std::string_view section) {
@@ -309,13 +347,25 @@ void Store::Reread(std::string_view section) {
     NamedCabs disk;
     std::string readFailure;
     if (!ReadFromDisk(section, disk, readFailure)) Fail(kTarvPrefsErrRead);
+    // The file's cabinets become the bases of the names changed here (copies) and what the
+    // changes are merged into (the cabinets read themselves).
+    NamedCabs bases;
     NamedCabs merged;
-    for (const auto& nc : disk)
-        merged.emplace_back(nc.first, WithdrawnCopy(disk, nc.first));
-    Rebase(s, merged);
-    for (const std::string& name : s.changed)
-        Replace(s.bases, name, WithdrawnCopy(disk, name));
-    DestroyAll(disk);
+    try {
+        for (const std::string& name : s.changed)
+            bases.emplace_back(name, WithdrawnCopy(disk, name));
+        merged = std::move(disk);
+        disk.clear();
+        Rebase(s, merged);
+    } catch (...) {
+        GiveBack(s, merged);
+        DestroyAll(merged);
+        DestroyAll(disk);
+        DestroyAll(bases);
+        throw;
+    }
+    for (auto& nc : bases)
+        Replace(s.bases, nc.first, nc.second);
     DestroyAll(s.cabs);
     s.cabs = std::move(merged);
     s.readFailure.clear();

@@ -66,9 +66,15 @@ private:
     // onDisk, when given, receives the file's bytes ("" and no value when there is no file).
     bool ReadFromDisk(std::string_view section, NamedCabs& cabs, std::string& readFailure,
                       std::optional<std::string>* onDisk = nullptr);
-    void NoteChange(Section& s, std::string_view name);
-    // Merges the cabinets s changed since its bases into merged, the file's cabinets.
+    // Notes that name changes from old, its cabinet until now; true when old became its base
+    // (the caller keeps it then instead of destroying it).
+    bool NoteChange(Section& s, std::string_view name, cab::Cab* old);
+    // Merges the cabinets s changed since its bases into merged, the file's cabinets.  Where
+    // the file still holds the base, ours itself moves into merged, its place in s.cabs null
+    // until GiveBack.
     void Rebase(Section& s, NamedCabs& merged);
+    // Takes the cabinets Rebase moved back into s.cabs (after a failed commit).
+    static void GiveBack(Section& s, NamedCabs& merged);
     void Drop();
     cab::Cab* VolatileOf(std::string_view section, std::string_view name);
     void KeepVolatile(std::string_view section, std::string_view name, cab::Cab* written);

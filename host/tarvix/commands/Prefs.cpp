@@ -117,7 +117,7 @@ std::string Shown(const cab::Value& v) {
         return out;
     }
     case kTarvCabPointer:
-        return v.typeName;
+        return std::string(v.typeName);
     case kTarvCabNull:
         return "null";
     default:

@@ -365,6 +365,17 @@ TEST_F(PrefsStore, ACommitThatFailsToWriteSaysWhyAndKeepsTheOldFile) {
               "cannot write " + file + " (write): " + std::strerror(EFBIG));
     EXPECT_EQ(ReadAll(file), old);
     EXPECT_EQ(FilesBesideLocks(root + "/Preferences"), 1);
+    // The change stays this process's, and the next commit writes it.
+    TarvCab held = Get("Security", "A");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(held, "n", 0), 2);
+    E<DestroyProc>(kDestroy)(held);
+    Commit("Security");
+    prefs::Store::Get().Reload();
+    TarvCab written = Get("Security", "A");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(E<GetIntProc>(kGetInt)(written, "n", 0), 2);
+    E<DestroyProc>(kDestroy)(written);
 }
 
 // Values set for the process alone: read as entries of their cabinet, kept out of every file

@@ -145,6 +145,28 @@ TEST_F(CabLists, SetsMergeByImportState) {
     }
 }
 
+// A stored list keeps its place among its parent's keys; a new one goes last.
+TEST_F(CabLists, ASetIsMergedWhereItIsStored) {
+    CHxCab parent = Stored({{"0", "A"}});
+    parent.PutInt("After", 1);
+    ServerSet set("Servers", "Name", "Name");
+    Add(set, "Z", 1, "new");
+    set.save(parent, {});
+    ASSERT_EQ(parent.NumKeys(), 2);
+    EXPECT_STREQ(parent.GetKeyAt(0), "Servers");
+    EXPECT_STREQ(parent.GetKeyAt(1), "After");
+    EXPECT_EQ(Listed(parent), (std::vector<std::string>{"0=A:old:A", "1=Z:new"}));
+
+    CHxCab other;
+    other.PutInt("Before", 1);
+    ServerSet fresh("Servers", "Name", "Name");
+    Add(fresh, "Y", 1, "new");
+    fresh.save(other, {});
+    ASSERT_EQ(other.NumKeys(), 2);
+    EXPECT_STREQ(other.GetKeyAt(1), "Servers");
+    EXPECT_EQ(Listed(other), (std::vector<std::string>{"0=Y:new"}));
+}
+
 // A long list (past the host's key index) merged with every action: each name ends once with
 // the right URL, the keys are "0" to n - 1 again, the untouched entries keep their order, and a
 // new load finds every entry under its key.

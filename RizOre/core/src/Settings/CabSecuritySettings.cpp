@@ -124,12 +124,26 @@ void CollectCabinets(CabKey* node, std::vector<settings::PrefCabinet>& out) {
 
 // The cabinets as they were before a save, put back in memory when its install fails, so that
 // no later commit of this process writes preferences naming passwords that were not stored.
-class CabinetsBefore {
+// Until one is written (or anything else may have written), the save compares against them.
+class CabinetsBefore : public settings::HeldPreferences {
 public:
-    explicit CabinetsBefore(const std::vector<settings::PrefCabinet>& names) : names_(names) {
+    explicit CabinetsBefore(const std::vector<settings::PrefCabinet>& names)
+        : names_(names), current_(names.size(), true) {
         for (const settings::PrefCabinet& n : names_)
             before_.push_back(ReadPreference(n.first, n.second));
     }
+    TarvCab Held(const std::string& section, const std::string& key) const override {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (current_[i] && names_[i].first == section && names_[i].second == key)
+                return before_[i];
+        return nullptr;
+    }
+    void Written(const std::string& section, const std::string& key) override {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i].first == section && names_[i].second == key) current_[i] = false;
+    }
+    // Another part of the program may have written preferences.
+    void Stale() { current_.assign(current_.size(), false); }
     ~CabinetsBefore() {
         for (TarvCab c : before_)
             CHxCab::Adopt(c); // released by the holder
@@ -148,6 +162,7 @@ public:
 private:
     std::vector<settings::PrefCabinet> names_;
     std::vector<TarvCab> before_;
+    std::vector<bool> current_;
 };
 
 } // namespace
@@ -161,7 +176,6 @@ void CabSecuritySettings::saveToPreferences() {
     // The passwords go into the lockbox before the preferences that name them, with a record
     // of them written first: see InstallRecord.h.
     settings::DeferredLockboxEntries passwords;
-    settings::SaveContext context{&passwords, &failures};
     std::vector<settings::PrefCabinet> cabinets;
     for (size_t g = 0; g < kGroups; ++g)
         if (mask & kGroupBits[g]) CollectCabinets(groups[g], cabinets);
@@ -170,6 +184,7 @@ void CabSecuritySettings::saveToPreferences() {
     // which says why.
     (void)settings::RereadCabinets(cabinets);
     CabinetsBefore before(cabinets);
+    settings::SaveContext context{&passwords, &failures, &before};
     CHxCab holder = CHxCab::Adopt(nullptr);
     auto install = [&] {
         // The record names the entries replaced too: once the preferences name them no more,
@@ -200,10 +215,14 @@ void CabSecuritySettings::saveToPreferences() {
         for (size_t g = 0; g < kGroups; ++g) {
             if (!(mask & kGroupBits[g])) continue;
             groups[g]->save(holder, context);
-            if (g == kDig && getDigitalIDFiles() && getDigitalIDFiles()->isSet())
+            if (g == kDig && getDigitalIDFiles() && getDigitalIDFiles()->isSet()) {
+                before.Stale();
                 Refresh("Orvane_FileCredentialProvider");
-            if (g == kRoam && getRoamingIDsAccounts() && getRoamingIDsAccounts()->isSet())
+            }
+            if (g == kRoam && getRoamingIDsAccounts() && getRoamingIDsAccounts()->isSet()) {
+                before.Stale();
                 Refresh("Orvane_RoamingCredentialProvider");
+            }
         }
     } catch (...) {
         install();

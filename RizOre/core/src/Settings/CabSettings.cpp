@@ -159,9 +159,13 @@ void CabPrefsSetting::load(CHxCab&) {
 
 void CabPrefsSetting::save(CHxCab&, const settings::SaveContext& context) {
     CHxCab pref = CHxCab::Adopt(ReadPreference(section, key));
-    CHxCab before(pref);
+    // What was read, to tell an unchanged cabinet: the caller's copy when it holds one.
+    TarvCab held = context.held ? context.held->Held(section, key) : nullptr;
+    CHxCab before = held ? CHxCab::Borrow(held) : CHxCab(pref);
     saveChildren(pref, context);
     if (pref.IsEmpty() || (!before.IsEmpty() && pref.IsEqual(before.Cab()))) return;
+    before.Release();
+    if (context.held) context.held->Written(section, key);
     TarvCab given = pref.Handover();
     WritePreference(section, key, given);
 }

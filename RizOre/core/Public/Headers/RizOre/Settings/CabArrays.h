@@ -78,7 +78,10 @@ public:
     // the same however many entries are stored.
     void save(CHxCab& parent, const settings::SaveContext& context) override {
         if (this->state == settings::kUnset) return;
-        CHxCab stored = CopySubCab(parent, key);
+        // A list already stored is changed where it is (no copy of a long list, its place
+        // among the parent's keys kept); a new one is put in at the end.
+        const bool inPlace = CabHasKeyOfType(parent, key, 8);
+        CHxCab stored = inPlace ? parent.GetCab(key.c_str()) : CHxCab::Adopt(nullptr);
         settings::StoredEntries entries(stored, settings::TextIdentity(storedKey));
         bool numeric = true, removed = false;
         for (size_t i = 0; i < this->elements.size(); ++i) {
@@ -101,6 +104,7 @@ public:
         }
         if ((stored.IsEmpty() || stored.NumKeys() == 0) && !removed) return;
         if (numeric && removed) settings::RenumberDecimalKeys(stored);
+        if (inPlace) return;
         stored.EnsureCab();
         PutSubCab(parent, key, stored);
     }
