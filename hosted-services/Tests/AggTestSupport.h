@@ -4,7 +4,9 @@
 #include "CResContext.h"
 #include "HostTestViewer.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 #include "SecretForms.h"
+#include "TestFiles.h"
 #include "TestHost.h"
 
 #include <HostAccess.h>
@@ -17,14 +19,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace aggtest {
 
 class AggTest : public ::testing::Test {
 protected:
-    // A fresh host that knows the plug-in's bundle (its strings and layouts).
+    // A fresh host on a profile of its own that knows the plug-in's bundle (its strings and
+    // layouts).
     void SetUp() override {
+        profile_ = std::make_unique<tarv::testing::TempDir>();
+        setenv("TARVIX_HOME", profile_->Path().c_str(), 1);
         std::string here = __FILE__;
         bundle_ = here.substr(0, here.rfind('/')) + "/../../bundle";
         bundleRef_ = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
@@ -33,10 +40,16 @@ protected:
         ResetResourceState();
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
     }
+    // The lockbox's open store keeps its records in this host's memory: it goes before the
+    // host does, as it does at the plug-in's unload.
     void TearDown() override {
+        ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
+        unsetenv("TARVIX_HOME");
+        profile_.reset();
     }
+    std::unique_ptr<tarv::testing::TempDir> profile_;
     std::string bundle_;
     TarvCFObject bundleRef_{};
 
