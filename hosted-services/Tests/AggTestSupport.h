@@ -6,6 +6,7 @@
 #include "PluginMain.h"
 #include "PluginUtilsLockbox.h"
 #include "SecretForms.h"
+#include "ScopedEnv.h"
 #include "TestFiles.h"
 #include "TestHost.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace aggtest {
@@ -31,7 +33,7 @@ protected:
     // layouts).
     void SetUp() override {
         profile_ = std::make_unique<tarv::testing::TempDir>();
-        setenv("TARVIX_HOME", profile_->Path().c_str(), 1);
+        home_.emplace("TARVIX_HOME", profile_->Path().string());
         std::string here = __FILE__;
         bundle_ = here.substr(0, here.rfind('/')) + "/../../bundle";
         bundleRef_ = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
@@ -46,10 +48,11 @@ protected:
         ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         profile_.reset();
     }
     std::unique_ptr<tarv::testing::TempDir> profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
     std::string bundle_;
     TarvCFObject bundleRef_{};
 
