@@ -9,6 +9,7 @@
 #include "ScopedEnv.h"
 #include "TestFiles.h"
 #include "TestHost.h"
+#include "ToolkitSuites.h"
 
 #include <HostAccess.h>
 #include <HostFrame.h>
@@ -40,6 +41,7 @@ protected:
         gPluginBundle = &bundleRef_;
         tarv::testing::BootHost();
         ResetResourceState();
+        ResetToolkitSuites(); // the dialog suites come from this host
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
     }
     // The lockbox's open store keeps its records in this host's memory: it goes before the
@@ -48,6 +50,7 @@ protected:
         ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
+        ResetToolkitSuites();
         home_.reset();
         profile_.reset();
     }
