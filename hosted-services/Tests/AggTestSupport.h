@@ -4,8 +4,12 @@
 #include "CResContext.h"
 #include "HostTestViewer.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 #include "SecretForms.h"
+#include "ScopedEnv.h"
+#include "TestFiles.h"
 #include "TestHost.h"
+#include "ToolkitSuites.h"
 
 #include <HostAccess.h>
 #include <HostFrame.h>
@@ -17,26 +21,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace aggtest {
 
 class AggTest : public ::testing::Test {
 protected:
-    // A fresh host that knows the plug-in's bundle (its strings and layouts).
+    // A fresh host on a profile of its own that knows the plug-in's bundle (its strings and
+    // layouts).
     void SetUp() override {
+        profile_ = std::make_unique<tarv::testing::TempDir>();
+        home_.emplace("TARVIX_HOME", profile_->Path().string());
         std::string here = __FILE__;
         bundle_ = here.substr(0, here.rfind('/')) + "/../../bundle";
         bundleRef_ = TarvCFObject{kTarvCFMagic, 1, bundle_.c_str(), nullptr};
         gPluginBundle = &bundleRef_;
         tarv::testing::BootHost();
         ResetResourceState();
+        ResetToolkitSuites(); // the dialog suites come from this host
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle_);
     }
+    // The lockbox's open store keeps its records in this host's memory: it goes before the
+    // host does, as it does at the plug-in's unload.
     void TearDown() override {
+        ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
+        ResetToolkitSuites();
+        home_.reset();
+        profile_.reset();
     }
+    std::unique_ptr<tarv::testing::TempDir> profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
     std::string bundle_;
     TarvCFObject bundleRef_{};
 

@@ -9,6 +9,7 @@
 #include "PolicyCabs.h"
 #include "SecPolicyGlobals.h"
 #include "StartMeeting_miPI.h"
+#include "ScopedEnv.h"
 #include "TestFiles.h"
 
 #include "SecPolicy/SecPolicyStore.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -78,7 +80,7 @@ protected:
         SecPolicy_RegisterHandler(&kvt_);
         work_ = Profile() + "/../envelope-work-" + std::to_string(getpid());
         fs::create_directories(work_);
-        setenv("TMPDIR", (work_ + "/tmp").c_str(), 1);
+        tmpdir_.emplace("TMPDIR", work_ + "/tmp");
         fs::create_directories(work_ + "/tmp");
     }
     void TearDown() override {
@@ -87,9 +89,10 @@ protected:
         SecPolicy_UnregisterHandler(&kvt_);
         secpolicy::SecPolicy_UnregisterStandardHandler();
         secpolicy::DestroyGlobals();
-        unsetenv("TMPDIR");
+        tmpdir_.reset();
         fs::remove_all(work_);
         tarv::host::script::StopScripting();
+        StartMeeting_ReleaseGlobals(0, 0); // the saved address is in this host's memory
         AggTest::TearDown();
     }
     static void Close(TarvPDDoc d) {
@@ -163,6 +166,7 @@ protected:
 
     SPHandlerProcs kvt_{};
     std::string work_;
+    std::optional<tarv::testing::ScopedEnv> tmpdir_;
     std::vector<TarvPDDoc> open_;
 };
 

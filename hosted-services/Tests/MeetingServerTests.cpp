@@ -29,7 +29,7 @@ constexpr const char* kMeeting = "http://meet.example.test/room1";
 
 std::string Here() {
     std::string f = __FILE__;
-    return f.substr(0, f.rfind('/'));
+    return std::filesystem::absolute(f.substr(0, f.rfind('/'))).string(); // the peer runs in its own folder
 }
 
 class MeetingServer : public aggtest::AggTest {

@@ -41,7 +41,7 @@ template <class F, class... A> auto Ui(unsigned n, A... a) {
 
 std::string Here() {
     std::string f = __FILE__;
-    return f.substr(0, f.rfind('/'));
+    return std::filesystem::absolute(f.substr(0, f.rfind('/'))).string(); // the peer runs in its own folder
 }
 
 class StartMeetingTest : public aggtest::AggTest {

@@ -9,12 +9,14 @@
 #include "PluginMain.h"
 #include "SubPlugins.h"
 #include "TableExport.h"
+#include "ScopedEnv.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,14 @@ protected:
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "tarv-plugin-profile-XXXXXX").string();
         profile_ = mkdtemp(tmpl.data());
-        setenv("TARVIX_HOME", profile_.c_str(), 1);
+        home_.emplace("TARVIX_HOME", profile_);
         Boot();
     }
     void TearDown() override {
         ResetSubPluginState();
         ResetResourceState();
         gPluginBundle = nullptr;
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         std::error_code ec;
         std::filesystem::remove_all(profile_, ec);
     }
@@ -86,6 +88,7 @@ protected:
     }
 
     std::string profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
     std::string bundle_;
     TarvCFObject bundleRef_{};
 };

@@ -2,12 +2,14 @@
 // builds a new host on it, as the next run of the program would find it.
 #pragma once
 #include "Jq_PrefsImpl.h"
+#include "ScopedEnv.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace prefstest {
@@ -18,12 +20,12 @@ protected:
         char tmpl[] = "/tmp/tarv-profile-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
-        setenv("TARVIX_HOME", root.c_str(), 1);
+        home_.emplace("TARVIX_HOME", root);
         Restart();
     }
     void TearDown() override {
         ForgetCache();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         std::filesystem::remove_all(root);
     }
     void Restart() {
@@ -39,6 +41,7 @@ protected:
     }
 
     std::string root;
+    std::optional<tarv::testing::ScopedEnv> home_;
 };
 
 } // namespace prefstest

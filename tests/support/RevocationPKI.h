@@ -14,8 +14,9 @@
 
 namespace tarv::testing {
 
+// Absolute: the peers run in folders of their own.
 inline std::filesystem::path RevocationScripts() {
-    return std::filesystem::path(__FILE__).parent_path() / "revocation";
+    return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "revocation");
 }
 
 inline std::string ShellQuote(const std::string& s) {

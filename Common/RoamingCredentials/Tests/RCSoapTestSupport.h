@@ -6,6 +6,7 @@
 #include <RC/SoapContext.h>
 #include <RC/SoapErrors.h>
 
+#include <Jq_PrefsImpl.h>
 #include <TestHost.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,11 @@ protected:
     void TearDown() override {
         pki.reset();
         HxPKI::Terminate();
+        // The settings layer's cached cabinet is this host's: the next test's host has its own.
+        try {
+            Jq_PrefsTerm();
+        } catch (...) {
+        }
     }
 
     template <class T> std::string Write(T* value, const char* name) {

@@ -6,6 +6,7 @@
 #include "CResContext.h"
 #include "HostTestUser.h"
 #include "HostTestViewer.h"
+#include "Jq_PrefsImpl.h"
 #include "PluginMain.h"
 #include "StringTable.h"
 #include "TestHost.h"
@@ -71,6 +72,11 @@ protected:
     }
     void TearDown() override {
         HxPKI::Terminate();
+        // The settings layer's cached cabinet is this host's: the next test's host has its own.
+        try {
+            Jq_PrefsTerm();
+        } catch (...) {
+        }
         ui::FailureHandler() = nullptr;
         ResetResourceState();
         gPluginBundle = nullptr;

@@ -6,6 +6,7 @@
 
 #include "CSubPluginPrefs.h"
 #include "LockboxImpl.h"
+#include "ScopedEnv.h"
 #include "SecretForms.h"
 
 #include <MSKeyItem.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace handlertest;
 using QvkHandler::CBinaryFileAccessor;
@@ -47,7 +49,9 @@ HxCrypt::CSecData Password(const char* text) {
 
 class Imports : public HandlerTest {
 protected:
+    // A profile of its own: the imports a test records are not the next test's.
     void SetUp() override {
+        home_.emplace("TARVIX_HOME", profile_.Path().string());
         HandlerTest::SetUp();
         MSSetKeyItemStore(nullptr);
         lockbox = std::make_unique<CPasswordLockboxImpl>();
@@ -60,7 +64,10 @@ protected:
         imports.reset();
         lockbox.reset();
         HandlerTest::TearDown();
+        home_.reset();
     }
+    tarv::testing::TempDir profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
     std::vector<std::string> Cached(const HxCrypt::IBinaryFileAccessor& f, bool credentials) {
         CertList out;
         imports->enumerateCachedCerts(f, out, credentials);

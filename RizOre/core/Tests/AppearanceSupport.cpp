@@ -48,7 +48,7 @@ std::vector<Word> Words(const std::string& pdf) {
 
 void APTest::SetUp() {
     SigTest::SetUp();
-    setenv("TARVIX_HOME", tmp_.c_str(), 1);
+    home_.emplace("TARVIX_HOME", tmp_.string());
     // Documents closed here take their signature records along, as in the viewer.
     ASSERT_TRUE(SigLayerRegisterNotifications());
 }
@@ -56,7 +56,7 @@ void APTest::SetUp() {
 void APTest::TearDown() {
     if (!pd.IsEmpty() && pd.IsValid()) pd.Close();
     pd = CPDDoc();
-    unsetenv("TARVIX_HOME");
+    home_.reset();
     SigTest::TearDown();
 }
 

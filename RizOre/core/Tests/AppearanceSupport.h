@@ -9,8 +9,10 @@
 
 #include "CPDDoc.h"
 #include "CQelDoc.h"
+#include "ScopedEnv.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,7 @@ protected:
     CPDDoc pd;
     CQelDoc qel;
     CQelObj widget{TarvQelObj{0, 0}};
+    std::optional<tarv::testing::ScopedEnv> home_;
 };
 
 } // namespace aptest

@@ -12,10 +12,12 @@
 
 #include "HostAccess.h"
 #include "HostTestViewer.h"
+#include "ScopedEnv.h"
 #include "RizOre/SigDict/SigErrors.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -30,7 +32,7 @@ class APSigning : public RegisteredHandlerTest {
 protected:
     void SetUp() override {
         RegisteredHandlerTest::SetUp();
-        setenv("TARVIX_HOME", tmp_.c_str(), 1); // the profile holds the appearance file
+        home_.emplace("TARVIX_HOME", tmp_.string()); // the profile holds the appearance file
         SetScriptValueToCab(&CabAsScriptValue);
         InstallSigAppearanceBuilder();
         const std::string file = Path("User/Security/appearances.tarvdata");
@@ -45,9 +47,10 @@ protected:
     void TearDown() override {
         SetSigAppearanceBuilder(nullptr);
         SetScriptValueToCab(nullptr);
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         RegisteredHandlerTest::TearDown();
     }
+    std::optional<tarv::testing::ScopedEnv> home_;
     // Signs Sig1 of a copy of form.pdf visibly, naming the appearance unless it is empty.
     hs::FieldSignOutcome SignVisibly(const std::string& path, const char* appearance) {
         CHxCab options;
