@@ -51,13 +51,13 @@ bool CheckSignature(const HxCrypt::IBaseCert& cert, HxCrypt::IPublicKey& key) {
                                     key);
 }
 
-// The SHA-256 of the certificate's DER followed by the key's; both are self-delimiting.
+// The certificate's DER followed by the key's; both are self-delimiting, so the pair is
+// named exactly (no digest: hashing every asked pair cost more than the answers it kept).
 std::string PairKey(const HxCrypt::IBaseCert& cert, const HxCrypt::CPublicKey& key) {
     const HxUtil::CMemBlob certDer = cert.getEncoded(), keyDer = key.getEncoded();
-    HxUtil::CDataSource a(certDer), b(keyDer);
-    const HxUtil::CMemBlob hash =
-        HxCrypt::digest(HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()), a, b);
-    return std::string(reinterpret_cast<const char*>(hash.Data()), hash.Size());
+    std::string pair(reinterpret_cast<const char*>(certDer.Data()), certDer.Size());
+    pair.append(reinterpret_cast<const char*>(keyDer.Data()), keyDer.Size());
+    return pair;
 }
 
 } // namespace
