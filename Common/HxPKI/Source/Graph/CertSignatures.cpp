@@ -51,11 +51,20 @@ bool CheckSignature(const HxCrypt::IBaseCert& cert, HxCrypt::IPublicKey& key) {
                                     key);
 }
 
-// The certificate's DER followed by the key's; both are self-delimiting, so the pair is
-// named exactly (no digest: hashing every asked pair cost more than the answers it kept).
+// The certificate's DER followed by the key's (both are self-delimiting, so the pair is named
+// exactly); a pair larger than a few certificates is named by its SHA-256 instead, so that the
+// kept answers do not hold large certificates.  A first byte tells the two forms apart.
 std::string PairKey(const HxCrypt::IBaseCert& cert, const HxCrypt::CPublicKey& key) {
+    constexpr size_t kBytesKept = 16 * 1024;
     const HxUtil::CMemBlob certDer = cert.getEncoded(), keyDer = key.getEncoded();
-    std::string pair(reinterpret_cast<const char*>(certDer.Data()), certDer.Size());
+    if (certDer.Size() + keyDer.Size() > kBytesKept) {
+        HxUtil::CDataSource a(certDer), b(keyDer);
+        const HxUtil::CMemBlob hash =
+            HxCrypt::digest(HxCrypt::CAlgorithmID(HxCrypt::SHA256Params()), a, b);
+        return 'H' + std::string(reinterpret_cast<const char*>(hash.Data()), hash.Size());
+    }
+    std::string pair(1, 'B');
+    pair.append(reinterpret_cast<const char*>(certDer.Data()), certDer.Size());
     pair.append(reinterpret_cast<const char*>(keyDer.Data()), keyDer.Size());
     return pair;
 }
