@@ -37,6 +37,16 @@ bool StillNamed(int fd, const std::string& path) {
            held.st_ino == named.st_ino && held.st_dev == named.st_dev;
 }
 
+// The folder at path, opened and locked by this process while it is still the folder named
+// path (another process's sweep may take it in the moment before the lock); -1 otherwise.
+int LockFolder(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) return fd;
+    close(fd);
+    return -1;
+}
+
 } // namespace
 
 int MakeLockedPrivateFolder(const std::string& parent, const std::string& prefix,
@@ -46,10 +56,7 @@ int MakeLockedPrivateFolder(const std::string& parent, const std::string& prefix
     for (int attempt = 0; attempt < 8; ++attempt) {
         path = MakePrivateFolder(parent, prefix);
         if (path.empty()) return -1;
-        int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) return fd;
-        close(fd);
+        if (int fd = LockFolder(path); fd >= 0) return fd;
     }
     path.clear();
     errno = EAGAIN;
@@ -132,8 +139,7 @@ int MakeLockedNotedFolder(const std::string& parent, const std::string& prefix,
             errno = err;
             return -1;
         }
-        int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) {
+        if (int fd = LockFolder(path); fd >= 0) {
             // A sweep that ran between the note and the folder dropped the note as one of no
             // folder: note it again now that no sweep can take the folder.
             if (NoteFolder(registry, path) || errno == EEXIST) return fd;
@@ -145,7 +151,6 @@ int MakeLockedNotedFolder(const std::string& parent, const std::string& prefix,
             return -1;
         }
         // Another process's sweep took it before the lock.
-        if (fd >= 0) close(fd);
         ForgetFolder(registry, path);
     }
     path.clear();
