@@ -94,7 +94,9 @@ TEST_F(AttrCertSigning, SigningWithChosenAttributeCertificatesMakesAValueOpenssl
 
     // The value still verifies; 101, set aside, is never in it.
     const std::string printed = SignAndPrint("chosen.pdf");
-    EXPECT_EQ(printed.find("serialNumber: 0x65"), std::string::npos) << "101 was set aside";
+    // (openssl dumps an attribute certificate's serial as an INTEGER line; a certificate's
+    // random serial that merely begins with 65 is no match.)
+    EXPECT_EQ(printed.find("INTEGER           :65\n"), std::string::npos) << "101 was set aside";
     // 102, in use, is in the certificate set: the signature layer's encoder puts attribute
     // certificates under [1], which openssl names v1AttrCert and dumps, serial 0x66 included.
     const size_t shown = printed.find("d.v1AttrCert:");
