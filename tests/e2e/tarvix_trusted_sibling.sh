@@ -36,7 +36,12 @@ assert str(v.SubFilter) == "/orvq.pkcs7.detached", v.SubFilter
 a, b, c, d = [int(x) for x in v.ByteRange]
 assert a == 0 and c + d == len(data), v.ByteRange
 open("signed-bytes", "wb").write(data[a:b] + data[c:c + d])
-value = bytes(v.Contents).rstrip(b"\0")
+# The value is DER followed by zero padding: cut it at its own length (a signature may end
+# in a zero byte, which stripping the padding would take too).
+value = bytes(v.Contents)
+n = value[1]
+size = 2 + n if n < 0x80 else 2 + (n & 0x7F) + int.from_bytes(value[2:2 + (n & 0x7F)], "big")
+value = value[:size]
 open("value.der", "wb").write(value)
 PYEOF
   openssl cms -verify -binary -inform DER -in value.der -content signed-bytes -CAfile sib.pem \
