@@ -31,13 +31,15 @@ grep -q 'never used' <<<"$out" && bad "an answer was left" "$out"
 pictures=$(ls "$work/pictures" 2>/dev/null | tr '\n' ' ')
 [ "$pictures" = "001-Error.svg 002-Error.svg 003-Error.svg " ] || bad "pictures: '$pictures'"
 opened=$work/pictures/001-Error.svg last=$work/pictures/003-Error.svg
+# The alert image (the bundle's A_Alert2_Lg_N.png) as its picture draws it.
+alert=$(sha256sum "$bundle/Resources/PNGI/44.png" | cut -c1-64)
 for f in "$opened" "$last"; do
   [ -f "$f" ] || continue
   /usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$f" ||
     bad "$f is not well-formed XML"
   grep -q 'The security component could not be started.' "$f" || bad "$f lacks the message"
   grep -q 'Viewer error code: 1073741825' "$f" || bad "$f lacks the host's cause"
-  grep -q 'A_Alert2_Lg_N.png' "$f" || bad "$f lacks the alert icon"
+  grep -q "data-sha256=\"$alert\"" "$f" || bad "$f lacks the alert icon"
 done
 [ -f "$opened" ] && ! grep -q 'Error chain' "$opened" || bad "the details are open at first"
 [ -f "$last" ] && grep -q 'Error chain' "$last" && grep -q '&lt;&lt; Less' "$last" ||

@@ -207,9 +207,10 @@ void BetterErrorDialog::CreateItems() {
     if (title_.Text() == nullptr || title_.IsEmpty())
         title_.LoadString(static_cast<uint16_t>(StringID("IDS_BED_Title")));
     SetRtkDialogText(Dialog(), title_.Text());
-    if (TarvRtkItem icon = ItemByID(kIcon))
-        SuiteEntry<TarvRtkItemSuite::SetPictureNameProc>(
-            GetRtkItemSuite(), TarvRtkItemSuite::kSetPictureName)(icon, kAlertImage);
+    if (TarvRtkItem icon = ItemByID(kIcon)) {
+        icon_ = std::make_unique<CRtkIconDrawer>(icon);
+        icon_->SetBundleImage(kAlertImage, true);
+    }
     CHxCab chain = errors_.GetCab(static_cast<int32_t>(0));
     if (TarvRtkItem mesg = ItemByID(kMessage)) {
         if (message_.IsEmpty() && build_) {

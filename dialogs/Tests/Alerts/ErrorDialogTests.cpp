@@ -3,10 +3,13 @@
 #include "ErrorCab.h"
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
+#include "IconImages.h"
 #include "RtkUtils.h"
 
 #include "HostTestDialogs.h"
 #include "HostTestUser.h"
+
+#include <TarvUiViewer.h>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +37,14 @@ CHxCab Errors(const std::vector<std::pair<const char*, const char*>>& links) {
     CHxCab errors;
     errors.PutCab(0, CHxCab(chain).Cab());
     return errors;
+}
+
+// The alert image as a picture shows it drawn: its digest.
+std::string AlertImage() {
+    TarvRtkIcon icon = LoadIconImage("A_Alert2_Lg_N.png");
+    if (!icon) return "no alert image";
+    return "data-sha256=\"" + ui::NormalImageDigest(ui::Resolve<ui::Icon>(icon, ui::ObjKind::Icon)) +
+           "\"";
 }
 
 struct State {
@@ -198,7 +209,12 @@ TEST_F(ErrorDialog, TheAlertIconIsDrawnIntoItsPicture) {
     EXPECT_EQ(d.Run(true), 1);
     EXPECT_EQ(Failures(), "");
     ASSERT_FALSE(ui::Snapshots().empty());
-    EXPECT_NE(ui::Snapshots().back().svg.find("A_Alert2_Lg_N.png"), std::string::npos);
+    EXPECT_NE(ui::Snapshots().back().svg.find(AlertImage()), std::string::npos);
+    // An icon drawer on the picture draws it, through the viewer's icon entry.
+    EXPECT_GE(tarv::host::Host::Get()
+                  .CallsTo("TarvViewUserInterface", TarvUiUserInterface::kDrawIcon)
+                  .size(),
+              1u);
 }
 
 TEST_F(ErrorDialog, OneLinkHasNoDetailsAndAGivenMessageIsShownAsItIs) {
@@ -250,7 +266,7 @@ TEST_F(ReportedError, OneErrorOpensTheDialogInTheFullLayout) {
     EXPECT_TRUE(ui::Alerts().empty());
     std::string svg = Opened();
     EXPECT_NE(svg.find("The security component could not be started."), std::string::npos) << svg;
-    EXPECT_NE(svg.find("A_Alert2_Lg_N.png"), std::string::npos);
+    EXPECT_NE(svg.find(AlertImage()), std::string::npos);
     EXPECT_NE(svg.find("data-id=\"&apos;dtls&apos;\""), std::string::npos);
     EXPECT_NE(svg.find("More &gt;&gt;"), std::string::npos);
 }
@@ -266,7 +282,7 @@ TEST_F(ReportedError, SeveralErrorsOpenTheShortLayout) {
     EXPECT_EQ(Failures(), "");
     EXPECT_TRUE(ui::Alerts().empty());
     std::string svg = Opened();
-    EXPECT_EQ(svg.find("A_Alert2_Lg_N.png"), std::string::npos) << svg; // no icon, no Details
+    EXPECT_EQ(svg.find(AlertImage()), std::string::npos) << svg; // no icon, no Details
     EXPECT_EQ(svg.find("data-id=\"&apos;dtls&apos;\""), std::string::npos);
     EXPECT_NE(svg.find("Error chain"), std::string::npos);
 }
