@@ -51,6 +51,8 @@ typedef void (*TarvListDoubleClickProc)(TarvView list, TarvListRow row, void* cl
 typedef void (*TarvToolButtonExecuteProc)(TarvToolButton button, void* client);
 // Nonzero when the button may be pressed now.
 typedef TarvBool32 (*TarvToolButtonEnabledProc)(TarvToolButton button, void* client);
+// Nonzero when the button shows as marked (pressed in, as a check box).
+typedef TarvBool32 (*TarvToolButtonMarkedProc)(TarvToolButton button, void* client);
 } // extern "C"
 
 // A class procedure table as handed out by the table entries below.
@@ -232,6 +234,7 @@ enum Entry : unsigned {
     kSetEnabledProc = 176,   // (button, host callback of the enabled procedure, client)
     kSetButtonIcon = 177,    // (button, icon from IconByName)
     kRedrawToolBar = 178,    // (tool bar): asks its buttons' states again
+    kSetMarkedProc = 179,    // (button, host callback of the marked procedure, client)
     kSetButtonLabel = 516,   // (button, text, width): the label, copied
 };
 constexpr int32_t kLabelWidth = 1000;

@@ -3,6 +3,10 @@
 // what openssl says of the same files.
 #include "ScriptTestSupport.h"
 
+#include "CHxPathName.h"
+#include "HostAccess.h"
+#include "HostTestRecords.h"
+
 #include "QvkHandler/EngineGlobal.h"
 #include "QvkHandlerEngine.h"
 #include "CSubPluginPrefs.h"
@@ -13,6 +17,8 @@
 #include <HxPKI/Providers/FileCredentialProvider.h>
 #include <RizOre/Settings/CabSecuritySettings.h>
 #include <RizOre/Settings/SettingsText.h>
+
+#include <TarvFileDialogHFT.h>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +182,29 @@ TEST_F(DigitalIDScripts, ExportAndImportCertificateFiles) {
     }
     EXPECT_FALSE(fs::exists(work_ + "/x.der"));
     EXPECT_FALSE(fs::exists(work_ + "/e.cer"));
+}
+
+// The save dialog answering a file inside a document's embedded files.
+int32_t SaveIntoEmbeddedFiles(const TarvFileDialogParams*, TarvFileSys* fs, TarvPath* path,
+                              int16_t*) {
+    CHxPathName chosen;
+    chosen.Adopt(nullptr, tarv::host::fs::EmbeddedFileSys());
+    chosen.SetFromString("/chosen.cer", true);
+    *fs = chosen.FileSys();
+    *path = chosen.Handover();
+    return 1;
+}
+
+TEST_F(DigitalIDScripts, ACertificateIsNeverExportedOffTheDisk) {
+    HostEntry<TarvSupport::HFTReplaceEntryProc>(gTarvSupportHFT, TarvSupport::kHFTReplaceEntry)(
+        gTarvViewHFT.hft, TarvViewFileDialog::kSave,
+        HostCallback(reinterpret_cast<TarvProc>(&SaveIntoEmbeddedFiles)), 0);
+    auto outcome = Js("var c = security.importFromFile('Certificate', '" + cer_ + "');"
+                      "security.exportToFile({oObject: c, cDIPath: '" + work_ +
+                      "/x.cer', bUI: true});");
+    EXPECT_FALSE(outcome.ok) << "nothing was written, so nothing may be answered";
+    EXPECT_EQ(outcome.code, 14u) << outcome.text;
+    EXPECT_FALSE(fs::exists(work_ + "/x.cer"));
 }
 
 } // namespace

@@ -263,6 +263,8 @@ TarvToolButton EnsureButton(TarvToolBar bar, const char* name, TarvText label,
 // Binds the button's execute and enabled procedures with their client data.
 void SetProcs(TarvToolButton button, TarvToolButtonExecuteProc execute,
               TarvToolButtonEnabledProc enabled, void* client);
+// Binds the button's marked procedure (shown pressed in while it answers nonzero).
+void SetMarkedProc(TarvToolButton button, TarvToolButtonMarkedProc marked, void* client);
 // Sets the button's label (width 1000).
 void SetLabel(TarvToolButton button, TarvText label);
 // Asks the bar's buttons' states again.

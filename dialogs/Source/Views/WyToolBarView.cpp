@@ -106,6 +106,11 @@ void SetProcs(TarvToolButton button, TarvToolButtonExecuteProc execute,
         button, CallbackOf(reinterpret_cast<TarvProc>(enabled)), client);
 }
 
+void SetMarkedProc(TarvToolButton button, TarvToolButtonMarkedProc marked, void* client) {
+    Tool<T::SetProcProc>(T::kSetMarkedProc)(
+        button, CallbackOf(reinterpret_cast<TarvProc>(marked)), client);
+}
+
 void SetLabel(TarvToolButton button, TarvText label) {
     Tool<T::SetButtonLabelProc>(T::kSetButtonLabel)(button, label, T::kLabelWidth);
 }

@@ -244,6 +244,16 @@ TEST_F(UiViews, TitledToolBarsAndAtomNamedButtons) {
     EXPECT_FALSE(views::ButtonEnabled(bar, "UiViewsTests:Props"));
     answer = 1;
     EXPECT_TRUE(views::ButtonEnabled(bar, "UiViewsTests:Props"));
+    // The marked state: unmarked without a procedure, then the procedure's answer.
+    EXPECT_FALSE(views::ButtonMarked(bar, "UiViewsTests:Props"));
+    static int marked = 1;
+    TarvToolButtonMarkedProc state = [](TarvToolButton, void* client) -> TarvBool32 {
+        return client == &marked ? marked : 0;
+    };
+    Tool<TarvViewTools::SetProcProc>(TarvViewTools::kSetMarkedProc)(b, reinterpret_cast<TarvCallback>(state), &marked);
+    EXPECT_TRUE(views::ButtonMarked(bar, "UiViewsTests:Props"));
+    marked = 0;
+    EXPECT_FALSE(views::ButtonMarked(bar, "UiViewsTests:Props"));
 }
 
 TEST_F(UiViews, TheClassTablesStayTheSameAcrossHosts) {

@@ -157,6 +157,8 @@ std::string ButtonTip(TarvToolBar bar, const std::string& button);
 bool ButtonHasProcs(TarvToolBar bar, const std::string& button);
 // The answer of the button's enabled procedure (enabled when it has none).
 bool ButtonEnabled(TarvToolBar bar, const std::string& button);
+// The answer of the button's marked procedure (unmarked when it has none).
+bool ButtonMarked(TarvToolBar bar, const std::string& button);
 // Presses the button: runs its execute procedure only when it is enabled and has one;
 // answers whether it ran.
 bool PressButton(TarvToolBar bar, const std::string& button);

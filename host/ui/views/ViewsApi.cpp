@@ -248,6 +248,13 @@ bool ButtonEnabled(TarvToolBar bar, const std::string& button) {
                reinterpret_cast<TarvToolButton>(&b), b.enabledClient) != 0;
 }
 
+bool ButtonMarked(TarvToolBar bar, const std::string& button) {
+    ToolButton& b = ButtonOf(bar, button);
+    if (!b.marked) return false;
+    return TarvCallbackProc<TarvToolButtonMarkedProc>(b.marked)(
+               reinterpret_cast<TarvToolButton>(&b), b.markedClient) != 0;
+}
+
 bool PressButton(TarvToolBar bar, const std::string& button) {
     ToolButton& b = ButtonOf(bar, button);
     if ((!b.execute && !b.menu) || !ButtonEnabled(bar, button)) {

@@ -43,6 +43,8 @@ struct ToolButton {
     void* executeClient = nullptr;
     TarvCallback enabled = nullptr;
     void* enabledClient = nullptr;
+    TarvCallback marked = nullptr;
+    void* markedClient = nullptr;
     ToolBar* bar = nullptr;
     struct ToolMenu* menu = nullptr; // the drop-down it opens instead of executing
     bool viewers = false; // the viewer's own: its procedures are the host's, kept across hosts

@@ -192,6 +192,7 @@ private:
             const std::string menu = ButtonMenu(bar, button->name);
             out_ << "<g class=\"tool\" data-name=\"" << XmlEscaped(button->name)
                  << "\" data-enabled=\"" << (enabled ? 1 : 0) << "\"";
+            if (button->marked && ButtonMarked(bar, button->name)) out_ << " data-marked=\"1\"";
             if (!menu.empty()) out_ << " data-menu=\"" << XmlEscaped(menu) << "\"";
             out_ << ">";
             Rect(at, "rx=\"3\" fill=\"#f4f4f4\" stroke=\"#909090\"");

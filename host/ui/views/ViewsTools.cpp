@@ -111,6 +111,11 @@ void SetEnabledProc(TarvToolButton button, TarvCallback proc, void* client) {
     b.enabled = proc;
     b.enabledClient = client;
 }
+void SetMarkedProc(TarvToolButton button, TarvCallback proc, void* client) {
+    ToolButton& b = ButtonOf(button);
+    b.marked = proc;
+    b.markedClient = client;
+}
 void SetButtonIcon(TarvToolButton button, TarvRtkIcon icon) {
     ToolButton& b = ButtonOf(button);
     b.icon = icon ? Resolve<Icon>(icon, ObjKind::Icon).name : std::string();
@@ -146,8 +151,8 @@ void SetButtonHelpKind(TarvToolButton button, int32_t kind) {
 void detail::InstallToolEntries(Host& h) {
     for (auto& b : Buttons()) {
         if (b->viewers) continue;
-        b->execute = b->enabled = nullptr;
-        b->executeClient = b->enabledClient = nullptr;
+        b->execute = b->enabled = b->marked = nullptr;
+        b->executeClient = b->enabledClient = b->markedClient = nullptr;
     }
     using namespace TarvViewTools;
     const char* v = "TarvView";
@@ -158,6 +163,7 @@ void detail::InstallToolEntries(Host& h) {
     h.Define<&AddButton>(v, kAddButton);
     h.Define<&SetExecuteProc>(v, kSetExecuteProc);
     h.Define<&SetEnabledProc>(v, kSetEnabledProc);
+    h.Define<&SetMarkedProc>(v, kSetMarkedProc);
     h.Define<&SetButtonIcon>(v, kSetButtonIcon);
     h.Define<&RedrawToolBar>(v, kRedrawToolBar);
     h.Define<&SetButtonLabel>(v, kSetButtonLabel);

@@ -173,7 +173,10 @@ extern "C" TarvKsBool16 SecurityExport(TarvKsObject object, const char* name, Ta
             if (!KsChooseFileToSave(file, message, chosen)) return KsSuccess;
             file = chosen;
         }
-        if (file.IsEmpty()) throw file_error(file, 2039, kSource, __LINE__);
+        // Never onto a file system that only lives inside a document or a container; a path
+        // without a file system of its own is on the default one, the disk.
+        if (file.IsEmpty() || (file.FileSys() && !file.IsOnDiskFileSystem()))
+            throw file_error(file, 2039, kSource, __LINE__);
         std::string ext = file.GetExtension();
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (ext != "cer" || file.IsFile())

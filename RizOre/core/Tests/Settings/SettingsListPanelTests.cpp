@@ -68,12 +68,20 @@ TEST_F(SettingsListPanel, RowsSelectionPreviewAndTheToolBar) {
     // Exclude and Include through the host's tool bar act on the selected item.
     TarvToolBar bar = views::FindToolBar("AutoUpdate:Toolbar");
     ASSERT_TRUE(bar);
+    // Each button's state answers what the selected item may do next.
+    auto marks = [&] {
+        return std::vector<bool>{views::ButtonMarked(bar, "AutoUpdate:Include"),
+                                 views::ButtonMarked(bar, "AutoUpdate:Exclude")};
+    };
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
     EXPECT_TRUE(views::PressButton(bar, "AutoUpdate:Exclude"));
     EXPECT_EQ(custom.state, settings::kUnset);
     EXPECT_EQ(Column(list, 1).at(1), settings::StringText("IDS_Excluded"));
+    EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
     EXPECT_TRUE(views::PressButton(bar, "AutoUpdate:Include"));
     EXPECT_EQ(custom.state, settings::kSet);
     EXPECT_EQ(Column(list, 1).at(1), settings::StringText("IDS_Included"));
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
     // A second console of the same handler finds the tool bar and its buttons by name.
     AutomaticUpdateSettingsHandler again(1, nullptr);
     again.addItem(a.get());

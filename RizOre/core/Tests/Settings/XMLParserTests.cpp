@@ -51,14 +51,14 @@ TEST_F(XMLWriter, ElementsWithoutContentVanish) {
         const char* body;
     } cases[] = {
         {"nested empty", [](IXMLWriter& w) { w.startElement(std::string("A")); w.startElement(std::string("B")); w.endElement(); w.endElement(); }, ""},
-        {"attribute only", [](IXMLWriter& w) { w.startElement(std::string("A")); w.attribute(std::string("n"), std::string("1")); w.endElement(); }, "<A n=\"1\"/>"},
-        {"text", [](IXMLWriter& w) { w.startElement(std::string("A")); w.text(std::string("v")); w.endElement(); }, "<A>v</A>"},
-        {"empty child of a full element", [](IXMLWriter& w) { w.startElement(std::string("A")); w.startElement(std::string("E")); w.endElement(); w.startElement(std::string("B")); w.text(std::string("")); w.endElement(); w.endElement(); }, "<A><B></B></A>"},
-        {"escaping", [](IXMLWriter& w) { w.startElement(std::string("A")); w.attribute(std::string("q"), std::string("\"<&>\r\n\t")); w.text(std::string("&<>\"\r\n\t")); w.endElement(); }, "<A q=\"&quot;&lt;&amp;&gt;&#13;&#10;&#9;\">&amp;&lt;&gt;\"&#13;\n\t</A>"},
-        {"attribute after text is dropped", [](IXMLWriter& w) { w.startElement(std::string("A")); w.text(std::string("x")); w.attribute(std::string("n"), std::string("1")); w.endElement(); }, "<A>x</A>"},
-        {"left open", [](IXMLWriter& w) { w.startElement(std::string("A")); w.startElement(std::string("B")); w.text(std::string("1")); }, "<A><B>1</B></A>"},
-        {"comment", [](IXMLWriter& w) { w.startElement(std::string("A")); w.comment(std::string("note")); w.endElement(); }, "<A><!-- note -->\n</A>"},
-        {"binary attribute", [](IXMLWriter& w) { w.startElement(std::string("A")); const uint8_t b[] = {0, 1, 2}; w.binaryAttribute("b", HxUtil::CMemBlob(b, 3)); w.endElement(); }, "<A b=\"AAEC\"/>"},
+        {"attribute only", [](IXMLWriter& w) { w.startElement(std::string("A")); w.addAttribute(std::string("n"), std::string("1")); w.endElement(); }, "<A n=\"1\"/>"},
+        {"text", [](IXMLWriter& w) { w.startElement(std::string("A")); w.addCharacters(std::string("v")); w.endElement(); }, "<A>v</A>"},
+        {"empty child of a full element", [](IXMLWriter& w) { w.startElement(std::string("A")); w.startElement(std::string("E")); w.endElement(); w.startElement(std::string("B")); w.addCharacters(std::string("")); w.endElement(); w.endElement(); }, "<A><B></B></A>"},
+        {"escaping", [](IXMLWriter& w) { w.startElement(std::string("A")); w.addAttribute(std::string("q"), std::string("\"<&>\r\n\t")); w.addCharacters(std::string("&<>\"\r\n\t")); w.endElement(); }, "<A q=\"&quot;&lt;&amp;&gt;&#13;&#10;&#9;\">&amp;&lt;&gt;\"&#13;\n\t</A>"},
+        {"attribute after text is dropped", [](IXMLWriter& w) { w.startElement(std::string("A")); w.addCharacters(std::string("x")); w.addAttribute(std::string("n"), std::string("1")); w.endElement(); }, "<A>x</A>"},
+        {"left open", [](IXMLWriter& w) { w.startElement(std::string("A")); w.startElement(std::string("B")); w.addCharacters(std::string("1")); }, "<A><B>1</B></A>"},
+        {"comment", [](IXMLWriter& w) { w.startElement(std::string("A")); w.addComment(std::string("note")); w.endElement(); }, "<A><!-- note -->\n</A>"},
+        {"binary attribute", [](IXMLWriter& w) { w.startElement(std::string("A")); const uint8_t b[] = {0, 1, 2}; w.addBinaryAttribute("b", HxUtil::CMemBlob(b, 3)); w.endElement(); }, "<A b=\"AAEC\"/>"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<IXMLWriter> w(CreateXMLWriter(0));
@@ -76,18 +76,18 @@ TEST_F(XMLWriter, ElementsWithoutContentVanish) {
 
 TEST_F(XMLWriter, ValuesXMLCannotCarryGiveAnEmptyDocument) {
     const std::function<void(IXMLWriter&)> refused[] = {
-        [](IXMLWriter& w) { w.text(std::string("bell\x07")); },
-        [](IXMLWriter& w) { w.text(std::string("nul\0x", 5)); },
-        [](IXMLWriter& w) { w.startElement(std::string("B")); w.attribute(std::string("a"), std::string("\x1F")); },
-        [](IXMLWriter& w) { w.comment(std::string("a--b")); },
-        [](IXMLWriter& w) { w.text(std::string("\xC3")); },           // cut-off sequence
-        [](IXMLWriter& w) { w.text(std::string("\xED\xA0\x80")); },   // lone surrogate
-        [](IXMLWriter& w) { w.text(std::string("\xEF\xBF\xBF")); },   // U+FFFF
+        [](IXMLWriter& w) { w.addCharacters(std::string("bell\x07")); },
+        [](IXMLWriter& w) { w.addCharacters(std::string("nul\0x", 5)); },
+        [](IXMLWriter& w) { w.startElement(std::string("B")); w.addAttribute(std::string("a"), std::string("\x1F")); },
+        [](IXMLWriter& w) { w.addComment(std::string("a--b")); },
+        [](IXMLWriter& w) { w.addCharacters(std::string("\xC3")); },           // cut-off sequence
+        [](IXMLWriter& w) { w.addCharacters(std::string("\xED\xA0\x80")); },   // lone surrogate
+        [](IXMLWriter& w) { w.addCharacters(std::string("\xEF\xBF\xBF")); },   // U+FFFF
     };
     for (size_t i = 0; i < std::size(refused); ++i) {
         std::unique_ptr<IXMLWriter> w(CreateXMLWriter(1));
         w->startElement(std::string("A"));
-        w->text(std::string("fine"));
+        w->addCharacters(std::string("fine"));
         refused[i](*w);
         std::string out = "x";
         EXPECT_EQ(w->getDocument(out), 0u) << i;

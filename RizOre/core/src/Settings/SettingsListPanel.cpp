@@ -101,6 +101,18 @@ TarvBool32 AlwaysProc(TarvToolButton, void*) {
     return 1;
 }
 
+// Include shows marked while the selected item can be included, Exclude while it can be
+// excluded; without a selection only Exclude does.
+template <bool Include> TarvBool32 IncludeStateProc(TarvToolButton, void* client) {
+    bool marked = !Include;
+    Reported(__LINE__, [&] {
+        SecuritySettingsListHandler* panel = PanelOf(client);
+        if (SecuritySettingsItem* item = panel ? panel->selectedItem() : nullptr)
+            marked = Include ? item->canInclude() : item->canExclude();
+    });
+    return marked ? 1 : 0;
+}
+
 // The install-action menu's items: the selected item's state word.
 template <uint32_t Action> void InstallActionProc(TarvToolMenuItem, void* client) {
     Reported(__LINE__, [&] {
@@ -132,12 +144,16 @@ TarvToolBar BuildSettingsToolbar(const std::string& name, SecuritySettingsListHa
             const char* label;
             const char* icon;
             TarvToolButtonExecuteProc execute;
-        } buttons[] = {{":Include", "IDS_Include", "A_Accept_Sm_N.png", &IncludeProc},
-                       {":Exclude", "IDS_Exclude", "A_Reject_Sm_N.png", &ExcludeProc}};
+            TarvToolButtonMarkedProc marked;
+        } buttons[] = {{":Include", "IDS_Include", "A_Accept_Sm_N.png", &IncludeProc,
+                        &IncludeStateProc<true>},
+                       {":Exclude", "IDS_Exclude", "A_Reject_Sm_N.png", &ExcludeProc,
+                        &IncludeStateProc<false>}};
         for (auto& b : buttons) {
             const TarvToolButton button = WyToolBar::EnsureButton(
                 bar, (name + b.suffix).c_str(), StringOf(b.label).Text(), b.icon);
             WyToolBar::SetProcs(button, b.execute, &AlwaysProc, &panel);
+            WyToolBar::SetMarkedProc(button, b.marked, &panel);
         }
     }
     if (options & SecuritySettingsHandler::kInstallActionMenu) {

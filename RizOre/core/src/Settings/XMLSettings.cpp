@@ -135,7 +135,7 @@ void XMLAddRepDelTag::parseValue(const std::string& text) {
 void XMLAddRepDelTag::writeContent(IXMLWriter& writer) {
     if (!owner->isSet()) return; // an item with nothing set is not written
     const uint32_t s = owner->state;
-    writer.text(s == settings::kSet ? "1" : s == settings::kReplace ? "2" : s == settings::kDelete ? "3" : "");
+    writer.addCharacters(s == settings::kSet ? "1" : s == settings::kReplace ? "2" : s == settings::kDelete ? "3" : "");
 }
 
 namespace {

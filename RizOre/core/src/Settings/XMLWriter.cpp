@@ -79,44 +79,44 @@ void CXMLWriter::endElement() {
     openElements.pop_back();
 }
 
-void CXMLWriter::attribute(const CHxText& name, const CHxText& value) {
-    attribute(settings::TextUTF8(name), settings::TextUTF8(value));
+void CXMLWriter::addAttribute(const CHxText& name, const CHxText& value) {
+    addAttribute(settings::TextUTF8(name), settings::TextUTF8(value));
 }
 
-void CXMLWriter::attribute(const std::string& name, const std::string& value) {
-    markContent();
+void CXMLWriter::addAttribute(const std::string& name, const std::string& value) {
+    markOpenElementsUsed();
     std::string escaped;
     if (startTagOpen && escape(value, true, escaped))
         pieces.back() += " " + name + "=\"" + escaped + "\"";
 }
 
-void CXMLWriter::text(const CHxText& value) {
-    text(settings::TextUTF8(value));
+void CXMLWriter::addCharacters(const CHxText& value) {
+    addCharacters(settings::TextUTF8(value));
 }
 
-void CXMLWriter::text(const std::string& value) {
-    markContent();
+void CXMLWriter::addCharacters(const std::string& value) {
+    markOpenElementsUsed();
     closeStartTag();
     std::string escaped;
     if (escape(value, false, escaped)) pieces.push_back(escaped);
 }
 
-void CXMLWriter::binaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) {
-    markContent();
-    attribute(name, settings::Base64Text(value));
+void CXMLWriter::addBinaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) {
+    markOpenElementsUsed();
+    addAttribute(name, settings::Base64Text(value));
 }
 
-void CXMLWriter::markContent() {
+void CXMLWriter::markOpenElementsUsed() {
     for (Open& o : openElements)
         o.hasContent = true;
 }
 
-void CXMLWriter::comment(const CHxText& value) {
-    comment(settings::TextUTF8(value));
+void CXMLWriter::addComment(const CHxText& value) {
+    addComment(settings::TextUTF8(value));
 }
 
-void CXMLWriter::comment(const std::string& value) {
-    markContent();
+void CXMLWriter::addComment(const std::string& value) {
+    markOpenElementsUsed();
     closeStartTag();
     if (!Carriable(value) || value.find("--") != std::string::npos) {
         refused_ = true;

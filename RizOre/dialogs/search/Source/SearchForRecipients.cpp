@@ -265,7 +265,8 @@ private:
                         AppendRtkListEntry(groups, names.GetTextRef(i), false, 0);
             }
             if (c.Record()->list) ListGroup(*dir, c);
-            UpdateSearchButton();
+            // Search stays off for a directory without the standard search, typed text or not.
+            if (c.Record()->search) UpdateSearchButton();
         } catch (...) {
             Report(__LINE__);
         }

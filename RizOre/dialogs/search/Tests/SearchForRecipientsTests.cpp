@@ -190,6 +190,29 @@ TEST_F(SearchForRecipients, TypingEnablesSearchAndMakesItTheDefault) {
     EXPECT_TRUE(IsDisabled(shots[n - 1].svg, "SrcB"));
 }
 
+// A directory without the standard search keeps Search, name and address off, although a
+// name was typed while all directories were chosen.
+TEST_F(SearchForRecipients, ADirectoryWithoutTheSearchKeepsSearchOff) {
+    TestDirectory own = Dir("dir.o", "O");
+    own.customUI = true;
+    own.search = false;
+    Directories({own});
+    Run(ui::Script()
+            .Dialog(kTitle)
+            .Type(ItemRef::Code("NamE"), "Smi")
+            .Snapshot()
+            .Untick(ItemRef::Code("AllB"))
+            .Snapshot()
+            .Press(ItemRef::Cancel()));
+    EXPECT_EQ(failures, "");
+    const auto& shots = ui::Snapshots();
+    ASSERT_GE(shots.size(), 2u);
+    const size_t n = shots.size();
+    EXPECT_FALSE(IsDisabled(shots[n - 2].svg, "SrcB"));
+    for (const char* id : {"SrcB", "NamE", "EmlE"})
+        EXPECT_TRUE(IsDisabled(shots[n - 1].svg, id)) << id;
+}
+
 // What each search sends: a typed name or address with "*", the fixed criteria under the keys
 // left free, no group; a directory without the standard search is passed over.
 TEST_F(SearchForRecipients, TheCriteriaSentTakeTheTypedTextsBeforeTheFixedOnes) {

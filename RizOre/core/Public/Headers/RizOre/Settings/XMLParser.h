@@ -82,14 +82,14 @@ public:
     virtual void startElement(const CHxText& name) = 0;
     virtual void startElement(const std::string& name) = 0;
     virtual void endElement() = 0;
-    virtual void attribute(const CHxText& name, const CHxText& value) = 0;
-    virtual void attribute(const std::string& name, const std::string& value) = 0;
-    virtual void text(const CHxText& value) = 0;
-    virtual void text(const std::string& value) = 0;
-    virtual void binaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) = 0;
-    virtual void markContent() = 0;
-    virtual void comment(const CHxText& value) = 0;
-    virtual void comment(const std::string& value) = 0;
+    virtual void addAttribute(const CHxText& name, const CHxText& value) = 0;
+    virtual void addAttribute(const std::string& name, const std::string& value) = 0;
+    virtual void addCharacters(const CHxText& value) = 0;
+    virtual void addCharacters(const std::string& value) = 0;
+    virtual void addBinaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) = 0;
+    virtual void markOpenElementsUsed() = 0;
+    virtual void addComment(const CHxText& value) = 0;
+    virtual void addComment(const std::string& value) = 0;
     // Closes what is open; the document's length in bytes (0 and empty when refused).
     virtual size_t getDocument(std::string& out) = 0;
 };
@@ -102,14 +102,14 @@ public:
     void startElement(const CHxText& name) override;
     void startElement(const std::string& name) override;
     void endElement() override;
-    void attribute(const CHxText& name, const CHxText& value) override;
-    void attribute(const std::string& name, const std::string& value) override;
-    void text(const CHxText& value) override;
-    void text(const std::string& value) override;
-    void binaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) override;
-    void markContent() override;
-    void comment(const CHxText& value) override;
-    void comment(const std::string& value) override;
+    void addAttribute(const CHxText& name, const CHxText& value) override;
+    void addAttribute(const std::string& name, const std::string& value) override;
+    void addCharacters(const CHxText& value) override;
+    void addCharacters(const std::string& value) override;
+    void addBinaryAttribute(const std::string& name, const HxUtil::CMemBlob& value) override;
+    void markOpenElementsUsed() override;
+    void addComment(const CHxText& value) override;
+    void addComment(const std::string& value) override;
     size_t getDocument(std::string& out) override;
 
     // True once a value was refused.

@@ -47,7 +47,7 @@ template <class V> class XMLScalarSetting : public V, public XMLTag, public IXML
 public:
     explicit XMLScalarSetting(const std::string& name) : XMLTag(name) { setValueParser(this); }
     void writeContent(IXMLWriter& writer) override {
-        if (this->state != settings::kUnset) writer.text(valueText());
+        if (this->state != settings::kUnset) writer.addCharacters(valueText());
     }
 
 protected:
@@ -114,7 +114,7 @@ public:
         setValueParser(static_cast<IXMLValueParser*>(this));
     }
     void writeContent(IXMLWriter& writer) override {
-        if (this->state != settings::kUnset) writer.text(this->token());
+        if (this->state != settings::kUnset) writer.addCharacters(this->token());
     }
 };
 
