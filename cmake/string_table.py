@@ -82,7 +82,7 @@ def read(path):
 
 def index_form(content, entries):
     """The bytes of the table's index, as the host builds them (StringIndexWriter)."""
-    slots = 1 << (2 * (content.count(b"\n") + 1) - 1).bit_length()
+    slots = 1 << (2 * min(content.count(b"\n") + 1, 32768) - 1).bit_length()
     by_name = [NONE] * slots
     by_number = [NONE] * (max(e[0] for e in entries) + 1)
     records = b""

@@ -1,5 +1,6 @@
 #include "StringIndex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -79,7 +80,9 @@ uint64_t StringDigest(std::string_view bytes) {
     return h ^ h >> 32;
 }
 
-StringIndexWriter::StringIndexWriter(size_t lines) : byName_(std::bit_ceil(2 * lines), kNone) {}
+// At most half full, so that a probe ends soon; no table has more entries than numbers.
+StringIndexWriter::StringIndexWriter(size_t lines)
+    : byName_(std::bit_ceil(2 * std::min(lines, kMaxEntries)), kNone) {}
 
 bool StringIndexWriter::HasNumber(int16_t number) const {
     const auto n = static_cast<size_t>(number);

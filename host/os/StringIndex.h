@@ -34,7 +34,8 @@ uint64_t StringDigest(std::string_view bytes);
 // Builds the form of a table line by line.
 class StringIndexWriter {
 public:
-    // lines: the table's line count, which sizes the name slots.
+    // lines: the table's line count, which sizes the name slots (twice the lines, at most
+    // 32768 of them, rounded up to a power of two).
     explicit StringIndexWriter(size_t lines);
     bool HasNumber(int16_t number) const;
     // Adds the entry whose name starts at nameAt and whose text ends at textEnd in table;

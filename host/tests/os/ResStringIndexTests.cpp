@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,8 @@ protected:
 const std::string kTable = "# the fixture\n1\tIDS_A\tfirst\n3\tIDS_C\ta\\tb\r\n\n5\tIDS_E\t\n"
                            "9\tIDS_G\tlast, without a line feed";
 
+const std::string kLong = std::string(70000, '\n') + kTable + "\n32767\tIDS_Last\tz";
+
 // Every kind of index beside the table: only the sound index of this very table is used, and
 // whichever way the table is read, its answers are those of the table as it stands.
 TEST_F(StringIndexFile, OnlyTheSoundIndexOfThisTableIsUsed) {
@@ -152,6 +155,7 @@ TEST_F(StringIndexFile, OnlyTheSoundIndexOfThisTableIsUsed) {
     } cases[] = {
         {"good", kTable, good, true},
         {"resealed unchanged", kTable, sealed([](Form&) {}), true},
+        {"more lines than there can be entries", kLong, StringIndexForm(kLong), true},
         {"missing", kTable, std::nullopt, false},
         {"empty", kTable, "", false},
         {"stale: a text edited, same size", "# the fixture\n1\tIDS_A\tfIrst" + kTable.substr(27),
@@ -271,6 +275,22 @@ TEST_F(StringIndexFile, DroppedEntriesLeaveBothLookups) {
         EXPECT_EQ(index->OfName("IDS_E"), 2);
     }
     EXPECT_EQ(Answers(*read, kNames), Answers(built, kNames));
+}
+
+// The build's writer and the host lay out every table alike: line ends, blank and comment
+// lines, texts with tabs and escapes, more lines than there can be entries.
+TEST_F(StringIndexFile, TheBuildsWriterAgreesWithTheHost) {
+    for (const std::string& table :
+         {kTable, kLong, std::string("1\tIDS_A\tx"), std::string("7\tIDS_T\ta\tb\\s\r\n\r\n")}) {
+        SCOPED_TRACE(table.substr(0, 40));
+        WriteAll(Table(), table);
+        fs::remove(Index());
+        const std::string command = "/usr/bin/python3 " + std::string(TARV_SOURCE_ROOT) +
+                                    "/cmake/string_table.py --index " + Table().string() + " " +
+                                    Index().string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(ReadAll(Index()), StringIndexForm(table));
+    }
 }
 
 // The bundle as the build lays it out: its index is the one the host would build, byte for
