@@ -63,13 +63,14 @@ int16_t ResourceManager::OpenBundle(const std::string& folder) {
     if (maps_.size() >= 32767) return kTarvResNoFile;
     auto file = static_cast<int16_t>(maps_.size() + 1);
     auto map = std::make_unique<ResourceMap>(file, bundleFolder);
-    // A bundle without a string table is a bundle without strings.
+    // A bundle without a string table is a bundle without strings; the build writes the
+    // table's index beside it.
     std::string path = bundleFolder + "/Resources/strings.txt";
-    if (auto content = ReadStringTableFile(path)) {
-        StringIndex index = IndexStringTable(std::move(*content));
-        for (auto& p : index.problems)
+    if (std::optional<StringIndex> index =
+            OpenStringTable(path, bundleFolder + "/Resources/strings.idx")) {
+        for (auto& p : index->problems)
             problems_.push_back(path + ": " + p);
-        map->AddStringTable(std::move(index));
+        map->AddStringTable(std::move(*index));
     }
     AddResourceFiles(*map, bundleFolder + "/Resources", problems_);
     maps_.push_back(std::move(map));

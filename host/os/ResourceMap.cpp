@@ -27,37 +27,36 @@ ResourceMap::Resource* ResourceMap::LookupNamed(uint32_t type, std::string_view 
 
 ResourceMap::Resource* ResourceMap::TakeString(int32_t i) const {
     PendingStrings& p = *strings_;
-    const StringIndexEntry e = p.index.entries[static_cast<size_t>(i)];
+    const StringIndexEntry e = p.index.Entry(i);
     p.index.Drop(i);
     --p.left;
     // Adding it is what a lookup of the eagerly loaded table would have found.
-    auto* self = const_cast<ResourceMap*>(this);
-    TarvResHandle h = self->Add(kTarvResTypeString, e.number, std::string(e.name),
-                                UnescapeText(e.escaped));
-    return byHandle_.at(h);
+    return byHandle_.at(const_cast<ResourceMap*>(this)->AddEntry(e));
+}
+
+TarvResHandle ResourceMap::AddEntry(const StringIndexEntry& e) {
+    return Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
 }
 
 void ResourceMap::AddStringTable(StringIndex index) {
     if (strings_) { // a second table is added as it stands
-        for (const StringIndexEntry& e : index.entries)
-            Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
+        for (size_t i = 0; i < index.Size(); ++i)
+            AddEntry(index.Entry(static_cast<int32_t>(i)));
         return;
     }
     // Entries that clash with resources added before take their place, as eager adds would.
     std::vector<int32_t> replacing;
-    for (size_t i = 0; !resources_.empty() && i < index.entries.size(); ++i) {
-        const StringIndexEntry& e = index.entries[i];
+    for (size_t i = 0; !resources_.empty() && i < index.Size(); ++i) {
+        const StringIndexEntry e = index.Entry(static_cast<int32_t>(i));
         if (Lookup(kTarvResTypeString, e.number) || LookupNamed(kTarvResTypeString, e.name)) {
             replacing.push_back(static_cast<int32_t>(i));
             index.Drop(static_cast<int32_t>(i));
         }
     }
-    for (int32_t i : replacing) {
-        const StringIndexEntry& e = index.entries[static_cast<size_t>(i)];
-        Add(kTarvResTypeString, e.number, std::string(e.name), UnescapeText(e.escaped));
-    }
+    for (int32_t i : replacing)
+        AddEntry(index.Entry(i));
     auto p = std::make_unique<PendingStrings>();
-    p->left = index.entries.size() - replacing.size();
+    p->left = index.Size() - replacing.size();
     p->index = std::move(index);
     strings_ = std::move(p);
 }

@@ -53,6 +53,7 @@ private:
     Resource* LookupNamed(uint32_t type, std::string_view name) const;
     // The string table's entry i as a resource of its own.
     Resource* TakeString(int32_t i) const;
+    TarvResHandle AddEntry(const StringIndexEntry& e);
     static TarvResHandle Loaded(Resource* r);
 
     int16_t file_;
@@ -68,7 +69,7 @@ private:
 
     // String table entries not looked up yet.
     struct PendingStrings {
-        StringIndex index; // its maps hold only the entries not taken yet
+        StringIndex index; // its lookups find only the entries not taken yet
         size_t left = 0;
     };
     mutable std::unique_ptr<PendingStrings> strings_;

@@ -1,8 +1,10 @@
 #include "StringTableFile.h"
 
+#include "MappedFile.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -85,47 +87,12 @@ std::string UnescapeText(std::string_view s) {
     return out;
 }
 
-int32_t StringIndex::OfNumber(int16_t number) const {
-    if (number < 0 || static_cast<size_t>(number) >= byNumber_.size()) return -1;
-    return byNumber_[static_cast<size_t>(number)];
-}
+namespace {
 
-size_t StringIndex::Slot(std::string_view name) const {
-    const size_t mask = byName_.size() - 1;
-    size_t at = std::hash<std::string_view>{}(name) & mask;
-    while (byName_[at] >= 0 && entries[static_cast<size_t>(byName_[at])].name != name)
-        at = (at + 1) & mask;
-    return at;
-}
-
-int32_t StringIndex::OfName(std::string_view name) const {
-    if (byName_.empty()) return -1;
-    const int32_t i = byName_[Slot(name)];
-    return i < 0 || dropped_[static_cast<size_t>(i)] ? -1 : i;
-}
-
-bool StringIndex::AddName(int32_t i) {
-    const size_t at = Slot(entries[static_cast<size_t>(i)].name);
-    if (byName_[at] >= 0) return false;
-    byName_[at] = i;
-    return true;
-}
-
-void StringIndex::Drop(int32_t i) {
-    const auto e = static_cast<size_t>(i);
-    byNumber_[static_cast<size_t>(entries[e].number)] = -1;
-    dropped_[e] = true;
-}
-
-StringIndex IndexStringTable(std::string text) {
-    StringIndex index;
-    auto shared = std::make_shared<const std::string>(std::move(text));
-    index.content = shared;
-    std::string_view content = *shared;
-    const size_t lines = CountLines(content);
-    index.entries.reserve(lines);
-    // At most half full, so that a probe ends soon.
-    index.byName_.assign(std::bit_ceil(2 * lines), -1);
+// The lookups of the table's good lines; the others are named in problems.
+StringIndexWriter IndexLines(std::string_view table, std::vector<std::string>& problems) {
+    StringIndexWriter writer(CountLines(table));
+    std::string_view content = table;
     size_t lineNo = 0;
     while (!content.empty()) {
         size_t end = content.find('\n');
@@ -136,7 +103,7 @@ StringIndex IndexStringTable(std::string text) {
         if (line.empty() || line.front() == '#') continue;
 
         auto problem = [&](const char* why) {
-            index.problems.push_back("line " + std::to_string(lineNo) + ": " + why);
+            problems.push_back("line " + std::to_string(lineNo) + ": " + why);
         };
         size_t t1 = line.find('\t');
         size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
@@ -147,35 +114,82 @@ StringIndex IndexStringTable(std::string text) {
         auto number = ParseNumber(line.substr(0, t1));
         std::string_view name = line.substr(t1 + 1, t2 - t1 - 1);
         std::string_view escaped = line.substr(t2 + 1);
-        const auto i = static_cast<int32_t>(index.entries.size());
+        const auto nameAt = static_cast<size_t>(name.data() - table.data());
+        const size_t textEnd = nameAt + name.size() + 1 + escaped.size();
         if (!number) {
             problem("bad number");
-        } else if (!ValidName(name)) {
+        } else if (!ValidName(name) || name.size() > UINT16_MAX) {
             problem("bad name");
         } else if (!ValidEscapes(escaped)) {
             problem("bad escape in text");
-        } else if (index.OfNumber(*number) >= 0) {
+        } else if (textEnd > UINT32_MAX) {
+            problem("past the first 4 GiB of the table");
+        } else if (writer.HasNumber(*number)) {
             problem("number used twice");
-        } else if (index.entries.push_back({*number, name, escaped}); !index.AddName(i)) {
-            index.entries.pop_back();
+        } else if (!writer.Add(table, *number, nameAt, name.size(), textEnd)) {
             problem("name used twice");
-        } else {
-            const auto n = static_cast<size_t>(*number);
-            if (n >= index.byNumber_.size()) index.byNumber_.resize(n + 1, -1);
-            index.byNumber_[n] = i;
         }
     }
-    index.dropped_.assign(index.entries.size(), false);
+    return writer;
+}
+
+// Indexes the table content, which keep holds.
+StringIndex IndexTable(std::shared_ptr<const void> keep, std::string_view table) {
+    std::vector<std::string> problems;
+    const StringIndexWriter writer = IndexLines(table, problems);
+    struct Kept {
+        std::shared_ptr<const void> table;
+        std::string form;
+    };
+    auto kept = std::make_shared<Kept>(Kept{std::move(keep), writer.Form(table)});
+    const std::string_view form = kept->form;
+    // The form written here is always sound.
+    StringIndex index = *StringIndex::Load(std::move(kept), table, form);
+    index.problems = std::move(problems);
     return index;
+}
+
+} // namespace
+
+std::string StringIndexForm(std::string_view table) {
+    std::vector<std::string> problems;
+    return IndexLines(table, problems).Form(table);
+}
+
+StringIndex IndexStringTable(std::string text) {
+    auto content = std::make_shared<const std::string>(std::move(text));
+    const std::string_view table = *content;
+    return IndexTable(std::move(content), table);
+}
+
+std::optional<StringIndex> OpenStringTable(const std::string& tablePath,
+                                           const std::string& indexPath) {
+    std::shared_ptr<const MappedFile> table = MappedFile::Open(tablePath);
+    if (!table) return std::nullopt;
+    if (std::shared_ptr<const MappedFile> index = MappedFile::Open(indexPath)) {
+        struct Kept {
+            std::shared_ptr<const MappedFile> table, index;
+        };
+        const std::string_view form = index->Bytes();
+        auto kept = std::make_shared<const Kept>(Kept{table, std::move(index)});
+        if (std::optional<StringIndex> read = StringIndex::Load(kept, table->Bytes(), form)) {
+            read->fromIndexFile = true;
+            return read;
+        }
+    }
+    const std::string_view bytes = table->Bytes();
+    return IndexTable(std::move(table), bytes);
 }
 
 StringTable ParseStringTable(std::string_view content) {
     StringIndex index = IndexStringTable(std::string(content));
     StringTable table;
     table.problems = std::move(index.problems);
-    table.entries.reserve(index.entries.size());
-    for (const StringIndexEntry& e : index.entries)
+    table.entries.reserve(index.Size());
+    for (size_t i = 0; i < index.Size(); ++i) {
+        const StringIndexEntry e = index.Entry(static_cast<int32_t>(i));
         table.entries.push_back({e.number, std::string(e.name), UnescapeText(e.escaped)});
+    }
     return table;
 }
 

@@ -105,9 +105,9 @@ TEST(ResStringTable, TheIndexFindsEveryEntryByNumberAndName) {
     auto content = ReadStringTableFile(BundleStrings());
     ASSERT_TRUE(content);
     StringIndex index = IndexStringTable(*content);
-    ASSERT_EQ(index.entries.size(), 2577u);
-    for (size_t i = 0; i < index.entries.size(); ++i) {
-        const StringIndexEntry& e = index.entries[i];
+    ASSERT_EQ(index.Size(), 2577u);
+    for (size_t i = 0; i < index.Size(); ++i) {
+        const StringIndexEntry e = index.Entry(int32_t(i));
         ASSERT_EQ(index.OfNumber(e.number), int32_t(i)) << e.name;
         ASSERT_EQ(index.OfName(e.name), int32_t(i)) << e.name;
     }
