@@ -130,7 +130,7 @@ const char* CQvkHandlerEngineImpl::GetTextProperty(const char* name, int32_t ind
             if (std::strcmp(id->GetProvider()->GetID(), "Orvane_FileCredentialProvider") == 0)
                 text_ = ToUtf8(id->GetStoreName());
     } else if (std::strcmp(name, "uiName") == 0) {
-        text_ = ResourceText("IDS_QVKHANDLERUINAME");
+        text_ = ResourceText("IDS_QvkHANDLERUINAME");
         if (text_.empty()) text_ = "Qvkline Default Security";
     } else if (std::strcmp(name, "buildDate") == 0) {
         text_ = std::string(__DATE__) + " 00:00:00";

@@ -355,7 +355,7 @@ TarvAtom CQvkHandlerBasicEngine::GetHandlerNameAtom() {
 const char* CQvkHandlerBasicEngine::GetTextProperty(const char* name, int32_t) {
     text_.clear();
     if (name && std::strcmp(name, "uiName") == 0) {
-        CHxText ui(static_cast<uint16_t>(StringTableNumber("IDS_QVKHANDLERUINAME")));
+        CHxText ui(static_cast<uint16_t>(StringTableNumber("IDS_QvkHANDLERUINAME")));
         int32_t n = 0;
         const char* bytes = ui.IsEmpty() ? nullptr : ui.GetBytesRef(&n, TextEncoding::PDFText);
         text_ = bytes && n > 0 ? std::string(bytes, static_cast<size_t>(n))
