@@ -1,7 +1,8 @@
 // Data signatures through the signature plug-in's callbacks: a caller's bytes signed in kinds
 // 1, 2 and 4 and checked by openssl (kind 4 cms -verify -binary -content, kind 2 the CMS
 // content against the data's SHA-1, kind 1 the bare RSA value that was inside the OCTET
-// STRING), then validated back; a check procedure answering 0 gives "status" 2.
+// STRING), then validated back with the signer named from its certificate; a check procedure
+// answering 0 gives "status" 2.
 #include "TelvorTestSupport.h"
 
 #include "HostTestViewer.h"
@@ -58,6 +59,7 @@ protected:
     }
     struct Checked {
         int32_t answer = 0, status = 0, digest = 0;
+        std::string name; // the signer's name in the signature information
     };
     Checked Validate(int32_t kind, const std::string& value, const std::string& data,
                      TarvBool32 (*check)(void*) = nullptr) {
@@ -76,6 +78,7 @@ protected:
         c.answer = CSign_ValidateDataSig(&p, results.Cab());
         c.status = results.GetInt("status", -1);
         c.digest = results.GetInt("digest", -1);
+        if (results.HasKey("name")) c.name = Utf8(results.GetText("name"));
         return c;
     }
     // The block's fields both callbacks read.
@@ -127,6 +130,7 @@ TEST_F(DataSig, EachKindIsAcceptedByOpensslAndValidatesBack) {
         Checked good = Validate(kind, m.value, data_);
         EXPECT_EQ(good.answer, 1);
         EXPECT_EQ(good.digest, kSigValTrue);
+        EXPECT_EQ(good.name, "Alice Signer"); // from the signer's certificate
         std::string changed = data_;
         changed[10] ^= 1;
         Checked bad = Validate(kind, m.value, changed);

@@ -192,6 +192,7 @@ void CDataSigData::Validate(const uint8_t* data, uint32_t length, CHxCab& out) {
     if (answer < 0)
         ThrowSigText(ErrorDocument::FromPDDoc(document), h.ExceptionText(answer), kSource,
                      __LINE__);
+    RecordSignerNames();
     sigInfo.SetDoc(kSigValUnused);
     sigInfo.SetObj(kSigValUnused);
     SigInfo_BuildStatusText(sigInfo);

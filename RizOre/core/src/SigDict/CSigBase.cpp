@@ -37,6 +37,18 @@ void CopyText(CHxCab& out, const char* outKey, const CHxCab& from, const char* k
     }
 }
 
+HxUtil::CText NameAttribute(const HxCrypt::CCertName& name, uint32_t row) {
+    return name.getAttributeText(HxCrypt::COID(row));
+}
+
+// The common name, or the whole name when it has none.
+CHxText ShortName(const HxCrypt::CCertName& name) {
+    HxUtil::CText cn = NameAttribute(name, HxCrypt::OIDRow::kCommonName);
+    CHxText text(cn.GetText());
+    if (text.IsEmpty()) text = CHxText(name.toString().GetText());
+    return text;
+}
+
 void CopyCab(CHxCab& out, const char* outKey, const CHxCab& from) {
     CHxCab copy(from.Cab());
     copy.EnsureCab();
@@ -44,6 +56,19 @@ void CopyCab(CHxCab& out, const char* outKey, const CHxCab& from) {
 }
 
 } // namespace
+
+void CSigBase::RecordSignerNames() {
+    if (!certificates.HasKey("0")) return;
+    HxCrypt::CCert cert(certificates.GetBinary("0"));
+    CHxText name = ShortName(cert.getSubject());
+    results.PutText("Name", name.Text());
+    results.PutText(
+        "IssuerCN",
+        CHxText(NameAttribute(cert.getIssuer(), HxCrypt::OIDRow::kCommonName).GetText()).Text());
+    results.PutText("SubjectOrg",
+                    CHxText(cert.getSubject().getOrganizationName().GetText()).Text());
+    sigInfo.SetSignerName(name.Text());
+}
 
 CSigBase::CSigBase() {
     certificates.EnsureCab();

@@ -30,18 +30,6 @@ namespace {
 
 const char* const kSource = "CSigDict";
 
-HxUtil::CText NameAttribute(const HxCrypt::CCertName& name, uint32_t row) {
-    return name.getAttributeText(HxCrypt::COID(row));
-}
-
-// The common name, or the whole name when it has none.
-CHxText ShortName(const HxCrypt::CCertName& name) {
-    HxUtil::CText cn = NameAttribute(name, HxCrypt::OIDRow::kCommonName);
-    CHxText text(cn.GetText());
-    if (text.IsEmpty()) text = CHxText(name.toString().GetText());
-    return text;
-}
-
 } // namespace
 
 int32_t GetMaxRevInfoCacheLifetime(const CQelObj&, int32_t sigType) {
@@ -229,20 +217,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                                SigIds("IDS_ErrSigInvalidSignDate"), "SigDict invalid");
     }
 
-    if (certificates.HasKey("0")) {
-        HxCrypt::CCert cert(certificates.GetBinary("0"));
-        CHxText name = ShortName(cert.getSubject());
-        results.PutText("Name", name.Text());
-        results.PutText(
-            "IssuerCN",
-            CHxText(NameAttribute(cert.getIssuer(), HxCrypt::OIDRow::kCommonName).GetText())
-                .Text());
-        results.PutText(
-            "SubjectOrg",
-            CHxText(cert.getSubject().getOrganizationName().GetText())
-                .Text());
-        sigInfo.SetSignerName(name.Text());
-    }
+    RecordSignerNames();
 
     // Trust in the signer's identity is kept only when the trusted identities confirm it.
     int32_t trust = sigInfo.TrustFlags();

@@ -33,6 +33,9 @@ public:
     // "SigValTextTop", "SigValTextDetail", "SigValTextDetails" and "SigValTextTooltip" into
     // the results.
     void BuildValueTexts(const TarvSecurityHandlerRec* handler);
+    // When the certificates hold the signer's under "0": its "Name", "IssuerCN" and
+    // "SubjectOrg" into the results, and the name to the signature information.
+    void RecordSignerNames();
     // The signature information for scripts into out (nothing when out is empty).
     void BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler);
 
