@@ -403,14 +403,7 @@ private:
             AlertSetButtonLabelFromID(a, 1, Ids("IDS_Yes"));
             AlertUseButton(a, 2);
             AlertSetButtonLabelFromID(a, 2, Ids("IDS_No"));
-            int32_t pressed = 0;
-            try {
-                pressed = AlertShow(a, HostWindow());
-            } catch (...) {
-                AlertRelease(a);
-                throw;
-            }
-            AlertRelease(a);
+            const int32_t pressed = AlertShowAndRelease(a, HostWindow());
             if (pressed != 1) return;
             for (const auto& [row, key] : selected) {
                 CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));

@@ -70,13 +70,7 @@ void OneButtonAlert(TarvWyDoc view, const CHxText& message) {
     AlertInit(a);
     AlertSetMessage(a, message.Text(), false);
     AlertUseButton(a, 1);
-    try {
-        AlertShow(a, ParentOf(view));
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    AlertShowAndRelease(a, ParentOf(view));
 }
 
 // A question with a do-not-ask-again box; answers the button pressed and whether the box was
