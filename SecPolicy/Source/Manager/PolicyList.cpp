@@ -96,13 +96,7 @@ void CPolicyMCLV::Fill(uint32_t row, const CHxCab& policy) {
 
 std::vector<std::pair<uint32_t, std::string>> CPolicyMCLV::Selected() const {
     std::vector<std::pair<uint32_t, std::string>> out;
-    int32_t n = 0;
-    if (!list_ || NukListViewSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0)
-        return out;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t row = 0;
-        if (NukListViewSuiteEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) != 0)
-            continue;
+    for (uint32_t row : selectedRows()) {
         auto it = rows_.find(row);
         if (it != rows_.end()) out.emplace_back(row, it->second);
     }

@@ -128,7 +128,7 @@ public:
     }
     // The index of the one selected row's entry; -1 unless exactly one row is selected.
     int64_t SelectedIndex() const {
-        const std::vector<uint32_t> rows = SelectedListRows(list_);
+        const std::vector<uint32_t> rows = selectedRows();
         if (rows.size() != 1) return -1;
         auto it = rows_.find(rows.front());
         return it == rows_.end() ? -1 : static_cast<int64_t>(it->second);

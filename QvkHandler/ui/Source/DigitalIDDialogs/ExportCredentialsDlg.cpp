@@ -74,7 +74,7 @@ public:
 
 private:
     std::vector<uint32_t> Selected() const {
-        return list_ ? SelectedListRows(list_->listView()) : std::vector<uint32_t>{};
+        return list_ ? list_->selectedRows() : std::vector<uint32_t>{};
     }
     void UpdateOK() {
         try {

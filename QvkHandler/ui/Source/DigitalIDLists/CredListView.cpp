@@ -138,19 +138,6 @@ uint32_t CRtkCredMCLV::RowOf(size_t position) const {
     return 0;
 }
 
-std::vector<uint32_t> SelectedListRows(TarvNukListView list) {
-    std::vector<uint32_t> out;
-    int32_t n = 0;
-    if (!list || NukListViewSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list, &n) != 0)
-        return out;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t row = 0;
-        if (NukListViewSuiteEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list, i, &row) == 0)
-            out.push_back(row);
-    }
-    return out;
-}
-
 std::vector<uint32_t> CRtkCredMCLV::SelectedRows() const {
-    return SelectedListRows(list_);
+    return selectedRows();
 }
