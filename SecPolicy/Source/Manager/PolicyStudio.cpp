@@ -462,22 +462,18 @@ private:
                                           gTarvViewHFT, TarvUiAlert::kReadAnswer)(flag)) == 0) {
                 CHxText message(Ids("IDS_ERR_SP_MAX_FAVORITES"));
                 message.ReplaceToken("%MAX%", CHxText("10", TextEncoding::Viewer8Bit));
-                CAlertRecord a;
-                AlertInit(a);
-                AlertSetTitleFromID(a, kIdsAlertTitle);
-                AlertSetMessage(a, message.Text(), false);
-                AlertSetIcon(a, 2);
-                AlertUseButton(a, 1);
-                AlertUseCheckBox(a, false);
                 bool ticked = false;
-                try {
+                {
+                    CAlertRecord a;
+                    CAlertScope scope(a);
+                    AlertSetTitleFromID(a, kIdsAlertTitle);
+                    AlertSetMessage(a, message.Text(), false);
+                    AlertSetIcon(a, 2);
+                    AlertUseButton(a, 1);
+                    AlertUseCheckBox(a, false);
                     AlertShow(a, HostWindow());
                     ticked = AlertCheckBoxValue(a);
-                } catch (...) {
-                    AlertRelease(a);
-                    throw;
                 }
-                AlertRelease(a);
                 if (ticked)
                     HX_HOST_CALL(kModule, (HostEntry<TarvUiAlert::StoreAnswerProc>(
                                                gTarvViewHFT, TarvUiAlert::kStoreAnswer)(flag, 1),

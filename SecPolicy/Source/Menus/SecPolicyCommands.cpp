@@ -78,7 +78,7 @@ void OneButtonAlert(TarvWyDoc view, const CHxText& message) {
 int32_t AskWithBox(TarvWyDoc view, uint16_t title, const CHxText& message, int32_t buttons,
                    uint16_t yesLabel, bool* ticked) {
     CAlertRecord a;
-    AlertInit(a);
+    CAlertScope scope(a);
     AlertSetTitleFromID(a, title);
     AlertSetMessage(a, message.Text(), false);
     AlertSetIcon(a, kIconWarning);
@@ -86,15 +86,8 @@ int32_t AskWithBox(TarvWyDoc view, uint16_t title, const CHxText& message, int32
     if (yesLabel) AlertSetButtonLabelFromID(a, 1, yesLabel);
     if (buttons > 1) AlertUseButton(a, 2);
     AlertUseCheckBox(a, false);
-    int32_t pressed = 0;
-    try {
-        pressed = AlertShow(a, ParentOf(view));
-        *ticked = AlertCheckBoxValue(a);
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    const int32_t pressed = AlertShow(a, ParentOf(view));
+    *ticked = AlertCheckBoxValue(a);
     return pressed;
 }
 
