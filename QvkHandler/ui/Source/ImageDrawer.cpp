@@ -7,14 +7,6 @@
 
 namespace P = TarvNukPictureSuite;
 
-namespace {
-
-template <class F> F Pic(unsigned n) {
-    return SuiteEntry<F>(GetNukPictureStaticSuite(), n);
-}
-
-} // namespace
-
 CRtkImageDrawer::CRtkImageDrawer(TarvRtkItem item, void* owner) : item_(item), owner_(owner) {
     nuk_ = NukItemOfRtk(item);
     if (!nuk_ || !GetNukPictureStaticSuite()) return;
@@ -23,27 +15,29 @@ CRtkImageDrawer::CRtkImageDrawer(TarvRtkItem item, void* owner) : item_(item), o
     top_ = b.top;
     right_ = b.right;
     bottom_ = b.bottom;
-    Pic<P::PictureOfProc>(P::kPictureOf)(nuk_, &picture_);
+    NukPictureSuiteEntry<P::PictureOfProc>(P::kPictureOf)(nuk_, &picture_);
     if (!picture_) return;
-    Pic<P::SetOffscreenProc>(P::kSetOffscreen)(picture_, 1, right_ - left_, bottom_ - top_, 24);
-    Pic<P::SetIconProc>(P::kSetIcon)(picture_, 1, nullptr);
-    Pic<P::SetAutoDrawProc>(P::kSetAutoDraw)(picture_, 1);
-    Pic<P::AddDrawHandlerProc>(P::kAddDrawHandler)(picture_, kTarvNukEventDraw, &OnDraw, this,
-                                                   &drawRegistration_);
+    NukPictureSuiteEntry<P::SetOffscreenProc>(P::kSetOffscreen)(picture_, 1, right_ - left_,
+                                                                bottom_ - top_, 24);
+    NukPictureSuiteEntry<P::SetIconProc>(P::kSetIcon)(picture_, 1, nullptr);
+    NukPictureSuiteEntry<P::SetAutoDrawProc>(P::kSetAutoDraw)(picture_, 1);
+    NukPictureSuiteEntry<P::AddDrawHandlerProc>(P::kAddDrawHandler)(
+        picture_, kTarvNukEventDraw, &OnDraw, this, &drawRegistration_);
     goneRegistration_ = NukAddHandler(nuk_, kTarvNukEventGoingAway, &OnGone, this);
 }
 
 CRtkImageDrawer::~CRtkImageDrawer() {
     SwallowHostErrors([&] {
         if (drawRegistration_)
-            Pic<P::RemoveDrawHandlerProc>(P::kRemoveDrawHandler)(picture_, drawRegistration_);
+            NukPictureSuiteEntry<P::RemoveDrawHandlerProc>(P::kRemoveDrawHandler)(
+                picture_, drawRegistration_);
         if (goneRegistration_) NukRemoveHandler(nuk_, goneRegistration_);
     });
 }
 
 void CRtkImageDrawer::SetImage(IItemImage* image, bool redraw) {
     image_ = image;
-    if (redraw && picture_) Pic<P::InvalidateProc>(P::kInvalidate)(picture_);
+    if (redraw && picture_) NukPictureSuiteEntry<P::InvalidateProc>(P::kInvalidate)(picture_);
 }
 
 void CRtkImageDrawer::OnDraw(TarvNukEvent event) {
@@ -51,8 +45,8 @@ void CRtkImageDrawer::OnDraw(TarvNukEvent event) {
         auto* self = static_cast<CRtkImageDrawer*>(NukEventData(event, false));
         if (!self || !self->image_) return;
         TarvRtkPort port = nullptr;
-        if (SuiteEntry<TarvNukEventSuite::GetDrawingContextProc>(
-                GetNukEventSuite(), TarvNukEventSuite::kGetDrawingContext)(event, &port) != 0)
+        if (NukEventSuiteEntry<TarvNukEventSuite::GetDrawingContextProc>(
+                TarvNukEventSuite::kGetDrawingContext)(event, &port) != 0)
             return;
         const TarvRtkRect b = GetRtkItemBounds(self->item_);
         const int32_t bounds[4] = {b.left, b.top, b.right, b.bottom};

@@ -56,13 +56,7 @@ void ShowRefusal(const CHxText& message) {
     AlertInit(a);
     AlertSetMessage(a, message.Text(), false);
     AlertUseButton(a, 1);
-    try {
-        AlertShow(a, nullptr);
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    AlertShowAndRelease(a, nullptr);
 }
 
 void PutPointer(CHxCab& cab, const char* key, const char* type, void* pointer) {

@@ -70,16 +70,9 @@ void SetItem(CTarvRtkDialog& d, int32_t id, const CHxText& text) {
 void SetItemFromId(CTarvRtkDialog& d, int32_t id, const char* ids) {
     SetRtkItemTextFromResource(d.ItemByID(id), Ids(ids));
 }
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkListSuite(), n);
-}
-template <class F> F EntryEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkEntrySuite(), n);
-}
 TarvRtkList ListOf(CTarvRtkDialog& d, int32_t id) {
     TarvRtkItem item = d.ItemByID(id);
-    return item ? SuiteEntry<TarvRtkItemSuite::GetListProc>(GetRtkItemSuite(),
-                                                           TarvRtkItemSuite::kGetList)(item)
+    return item ? RtkItemSuiteEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(item)
                 : nullptr;
 }
 // The indexes of the selected entries, in list order.
@@ -87,10 +80,13 @@ std::vector<int32_t> SelectedIndexes(CTarvRtkDialog& d, int32_t id) {
     std::vector<int32_t> out;
     TarvRtkList list = ListOf(d, id);
     if (!list) return out;
-    const int32_t n = ListEntry<TarvRtkListSuite::SelectedCountProc>(TarvRtkListSuite::kSelectedCount)(list);
+    const int32_t n = RtkListSuiteEntry<TarvRtkListSuite::SelectedCountProc>(
+        TarvRtkListSuite::kSelectedCount)(list);
     for (int32_t i = 0; i < n; ++i)
-        if (TarvRtkEntry e = ListEntry<TarvRtkListSuite::GetSelectedProc>(TarvRtkListSuite::kGetSelected)(list, i))
-            out.push_back(EntryEntry<TarvRtkEntrySuite::GetIndexProc>(TarvRtkEntrySuite::kGetIndex)(e));
+        if (TarvRtkEntry e = RtkListSuiteEntry<TarvRtkListSuite::GetSelectedProc>(
+                TarvRtkListSuite::kGetSelected)(list, i))
+            out.push_back(RtkEntrySuiteEntry<TarvRtkEntrySuite::GetIndexProc>(
+                TarvRtkEntrySuite::kGetIndex)(e));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -320,12 +316,12 @@ public:
         SetItemFromId(d, Code("note"), "IDS_EENV_SEL_DELIVERY_NOTE");
         const int32_t on = data_->delivery == 0 ? Code("mail") : Code("file");
         if (TarvRtkItem item = d.ItemByID(on))
-            SuiteEntry<TarvRtkItemSuite::SetBoolProc>(GetRtkItemSuite(), TarvRtkItemSuite::kSetBool)(item, 1);
+            RtkItemSuiteEntry<TarvRtkItemSuite::SetBoolProc>(TarvRtkItemSuite::kSetBool)(item, 1);
     }
     void commit(CTarvRtkDialog& d) override {
         TarvRtkItem mail = d.ItemByID(Code("mail"));
-        data_->delivery = mail && SuiteEntry<TarvRtkItemSuite::GetBoolProc>(
-                                      GetRtkItemSuite(), TarvRtkItemSuite::kGetBool)(mail)
+        data_->delivery = mail && RtkItemSuiteEntry<TarvRtkItemSuite::GetBoolProc>(
+                                      TarvRtkItemSuite::kGetBool)(mail)
                               ? 0
                               : 1;
     }
@@ -352,8 +348,8 @@ public:
     void commit(CTarvRtkDialog& d) override {
         for (auto [id, kind] : kFields) SetIdentityItem(kind, Utf8Item(d, id));
         TarvRtkItem show = d.ItemByID(Code("show"));
-        const bool ticked = show && SuiteEntry<TarvRtkItemSuite::GetBoolProc>(
-                                        GetRtkItemSuite(), TarvRtkItemSuite::kGetBool)(show);
+        const bool ticked = show && RtkItemSuiteEntry<TarvRtkItemSuite::GetBoolProc>(
+                                        TarvRtkItemSuite::kGetBool)(show);
         StoreAlertAnswer(kShowIdentityKey, ticked ? kStoredYes : 0);
     }
 

@@ -20,10 +20,6 @@ namespace L = TarvNukListViewSuite;
 using wizard::Ids;
 using wizard::NarrowOf;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 } // namespace
 
 std::string Flattened(std::string text) {
@@ -45,16 +41,17 @@ CPolicyMCLV::CPolicyMCLV(TarvRtkItem item, bool several)
     : CNukMultiColumnListView(item) {
     if (!list_) return;
     if (TarvRtkIcon star = LoadIconImage("C_Favorite_Sm_N.png")) {
-        ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
-        ListEntry<L::AddImageProc>(L::kAddImage)(list_, kFavourite, star);
+        NukListViewSuiteEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+        NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, kFavourite, star);
     }
     if (TarvRtkIcon e = LoadIconImage("A_EnterprisePolicy_Sm_N.png"))
-        ListEntry<L::AddImageProc>(L::kAddImage)(list_, kEnterprise, e);
+        NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, kEnterprise, e);
     if (TarvRtkIcon p = LoadIconImage("A_PersonalPolicy_Sm_N.png"))
-        ListEntry<L::AddImageProc>(L::kAddImage)(list_, kPersonal, p);
+        NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, kPersonal, p);
     int32_t height = 0;
-    if (ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height) == 0 && height < 17)
-        ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, 17);
+    if (NukListViewSuiteEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height) == 0 &&
+        height < 17)
+        NukListViewSuiteEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, 17);
     const TarvRtkRect r = getRect(true);
     const uint32_t w = static_cast<uint32_t>(r.right - r.left);
     const int32_t third = static_cast<int32_t>((w - 20) / 3);
@@ -64,7 +61,7 @@ CPolicyMCLV::CPolicyMCLV(TarvRtkItem item, bool several)
               &comment_);
     addColumn(3, UnitsOfString(Ids("IDS_SECPOLICY_DATE_HEADER")), 0, third - 3, 400, 30, 1,
               &date_);
-    ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, several ? 1 : 0);
+    NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, several ? 1 : 0);
 }
 
 void CPolicyMCLV::Clear() {
@@ -81,14 +78,14 @@ void CPolicyMCLV::Add(const std::string& key, const CHxCab& policy) {
 }
 
 void CPolicyMCLV::Fill(uint32_t row, const CHxCab& policy) {
-    ListEntry<L::SetCellImageProc>(L::kSetCellImage)(
+    NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(
         list_, favourite_, row, policy.GetBool("SP_IsFavorite", false) ? kFavourite : 0);
     const std::string name = Utf8Of(TextOf(policy, "SP_Name"));
     setCellText(name_, row, NarrowOf(name.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
                                                : Flattened(name))
                                 .c_str());
-    ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row,
-                                                     Enterprise(policy) ? kEnterprise : kPersonal);
+    NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(
+        list_, name_, row, Enterprise(policy) ? kEnterprise : kPersonal);
     const std::string comment = Utf8Of(TextOf(policy, "SP_Comments"));
     setCellText(comment_, row,
                 NarrowOf(comment.empty() ? Utf8Of(CHxText(Ids("IDS_SECPOLICY_NOT_AVAILABLE")))
@@ -99,11 +96,7 @@ void CPolicyMCLV::Fill(uint32_t row, const CHxCab& policy) {
 
 std::vector<std::pair<uint32_t, std::string>> CPolicyMCLV::Selected() const {
     std::vector<std::pair<uint32_t, std::string>> out;
-    int32_t n = 0;
-    if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) != 0) continue;
+    for (uint32_t row : selectedRows()) {
         auto it = rows_.find(row);
         if (it != rows_.end()) out.emplace_back(row, it->second);
     }

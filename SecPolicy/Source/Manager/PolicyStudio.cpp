@@ -403,14 +403,7 @@ private:
             AlertSetButtonLabelFromID(a, 1, Ids("IDS_Yes"));
             AlertUseButton(a, 2);
             AlertSetButtonLabelFromID(a, 2, Ids("IDS_No"));
-            int32_t pressed = 0;
-            try {
-                pressed = AlertShow(a, HostWindow());
-            } catch (...) {
-                AlertRelease(a);
-                throw;
-            }
-            AlertRelease(a);
+            const int32_t pressed = AlertShowAndRelease(a, HostWindow());
             if (pressed != 1) return;
             for (const auto& [row, key] : selected) {
                 CHxCab p = CHxCab::Borrow(SubCab(policies_, key.c_str()));
@@ -469,22 +462,18 @@ private:
                                           gTarvViewHFT, TarvUiAlert::kReadAnswer)(flag)) == 0) {
                 CHxText message(Ids("IDS_ERR_SP_MAX_FAVORITES"));
                 message.ReplaceToken("%MAX%", CHxText("10", TextEncoding::Viewer8Bit));
-                CAlertRecord a;
-                AlertInit(a);
-                AlertSetTitleFromID(a, kIdsAlertTitle);
-                AlertSetMessage(a, message.Text(), false);
-                AlertSetIcon(a, 2);
-                AlertUseButton(a, 1);
-                AlertUseCheckBox(a, false);
                 bool ticked = false;
-                try {
+                {
+                    CAlertRecord a;
+                    CAlertScope scope(a);
+                    AlertSetTitleFromID(a, kIdsAlertTitle);
+                    AlertSetMessage(a, message.Text(), false);
+                    AlertSetIcon(a, 2);
+                    AlertUseButton(a, 1);
+                    AlertUseCheckBox(a, false);
                     AlertShow(a, HostWindow());
                     ticked = AlertCheckBoxValue(a);
-                } catch (...) {
-                    AlertRelease(a);
-                    throw;
                 }
-                AlertRelease(a);
                 if (ticked)
                     HX_HOST_CALL(kModule, (HostEntry<TarvUiAlert::StoreAnswerProc>(
                                                gTarvViewHFT, TarvUiAlert::kStoreAnswer)(flag, 1),

@@ -70,13 +70,7 @@ void OneButtonAlert(TarvWyDoc view, const CHxText& message) {
     AlertInit(a);
     AlertSetMessage(a, message.Text(), false);
     AlertUseButton(a, 1);
-    try {
-        AlertShow(a, ParentOf(view));
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    AlertShowAndRelease(a, ParentOf(view));
 }
 
 // A question with a do-not-ask-again box; answers the button pressed and whether the box was
@@ -84,7 +78,7 @@ void OneButtonAlert(TarvWyDoc view, const CHxText& message) {
 int32_t AskWithBox(TarvWyDoc view, uint16_t title, const CHxText& message, int32_t buttons,
                    uint16_t yesLabel, bool* ticked) {
     CAlertRecord a;
-    AlertInit(a);
+    CAlertScope scope(a);
     AlertSetTitleFromID(a, title);
     AlertSetMessage(a, message.Text(), false);
     AlertSetIcon(a, kIconWarning);
@@ -92,15 +86,8 @@ int32_t AskWithBox(TarvWyDoc view, uint16_t title, const CHxText& message, int32
     if (yesLabel) AlertSetButtonLabelFromID(a, 1, yesLabel);
     if (buttons > 1) AlertUseButton(a, 2);
     AlertUseCheckBox(a, false);
-    int32_t pressed = 0;
-    try {
-        pressed = AlertShow(a, ParentOf(view));
-        *ticked = AlertCheckBoxValue(a);
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    const int32_t pressed = AlertShow(a, ParentOf(view));
+    *ticked = AlertCheckBoxValue(a);
     return pressed;
 }
 

@@ -43,13 +43,7 @@ void AlertRetrievingFailed() {
     AlertSetTitleFromID(a, kIdsAlertTitle);
     AlertSetMessageFromID(a, kIdsRetrievingPolicies);
     AlertUseButton(a, 1);
-    try {
-        AlertShow(a, nullptr);
-    } catch (...) {
-        AlertRelease(a);
-        throw;
-    }
-    AlertRelease(a);
+    AlertShowAndRelease(a, nullptr);
 }
 
 // Collects every handler's policies, in atom order; a handler that fails adds none.  The

@@ -145,11 +145,14 @@ private:
     void SelectAlgorithm(CTarvRtkDialog& d, int32_t algorithm) {
         TarvRtkItem item = d.ItemByID(Code("alg_"));
         TarvRtkList list =
-            item ? ItemEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(item) : nullptr;
+            item
+                ? RtkItemSuiteEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(item)
+                : nullptr;
         if (!list || algorithm < 0 || algorithm > 2) return;
-        if (TarvRtkEntry e = ListEntry<TarvRtkListSuite::GetEntryProc>(TarvRtkListSuite::kGetEntry)(
-                list, algorithm))
-            EntryEntry<void (*)(TarvRtkEntry, int32_t)>(TarvRtkEntrySuite::kSetActive)(e, 1);
+        if (TarvRtkEntry e = RtkListSuiteEntry<TarvRtkListSuite::GetEntryProc>(
+                TarvRtkListSuite::kGetEntry)(list, algorithm))
+            RtkEntrySuiteEntry<void (*)(TarvRtkEntry, int32_t)>(TarvRtkEntrySuite::kSetActive)(e,
+                                                                                               1);
     }
 
     CHxCab& policy_;

@@ -243,7 +243,8 @@ public:
 private:
     TarvRtkList List(CTarvRtkDialog& d) {
         TarvRtkItem item = d.ItemByID(Code("rev_"));
-        return item ? ItemEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(item)
+        return item ? RtkItemSuiteEntry<TarvRtkItemSuite::GetListProc>(TarvRtkItemSuite::kGetList)(
+                          item)
                     : nullptr;
     }
     void SelectRevision(CTarvRtkDialog& d, int32_t revision, int32_t method) {
@@ -252,17 +253,18 @@ private:
         for (int32_t i = 0; i < 5; ++i)
             if (kRevisions[i].revision == revision &&
                 (revision != 4 || (kRevisions[i].method == 2) == (method == 2)))
-                if (TarvRtkEntry e = ListEntry<TarvRtkListSuite::GetEntryProc>(
+                if (TarvRtkEntry e = RtkListSuiteEntry<TarvRtkListSuite::GetEntryProc>(
                         TarvRtkListSuite::kGetEntry)(list, i))
-                    EntryEntry<void (*)(TarvRtkEntry, int32_t)>(TarvRtkEntrySuite::kSetActive)(e, 1);
+                    RtkEntrySuiteEntry<void (*)(TarvRtkEntry, int32_t)>(
+                        TarvRtkEntrySuite::kSetActive)(e, 1);
     }
     Revision SelectedRevision(CTarvRtkDialog& d) {
         TarvRtkList list = List(d);
-        TarvRtkEntry e = list ? ListEntry<TarvRtkListSuite::GetActiveProc>(
+        TarvRtkEntry e = list ? RtkListSuiteEntry<TarvRtkListSuite::GetActiveProc>(
                                     TarvRtkListSuite::kGetActive)(list)
                               : nullptr;
         const int32_t i =
-            e ? EntryEntry<int32_t (*)(TarvRtkEntry)>(TarvRtkEntrySuite::kGetIndex)(e) : 4;
+            e ? RtkEntrySuiteEntry<int32_t (*)(TarvRtkEntry)>(TarvRtkEntrySuite::kGetIndex)(e) : 4;
         return kRevisions[i >= 0 && i < 5 ? i : 4];
     }
 

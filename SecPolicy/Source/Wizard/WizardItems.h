@@ -23,23 +23,15 @@ inline uint16_t Ids(const char* name) {
     return static_cast<uint16_t>(StringTableNumber(name));
 }
 
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkListSuite(), n);
-}
-template <class F> F EntryEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkEntrySuite(), n);
-}
-
 inline bool Ticked(CTarvRtkDialog& d, int32_t id) {
     TarvRtkItem item = d.ItemByID(id);
-    return item && ItemEntry<TarvRtkItemSuite::GetBoolProc>(TarvRtkItemSuite::kGetBool)(item) != 0;
+    return item &&
+           RtkItemSuiteEntry<TarvRtkItemSuite::GetBoolProc>(TarvRtkItemSuite::kGetBool)(item) != 0;
 }
 inline void Tick(CTarvRtkDialog& d, int32_t id, bool on) {
     if (TarvRtkItem item = d.ItemByID(id))
-        ItemEntry<TarvRtkItemSuite::SetBoolProc>(TarvRtkItemSuite::kSetBool)(item, on ? 1 : 0);
+        RtkItemSuiteEntry<TarvRtkItemSuite::SetBoolProc>(TarvRtkItemSuite::kSetBool)(item,
+                                                                                     on ? 1 : 0);
 }
 inline std::string Utf8OfItem(TarvRtkItem item) {
     if (!item) return {};

@@ -34,6 +34,18 @@ void AlertRelease(CAlertRecord& a);
 // Shows the alert, then releases it whether or not the showing raised; the button pressed.
 int32_t AlertShowAndRelease(CAlertRecord& a, TarvUiWindow parent);
 
+// Initialises a record and releases it when the scope ends, however it ends.
+class CAlertScope {
+public:
+    explicit CAlertScope(CAlertRecord& a) : a_(a) { AlertInit(a_); }
+    ~CAlertScope() { AlertRelease(a_); }
+    CAlertScope(const CAlertScope&) = delete;
+    CAlertScope& operator=(const CAlertScope&) = delete;
+
+private:
+    CAlertRecord& a_;
+};
+
 // Stored answers under a key: 1 for OK or Yes, 2 for No; 0 when none is stored.
 constexpr int32_t kStoredYes = 1;
 constexpr int32_t kStoredNo = 2;

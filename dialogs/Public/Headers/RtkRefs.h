@@ -17,7 +17,7 @@ public:
 protected:
     // Entry n as a procedure of type F, called with the handle and the arguments.
     template <class F, class... A> auto Call(unsigned n, A... args) const {
-        return SuiteEntry<F>(Suite(), n)(handle_, args...);
+        return SuiteEntryOf<Suite, F>(n)(handle_, args...);
     }
 
     Handle handle_ = nullptr;

@@ -61,3 +61,27 @@ void ReleaseHostSuite(const char* name, uint32_t version);
 template <class F> inline F SuiteEntry(TarvSuite suite, unsigned n) {
     return reinterpret_cast<F>(suite[n]);
 }
+
+// Entry n of the suite a getter answers, as a procedure of type F. The getter is asked on every
+// call and nothing is checked: a caller that may run without the suite tests the getter first.
+template <TarvSuite (*Getter)(), class F> inline F SuiteEntryOf(unsigned n) {
+    return SuiteEntry<F>(Getter(), n);
+}
+
+// The accessors the dialogs call through, one per suite, each named for the namespace of its
+// entry numbers: RtkItemSuiteEntry<TarvRtkItemSuite::ShowProc>(TarvRtkItemSuite::kShow)(item, 1).
+template <class F> inline constexpr auto RtkDialogSuiteEntry = &SuiteEntryOf<&GetRtkDialogSuite, F>;
+template <class F> inline constexpr auto RtkItemSuiteEntry = &SuiteEntryOf<&GetRtkItemSuite, F>;
+template <class F> inline constexpr auto RtkListSuiteEntry = &SuiteEntryOf<&GetRtkListSuite, F>;
+template <class F> inline constexpr auto RtkEntrySuiteEntry = &SuiteEntryOf<&GetRtkEntrySuite, F>;
+template <class F>
+inline constexpr auto RtkHierListSuiteEntry = &SuiteEntryOf<&GetRtkHierarchyListSuite, F>;
+template <class F> inline constexpr auto RtkDrawerSuiteEntry = &SuiteEntryOf<&GetRtkDrawerSuite, F>;
+template <class F> inline constexpr auto NukItemSuiteEntry = &SuiteEntryOf<&GetNukItemSuite, F>;
+template <class F> inline constexpr auto NukEventSuiteEntry = &SuiteEntryOf<&GetNukEventSuite, F>;
+template <class F>
+inline constexpr auto NukCheckBoxSuiteEntry = &SuiteEntryOf<&GetNukCheckBoxSuite, F>;
+template <class F>
+inline constexpr auto NukPictureSuiteEntry = &SuiteEntryOf<&GetNukPictureStaticSuite, F>;
+template <class F>
+inline constexpr auto NukListViewSuiteEntry = &SuiteEntryOf<&GetNukMultiColumnListViewSuite, F>;

@@ -13,81 +13,66 @@ namespace I = TarvRtkItemSuite;
 namespace H = TarvRtkHierListSuite;
 namespace L = TarvNukListViewSuite;
 
-template <class F> F DialogEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkDialogSuite(), n);
-}
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-template <class F> F HierEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkHierarchyListSuite(), n);
-}
-template <class F> F ListViewEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
-
 } // namespace
 
 TarvRtkWindow RtkDialogCall28(const TarvRtkDialog* dialog) {
-    return DialogEntry<D::GetWindowProc>(D::kGetWindow)(*dialog);
+    return RtkDialogSuiteEntry<D::GetWindowProc>(D::kGetWindow)(*dialog);
 }
 void RtkDialogCall38(const TarvRtkDialog* dialog, TarvRtkRect* rect) {
-    DialogEntry<D::GetLocalBoundsProc>(D::kGetLocalBounds)(*dialog, rect);
+    RtkDialogSuiteEntry<D::GetLocalBoundsProc>(D::kGetLocalBounds)(*dialog, rect);
 }
 void RtkDialogCall42(const TarvRtkDialog* dialog, int32_t width, int32_t height) {
-    DialogEntry<D::ResizeProc>(D::kResize)(*dialog, width, height);
+    RtkDialogSuiteEntry<D::ResizeProc>(D::kResize)(*dialog, width, height);
 }
 
 TarvRtkDialog RtkItemCall23(const TarvRtkItem* item) {
-    return ItemEntry<I::GetDialogProc>(I::kGetDialog)(*item);
+    return RtkItemSuiteEntry<I::GetDialogProc>(I::kGetDialog)(*item);
 }
 void RtkItemSuite_Entry33_2(const TarvRtkItem* item, bool show) {
-    ItemEntry<I::ShowProc>(I::kShow)(*item, show ? 1 : 0);
+    RtkItemSuiteEntry<I::ShowProc>(I::kShow)(*item, show ? 1 : 0);
 }
 void RtkItemSuite_Entry33(const TarvRtkItem* item) {
     RtkItemSuite_Entry33_2(item, false);
 }
 void RtkItemSuite_Entry35(const TarvRtkItem* item, bool enable) {
-    ItemEntry<I::EnableProc>(I::kEnable)(*item, enable ? 1 : 0);
+    RtkItemSuiteEntry<I::EnableProc>(I::kEnable)(*item, enable ? 1 : 0);
 }
 void RtkItemSuite_Entry35_2(const TarvRtkItem* item) {
     RtkItemSuite_Entry35(item, false);
 }
 void RtkItemSuite_Entry37(const TarvRtkItem* item, bool active) {
-    ItemEntry<I::SetActiveProc>(I::kSetActive)(*item, active ? 1 : 0);
+    RtkItemSuiteEntry<I::SetActiveProc>(I::kSetActive)(*item, active ? 1 : 0);
 }
 void RtkItemSuite_Entry44(const TarvRtkItem* item, TarvRtkRect* rect) {
-    ItemEntry<I::GetBoundsProc>(I::kGetBounds)(*item, rect);
+    RtkItemSuiteEntry<I::GetBoundsProc>(I::kGetBounds)(*item, rect);
 }
 void RtkItemCall46(const TarvRtkItem* item, int32_t horizontal, int32_t vertical) {
-    ItemEntry<I::MoveToProc>(I::kMoveTo)(*item, horizontal, vertical);
+    RtkItemSuiteEntry<I::MoveToProc>(I::kMoveTo)(*item, horizontal, vertical);
 }
 void RtkItemCall52(const TarvRtkItem* item) {
-    ItemEntry<I::SetValueProc>(I::kSetValue)(*item, 0);
+    RtkItemSuiteEntry<I::SetValueProc>(I::kSetValue)(*item, 0);
 }
 void RtkItemCall81(const TarvRtkItem* item, int32_t maximumLength) {
-    ItemEntry<I::SetMaxLengthProc>(I::kSetMaxLength)(*item, maximumLength);
+    RtkItemSuiteEntry<I::SetMaxLengthProc>(I::kSetMaxLength)(*item, maximumLength);
 }
 void RtkItemSuite_Entry92(const TarvRtkItem* item, bool on) {
-    ItemEntry<I::SetBoolProc>(I::kSetBool)(*item, on ? 1 : 0);
+    RtkItemSuiteEntry<I::SetBoolProc>(I::kSetBool)(*item, on ? 1 : 0);
 }
 bool RtkItemSuite_Entry93(const TarvRtkItem* item) {
-    return ItemEntry<I::GetBoolProc>(I::kGetBool)(*item) != 0;
+    return RtkItemSuiteEntry<I::GetBoolProc>(I::kGetBool)(*item) != 0;
 }
 
 TarvRtkItem RtkListCall2(const TarvRtkList* list) {
-    return SuiteEntry<TarvRtkListSuite::GetItemProc>(GetRtkListSuite(),
-                                                     TarvRtkListSuite::kGetItem)(*list);
+    return RtkListSuiteEntry<TarvRtkListSuite::GetItemProc>(TarvRtkListSuite::kGetItem)(*list);
 }
 TarvRtkListEntry RtkHierarchyListCall38(const TarvRtkHierList* list, int32_t index) {
-    return HierEntry<H::AppendProc>(H::kAppend)(*list, index);
+    return RtkHierListSuiteEntry<H::AppendProc>(H::kAppend)(*list, index);
 }
 void RtkHierarchyListCall39(const TarvRtkHierList* list, int32_t index) {
-    HierEntry<H::RemoveProc>(H::kRemove)(*list, index);
+    RtkHierListSuiteEntry<H::RemoveProc>(H::kRemove)(*list, index);
 }
 int32_t RtkHierarchyListCall50(const TarvRtkHierList* list) {
-    return HierEntry<H::CountProc>(H::kCount)(*list);
+    return RtkHierListSuiteEntry<H::CountProc>(H::kCount)(*list);
 }
 
 int32_t NukVisualObjectSuite_Entry5(const CNukItem& item, TarvNukProperty key, TarvRtkRect* rect) {
@@ -95,8 +80,8 @@ int32_t NukVisualObjectSuite_Entry5(const CNukItem& item, TarvNukProperty key, T
         GetNukVisualObjectSuite(), TarvNukVisualObjectSuite::kGetProperty)(item.visual(), key, rect);
 }
 void NukItemCall19(const CNukItem& item, bool show) {
-    SuiteEntry<TarvNukItemSuite::ShowProc>(GetNukItemSuite(), TarvNukItemSuite::kShow)(
-        item.item(), show ? 1 : 0);
+    NukItemSuiteEntry<TarvNukItemSuite::ShowProc>(TarvNukItemSuite::kShow)(item.item(),
+                                                                           show ? 1 : 0);
 }
 
 void NukMultiColumnListViewCall5(const CNukMultiColumnListView& list, int32_t position,
@@ -108,7 +93,7 @@ void NukMultiColumnListViewCall5(const CNukMultiColumnListView& list, int32_t po
     const char* units = copy.IsEmpty() ? nullptr : copy.GetBytesRef(&bytes, TextEncoding::Utf16);
     std::u16string text;
     if (units) text.assign(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(bytes) / 2);
-    ListViewEntry<L::AddColumnProc>(L::kAddColumn)(
+    NukListViewSuiteEntry<L::AddColumnProc>(L::kAddColumn)(
         list.listView(), position, reinterpret_cast<const uint16_t*>(text.c_str()), firstOption,
         width, maximumWidth, minimumWidth, secondOption, column);
 }
@@ -118,8 +103,8 @@ int32_t NukMultiColumnListViewCall12(const CNukMultiColumnListView& list, uint32
     CHxText copy(text);
     if (!copy.Text()) return 0;
     const std::string cell = Utf8OfText(copy.Text());
-    return ListViewEntry<L::SetCellTextProc>(L::kSetCellText)(list.listView(), column, row,
-                                                               cell.c_str());
+    return NukListViewSuiteEntry<L::SetCellTextProc>(L::kSetCellText)(list.listView(), column, row,
+                                                                      cell.c_str());
 }
 
 void CopyRtkDialogHandle(const BaseRtkDialog& dialog, TarvRtkDialog* holder) {
@@ -134,12 +119,12 @@ void UpdateNextRtkItemTop(RtkItemTopSearch& search, TarvRtkItem item) {
 }
 
 void RtkItemCall42(const TarvRtkItem* item, TarvRtkRect* rect) {
-    ItemEntry<I::GetLocalBoundsProc>(I::kGetLocalBounds)(*item, rect);
+    RtkItemSuiteEntry<I::GetLocalBoundsProc>(I::kGetLocalBounds)(*item, rect);
 }
 void RtkItemCall54(const TarvRtkItem* item) {
-    ItemEntry<I::RedrawProc>(I::kRedraw)(*item);
+    RtkItemSuiteEntry<I::RedrawProc>(I::kRedraw)(*item);
 }
 void RtkDrawerCall17(const TarvRtkDrawer* drawer, int32_t value) {
-    SuiteEntry<TarvRtkDrawerSuite::SetFillModeProc>(GetRtkDrawerSuite(),
-                                                    TarvRtkDrawerSuite::kSetFillMode)(*drawer, value);
+    RtkDrawerSuiteEntry<TarvRtkDrawerSuite::SetFillModeProc>(TarvRtkDrawerSuite::kSetFillMode)(
+        *drawer, value);
 }

@@ -16,9 +16,6 @@ namespace V = TarvUiView;
 
 namespace {
 
-template <class F> F DialogEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkDialogSuite(), n);
-}
 template <class F> F ViewEntry(unsigned n) {
     return HostEntry<F>(gTarvViewHFT, n);
 }
@@ -63,46 +60,47 @@ BaseRtkDialog::~BaseRtkDialog() {
     if (!dialog_ || callerOwned_ || !GetRtkDialogSuite()) return;
     TarvRtkDialog d = dialog_;
     dialog_ = nullptr;
-    DialogEntry<D::SetUserDataProc>(D::kSetUserData)(d, nullptr);
-    DialogEntry<D::SetDrawProcProc>(D::kSetDrawProc)(d, nullptr);
-    DialogEntry<D::SetNotifyProcProc>(D::kSetNotifyProc)(d, nullptr);
-    DialogEntry<D::SetDestroyProcProc>(D::kSetDestroyProc)(d, nullptr);
-    DialogEntry<D::DestroyProc>(D::kDestroy)(d);
+    RtkDialogSuiteEntry<D::SetUserDataProc>(D::kSetUserData)(d, nullptr);
+    RtkDialogSuiteEntry<D::SetDrawProcProc>(D::kSetDrawProc)(d, nullptr);
+    RtkDialogSuiteEntry<D::SetNotifyProcProc>(D::kSetNotifyProc)(d, nullptr);
+    RtkDialogSuiteEntry<D::SetDestroyProcProc>(D::kSetDestroyProc)(d, nullptr);
+    RtkDialogSuiteEntry<D::DestroyProc>(D::kDestroy)(d);
 }
 
 int32_t BaseRtkDialog::Init() {
     EnsureToolkitSuites();
-    DialogEntry<D::SetDrawProcProc>(D::kSetDrawProc)(dialog_, &DrawProc);
-    DialogEntry<D::SetTrackProcProc>(D::kSetTrackProc)(dialog_, &TrackProc);
-    DialogEntry<D::SetNotifyProcProc>(D::kSetNotifyProc)(dialog_, &NotifyProc);
-    DialogEntry<D::SetDestroyProcProc>(D::kSetDestroyProc)(dialog_, &DestroyProc);
+    RtkDialogSuiteEntry<D::SetDrawProcProc>(D::kSetDrawProc)(dialog_, &DrawProc);
+    RtkDialogSuiteEntry<D::SetTrackProcProc>(D::kSetTrackProc)(dialog_, &TrackProc);
+    RtkDialogSuiteEntry<D::SetNotifyProcProc>(D::kSetNotifyProc)(dialog_, &NotifyProc);
+    RtkDialogSuiteEntry<D::SetDestroyProcProc>(D::kSetDestroyProc)(dialog_, &DestroyProc);
     return 0;
 }
 
 void BaseRtkDialog::Draw(TarvRtkDrawer drawer) {
-    DialogEntry<D::DefaultDrawProc>(D::kDefaultDraw)(dialog_, drawer);
+    RtkDialogSuiteEntry<D::DefaultDrawProc>(D::kDefaultDraw)(dialog_, drawer);
 }
 
 bool BaseRtkDialog::Track(TarvRtkTracker tracker) {
-    return DialogEntry<D::DefaultTrackProc>(D::kDefaultTrack)(dialog_, tracker) != 0;
+    return RtkDialogSuiteEntry<D::DefaultTrackProc>(D::kDefaultTrack)(dialog_, tracker) != 0;
 }
 
 void BaseRtkDialog::Notify(TarvRtkNotifier notifier) {
-    DialogEntry<D::DefaultNotifyProc>(D::kDefaultNotify)(dialog_, notifier);
+    RtkDialogSuiteEntry<D::DefaultNotifyProc>(D::kDefaultNotify)(dialog_, notifier);
 }
 
 int32_t BaseRtkDialog::LastOperation() {
-    return DialogEntry<D::LastOperationProc>(D::kLastOperation)(dialog_);
+    return RtkDialogSuiteEntry<D::LastOperationProc>(D::kLastOperation)(dialog_);
 }
 
 TarvRtkItem BaseRtkDialog::ItemByID(int32_t id) const {
     if (!dialog_) return nullptr;
-    return DialogEntry<D::GetItemProc>(D::kGetItem)(dialog_, id);
+    return RtkDialogSuiteEntry<D::GetItemProc>(D::kGetItem)(dialog_, id);
 }
 
 BaseRtkDialog* BaseRtkDialog::ObjectOf(TarvRtkDialog dialog) {
     if (!dialog || !GetRtkDialogSuite()) return nullptr;
-    return static_cast<BaseRtkDialog*>(DialogEntry<D::GetUserDataProc>(D::kGetUserData)(dialog));
+    return static_cast<BaseRtkDialog*>(
+        RtkDialogSuiteEntry<D::GetUserDataProc>(D::kGetUserData)(dialog));
 }
 
 int32_t BaseRtkDialog::InitProc(TarvRtkDialog dialog) {
@@ -128,7 +126,7 @@ TarvBool32 BaseRtkDialog::TrackProc(TarvRtkDialog dialog, TarvRtkTracker tracker
         BaseRtkDialog* self = ObjectOf(dialog);
         if (!self || self->dialog_ != dialog) return 0;
         if (!self->initialised_)
-            return DialogEntry<D::DefaultTrackProc>(D::kDefaultTrack)(dialog, tracker);
+            return RtkDialogSuiteEntry<D::DefaultTrackProc>(D::kDefaultTrack)(dialog, tracker);
         return self->Track(tracker) ? 1 : 0;
     });
 }
@@ -139,7 +137,7 @@ void BaseRtkDialog::NotifyProc(TarvRtkDialog dialog, TarvRtkNotifier notifier) {
         if (self && self->initialised_)
             self->Notify(notifier);
         else
-            DialogEntry<D::DefaultNotifyProc>(D::kDefaultNotify)(dialog, notifier);
+            RtkDialogSuiteEntry<D::DefaultNotifyProc>(D::kDefaultNotify)(dialog, notifier);
     });
 }
 
@@ -202,7 +200,7 @@ int32_t CTarvRtkDialog::Init() {
     if (status == 0) {
         HX_HOST_CALL("CTarvRtkDialog", [&] {
             windowLayer_ = WindowLayer();
-            TarvRtkWindow w = DialogEntry<D::GetWindowProc>(D::kGetWindow)(dialog_);
+            TarvRtkWindow w = RtkDialogSuiteEntry<D::GetWindowProc>(D::kGetWindow)(dialog_);
             hostWindow_ = ViewEntry<V::MakeDialogWindowProc>(V::kMakeDialogWindow)(
                 windowLayer_, WindowFlags(), 0, gExtensionID, w);
             if (windowLayer_ == 3 && gTarvViewUserInterfaceHFT.hft)
@@ -221,9 +219,9 @@ int32_t CTarvRtkDialog::Init() {
             ViewEntry<V::CentreWindowProc>(V::kCentreWindow)(hostWindow_);
         } else if (!empty) {
             if (r.left < r.right && r.top < r.bottom)
-                DialogEntry<D::SetBoundsProc>(D::kSetBounds)(dialog_, &r);
+                RtkDialogSuiteEntry<D::SetBoundsProc>(D::kSetBounds)(dialog_, &r);
             else
-                DialogEntry<D::MoveToProc>(D::kMoveTo)(dialog_, r.left, r.top);
+                RtkDialogSuiteEntry<D::MoveToProc>(D::kMoveTo)(dialog_, r.left, r.top);
         }
         if (hostWindow_) ViewEntry<V::WindowReadyProc>(V::kWindowReady)(hostWindow_);
         if (!itemsFirst_) CreateItems();
@@ -249,7 +247,7 @@ void CTarvRtkDialog::Notify(TarvRtkNotifier notifier) {
     if (RtkNotifierIs(notifier, TarvNotifierType::kWindowMovedByDrag) ||
         RtkNotifierIs(notifier, TarvNotifierType::kBoundsChanged)) {
         TarvRtkRect r{};
-        DialogEntry<D::GetBoundsProc>(D::kGetBounds)(dialog_, &r);
+        RtkDialogSuiteEntry<D::GetBoundsProc>(D::kGetBounds)(dialog_, &r);
         SetSavedBounds(r);
     }
 }
@@ -281,7 +279,8 @@ void CTarvRtkDialog::EndDialog(int32_t result) {
     if (hostWindow_)
         IgnoringHostErrors(
             [&] { ViewEntry<V::WindowClosingProc>(V::kWindowClosing)(hostWindow_); });
-    IgnoringHostErrors([&] { DialogEntry<D::EndModalProc>(D::kEndModal)(dialog_, result); });
+    IgnoringHostErrors(
+        [&] { RtkDialogSuiteEntry<D::EndModalProc>(D::kEndModal)(dialog_, result); });
 }
 
 void CTarvRtkDialog::Cancel() {
@@ -289,7 +288,7 @@ void CTarvRtkDialog::Cancel() {
         IgnoringHostErrors(
             [&] { ViewEntry<V::WindowCancelledProc>(V::kWindowCancelled)(hostWindow_); });
     if (dialog_)
-        IgnoringHostErrors([&] { DialogEntry<D::EndModalProc>(D::kEndModal)(dialog_, 0); });
+        IgnoringHostErrors([&] { RtkDialogSuiteEntry<D::EndModalProc>(D::kEndModal)(dialog_, 0); });
 }
 
 bool CTarvRtkDialog::OK() {
@@ -326,7 +325,7 @@ void CTarvRtkDialog::Idle() {
     if (lastIdleTick_ == 0) lastIdleTick_ = now;
     uint32_t d = now > lastIdleTick_ ? now - lastIdleTick_ : lastIdleTick_ - now;
     if (d > 5) {
-        TarvRtkWindow w = DialogEntry<D::GetWindowProc>(D::kGetWindow)(dialog_);
+        TarvRtkWindow w = RtkDialogSuiteEntry<D::GetWindowProc>(D::kGetWindow)(dialog_);
         HostEntry<TarvUiQuenbry::IdleProc>(gTarvViewQuenbryHFT, TarvUiQuenbry::kIdle)(w);
         lastIdleTick_ = now;
     }
@@ -342,7 +341,7 @@ void CTarvRtkDialog::Check(bool& stop) {
 }
 
 int32_t CTarvRtkDialog::WindowLayer() {
-    switch (DialogEntry<D::GetStyleProc>(D::kGetStyle)(dialog_)) {
+    switch (RtkDialogSuiteEntry<D::GetStyleProc>(D::kGetStyle)(dialog_)) {
     case 2:
     case 3:
     case 4:
@@ -355,7 +354,7 @@ int32_t CTarvRtkDialog::WindowLayer() {
 }
 
 uint32_t CTarvRtkDialog::WindowFlags() {
-    switch (DialogEntry<D::GetStyleProc>(D::kGetStyle)(dialog_)) {
+    switch (RtkDialogSuiteEntry<D::GetStyleProc>(D::kGetStyle)(dialog_)) {
     case 0:
     case 10:
         return 0x8A000000;
@@ -384,7 +383,7 @@ int32_t CTarvRtkDialog::RunModal(bool classic, TarvPluginRef ref, TarvUiWindow, 
     itemsFirst_ = classic ? 0 : 1;
     callerOwned_ = 1;
     if (classic)
-        return DialogEntry<D::RunModalProc>(D::kRunModal)(
+        return RtkDialogSuiteEntry<D::RunModalProc>(D::kRunModal)(
             ref, name, resourceID, style, &InitProc, static_cast<BaseRtkDialog*>(this), options);
     return SuiteEntry<TarvRtkConversionSuite::RunModalProc>(GetRtkNukConversionSuite(),
                                                             TarvRtkConversionSuite::kRunModal)(

@@ -4,11 +4,7 @@
 
 namespace S = TarvRtkItemSuite;
 
-namespace {
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-} // namespace
+namespace {} // namespace
 
 BaseRtkItem::BaseRtkItem(TarvRtkItem item, void* dialog) : item_(item), dialog_(dialog) {
     if (item_) InstallProcs();
@@ -18,28 +14,28 @@ BaseRtkItem::~BaseRtkItem() {
     if (!item_ || !GetRtkItemSuite()) return;
     TarvRtkItem item = item_;
     item_ = nullptr;
-    ItemEntry<S::SetUserDataProc>(S::kSetUserData)(item, nullptr);
-    ItemEntry<S::SetDrawProcProc>(S::kSetDrawProc)(item, nullptr);
-    ItemEntry<S::SetTrackProcProc>(S::kSetTrackProc)(item, nullptr);
-    ItemEntry<S::SetNotifyProcProc>(S::kSetNotifyProc)(item, nullptr);
-    ItemEntry<S::SetDestroyProcProc>(S::kSetDestroyProc)(item, nullptr);
-    ItemEntry<S::DisposeProc>(S::kDispose)(item);
+    RtkItemSuiteEntry<S::SetUserDataProc>(S::kSetUserData)(item, nullptr);
+    RtkItemSuiteEntry<S::SetDrawProcProc>(S::kSetDrawProc)(item, nullptr);
+    RtkItemSuiteEntry<S::SetTrackProcProc>(S::kSetTrackProc)(item, nullptr);
+    RtkItemSuiteEntry<S::SetNotifyProcProc>(S::kSetNotifyProc)(item, nullptr);
+    RtkItemSuiteEntry<S::SetDestroyProcProc>(S::kSetDestroyProc)(item, nullptr);
+    RtkItemSuiteEntry<S::DisposeProc>(S::kDispose)(item);
 }
 
 void BaseRtkItem::InstallProcs() {
-    ItemEntry<S::SetUserDataProc>(S::kSetUserData)(item_, this);
-    ItemEntry<S::SetDrawProcProc>(S::kSetDrawProc)(item_, &DrawProc);
-    ItemEntry<S::SetTrackProcProc>(S::kSetTrackProc)(item_, &TrackProc);
-    ItemEntry<S::SetNotifyProcProc>(S::kSetNotifyProc)(item_, &NotifyProc);
-    ItemEntry<S::SetDestroyProcProc>(S::kSetDestroyProc)(item_, &DestroyProc);
+    RtkItemSuiteEntry<S::SetUserDataProc>(S::kSetUserData)(item_, this);
+    RtkItemSuiteEntry<S::SetDrawProcProc>(S::kSetDrawProc)(item_, &DrawProc);
+    RtkItemSuiteEntry<S::SetTrackProcProc>(S::kSetTrackProc)(item_, &TrackProc);
+    RtkItemSuiteEntry<S::SetNotifyProcProc>(S::kSetNotifyProc)(item_, &NotifyProc);
+    RtkItemSuiteEntry<S::SetDestroyProcProc>(S::kSetDestroyProc)(item_, &DestroyProc);
 }
 
 void BaseRtkItem::DefaultDraw(TarvRtkDrawer drawer) {
-    ItemEntry<S::DefaultDrawProc>(S::kDefaultDraw)(item_, drawer);
+    RtkItemSuiteEntry<S::DefaultDrawProc>(S::kDefaultDraw)(item_, drawer);
 }
 
 bool BaseRtkItem::Track(TarvRtkTracker tracker) {
-    return ItemEntry<S::DefaultTrackProc>(S::kDefaultTrack)(item_, tracker) != 0;
+    return RtkItemSuiteEntry<S::DefaultTrackProc>(S::kDefaultTrack)(item_, tracker) != 0;
 }
 
 void BaseRtkItem::Notify(TarvRtkNotifier notifier) {
@@ -47,21 +43,21 @@ void BaseRtkItem::Notify(TarvRtkNotifier notifier) {
 }
 
 void BaseRtkItem::DefaultNotify(TarvRtkNotifier notifier) {
-    ItemEntry<S::DefaultNotifyProc>(S::kDefaultNotify)(item_, notifier);
+    RtkItemSuiteEntry<S::DefaultNotifyProc>(S::kDefaultNotify)(item_, notifier);
 }
 
 TarvRtkItem BaseRtkItem::Create(TarvRtkDialog dialog, const char* typeName, const TarvRtkRect* rect,
                                 int32_t itemID) {
     EnsureToolkitSuites();
-    item_ =
-        ItemEntry<S::CreateProc>(S::kCreate)(dialog, itemID, rect, typeName, &InitProc, this, 0);
+    item_ = RtkItemSuiteEntry<S::CreateProc>(S::kCreate)(dialog, itemID, rect, typeName, &InitProc,
+                                                         this, 0);
     if (item_) InstallProcs();
     return item_;
 }
 
 BaseRtkItem* BaseRtkItem::ObjectOf(TarvRtkItem item) {
     if (!item || !GetRtkItemSuite()) return nullptr;
-    return static_cast<BaseRtkItem*>(ItemEntry<S::GetUserDataProc>(S::kGetUserData)(item));
+    return static_cast<BaseRtkItem*>(RtkItemSuiteEntry<S::GetUserDataProc>(S::kGetUserData)(item));
 }
 
 int32_t BaseRtkItem::InitProc(TarvRtkItem item) {
@@ -97,7 +93,7 @@ void BaseRtkItem::DestroyProc(TarvRtkItem item) {
     SwallowHostErrors([&] {
         BaseRtkItem* self = ObjectOf(item);
         if (!self) return;
-        ItemEntry<S::SetUserDataProc>(S::kSetUserData)(item, nullptr);
+        RtkItemSuiteEntry<S::SetUserDataProc>(S::kSetUserData)(item, nullptr);
         self->item_ = nullptr;
         delete self;
     });

@@ -11,26 +11,17 @@ namespace I = TarvRtkItemSuite;
 
 namespace {
 
-template <class F> F List(unsigned n) {
-    return SuiteEntry<F>(GetRtkListSuite(), n);
-}
-template <class F> F Entry(unsigned n) {
-    return SuiteEntry<F>(GetRtkEntrySuite(), n);
-}
-template <class F> F Item(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-
 TarvRtkList ListOf(TarvRtkItem item) {
-    return item ? Item<I::GetListProc>(I::kGetList)(item) : nullptr;
+    return item ? RtkItemSuiteEntry<I::GetListProc>(I::kGetList)(item) : nullptr;
 }
 
 TarvRtkEntry Append(TarvRtkItem item, const std::u16string& text, bool select, int32_t id) {
     TarvRtkList list = ListOf(item);
     if (!list) return nullptr;
-    TarvRtkEntry e = List<L::InsertProc>(L::kInsert)(list, -1);
-    Entry<E::SetIDProc>(E::kSetID)(e, id);
-    Entry<E::SetTextProc>(E::kSetText)(e, reinterpret_cast<const uint16_t*>(text.c_str()));
+    TarvRtkEntry e = RtkListSuiteEntry<L::InsertProc>(L::kInsert)(list, -1);
+    RtkEntrySuiteEntry<E::SetIDProc>(E::kSetID)(e, id);
+    RtkEntrySuiteEntry<E::SetTextProc>(E::kSetText)(
+        e, reinterpret_cast<const uint16_t*>(text.c_str()));
     if (select) SelectRtkListEntry(e, true);
     return e;
 }
@@ -38,7 +29,8 @@ TarvRtkEntry Append(TarvRtkItem item, const std::u16string& text, bool select, i
 } // namespace
 
 RtkListKind GetRtkListKind(TarvRtkItem item) {
-    const char* type = item ? Item<I::GetTypeNameProc>(I::kGetTypeName)(item) : nullptr;
+    const char* type =
+        item ? RtkItemSuiteEntry<I::GetTypeNameProc>(I::kGetTypeName)(item) : nullptr;
     if (!type) return kRtkPopup;
     if (std::strcmp(type, TarvItemType::kListBox) == 0) return kRtkListBox;
     if (std::strcmp(type, TarvItemType::kTextEditPopup) == 0 ||
@@ -58,14 +50,16 @@ TarvRtkEntry AppendRtkListEntryFromResource(TarvRtkItem item, int32_t stringID, 
 
 void SelectRtkListEntry(TarvRtkEntry entry, bool select) {
     if (!entry) return;
-    auto mark = Entry<E::SelectProc>(E::kSelect);
+    auto mark = RtkEntrySuiteEntry<E::SelectProc>(E::kSelect);
     if (select) {
-        TarvRtkList list = Entry<E::GetListProc>(E::kGetList)(entry);
+        TarvRtkList list = RtkEntrySuiteEntry<E::GetListProc>(E::kGetList)(entry);
         TarvRtkItem item = RtkListCall2(&list);
-        if ((Item<I::GetStyleProc>(I::kGetStyle)(item) & 0x1) == 0) {
-            int32_t n = List<L::SelectedCountProc>(L::kSelectedCount)(list);
+        if ((RtkItemSuiteEntry<I::GetStyleProc>(I::kGetStyle)(item) & 0x1) == 0) {
+            int32_t n = RtkListSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list);
             for (int32_t i = 0; i < n; ++i)
-                if (TarvRtkEntry s = List<L::GetSelectedProc>(L::kGetSelected)(list, 0)) mark(s, 0);
+                if (TarvRtkEntry s =
+                        RtkListSuiteEntry<L::GetSelectedProc>(L::kGetSelected)(list, 0))
+                    mark(s, 0);
         }
     }
     mark(entry, select ? 1 : 0);
@@ -74,25 +68,25 @@ void SelectRtkListEntry(TarvRtkEntry entry, bool select) {
 void SelectRtkListEntryByIndex(TarvRtkItem item, int32_t index) {
     TarvRtkList list = ListOf(item);
     if (!list) return;
-    TarvRtkEntry e = List<L::GetEntryProc>(L::kGetEntry)(list, index);
+    TarvRtkEntry e = RtkListSuiteEntry<L::GetEntryProc>(L::kGetEntry)(list, index);
     if (!e) return;
     if (GetRtkListKind(item) == kRtkListBox)
         SelectRtkListEntry(e, true);
     else
-        Entry<E::SetActiveProc>(E::kSetActive)(e, 1);
+        RtkEntrySuiteEntry<E::SetActiveProc>(E::kSetActive)(e, 1);
 }
 
 std::u16string GetRtkEntryUnits(TarvRtkEntry entry) {
-    return ReadRtkUnits(entry, Entry<E::GetTextLengthProc>(E::kGetTextLength),
-                        Entry<E::GetTextProc>(E::kGetText));
+    return ReadRtkUnits(entry, RtkEntrySuiteEntry<E::GetTextLengthProc>(E::kGetTextLength),
+                        RtkEntrySuiteEntry<E::GetTextProc>(E::kGetText));
 }
 
 void SelectRtkListEntryByText(TarvRtkItem item, const std::u16string& text) {
     TarvRtkList list = ListOf(item);
     if (!list) return;
-    int32_t n = List<L::CountProc>(L::kCount)(list);
+    int32_t n = RtkListSuiteEntry<L::CountProc>(L::kCount)(list);
     for (int32_t i = 0; i < n; ++i)
-        if (GetRtkEntryUnits(List<L::GetEntryProc>(L::kGetEntry)(list, i)) == text) {
+        if (GetRtkEntryUnits(RtkListSuiteEntry<L::GetEntryProc>(L::kGetEntry)(list, i)) == text) {
             SelectRtkListEntryByIndex(item, i);
             return;
         }
@@ -102,27 +96,25 @@ TarvRtkEntry GetSelectedRtkEntry(TarvRtkItem item) {
     TarvRtkList list = ListOf(item);
     if (!list) return nullptr;
     if (GetRtkListKind(item) == kRtkListBox)
-        return List<L::GetSelectedProc>(L::kGetSelected)(list, 0);
-    return List<L::GetActiveProc>(L::kGetActive)(list);
+        return RtkListSuiteEntry<L::GetSelectedProc>(L::kGetSelected)(list, 0);
+    return RtkListSuiteEntry<L::GetActiveProc>(L::kGetActive)(list);
 }
 
 int32_t GetSelectedRtkEntryIndex(TarvRtkItem item) {
     TarvRtkEntry e = GetSelectedRtkEntry(item);
-    return e ? Entry<E::GetIndexProc>(E::kGetIndex)(e) : -1;
+    return e ? RtkEntrySuiteEntry<E::GetIndexProc>(E::kGetIndex)(e) : -1;
 }
 
 void ClearRtkListItem(TarvRtkItem item) {
     if (!item) return;
     if (TarvRtkList list = ListOf(item)) {
-        int32_t n = List<L::CountProc>(L::kCount)(list);
+        int32_t n = RtkListSuiteEntry<L::CountProc>(L::kCount)(list);
         for (int32_t i = 0; i < n; ++i)
-            List<L::RemoveProc>(L::kRemove)(list, 0);
+            RtkListSuiteEntry<L::RemoveProc>(L::kRemove)(list, 0);
     }
-    if (TarvRtkHierList h = Item<I::GetHierListProc>(I::kGetHierList)(item)) {
-        TarvSuite hs = GetRtkHierarchyListSuite();
-        int32_t n =
-            SuiteEntry<TarvRtkHierListSuite::CountProc>(hs, TarvRtkHierListSuite::kCount)(h);
+    if (TarvRtkHierList h = RtkItemSuiteEntry<I::GetHierListProc>(I::kGetHierList)(item)) {
+        int32_t n = RtkHierarchyListCall50(&h);
         for (int32_t i = 0; i < n; ++i)
-            SuiteEntry<TarvRtkHierListSuite::RemoveProc>(hs, TarvRtkHierListSuite::kRemove)(h, 0);
+            RtkHierarchyListCall39(&h, 0);
     }
 }

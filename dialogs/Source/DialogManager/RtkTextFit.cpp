@@ -14,15 +14,8 @@ namespace {
 
 constexpr int16_t kOpenEdge = 32767;
 
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-template <class F> F DialogEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkDialogSuite(), n);
-}
-
 int32_t IdOf(TarvRtkItem item) {
-    return ItemEntry<I::GetIDProc>(I::kGetID)(item);
+    return RtkItemSuiteEntry<I::GetIDProc>(I::kGetID)(item);
 }
 
 bool Excluded(const std::vector<int32_t>& ids, int32_t id) {
@@ -36,8 +29,7 @@ TarvRtkItem RtkOf(TarvNukItem n) {
 }
 
 TarvNukItem RootOf(TarvNukItem n) {
-    auto parent = SuiteEntry<TarvNukItemSuite::GetParentProc>(GetNukItemSuite(),
-                                                              TarvNukItemSuite::kGetParent);
+    auto parent = NukItemSuiteEntry<TarvNukItemSuite::GetParentProc>(TarvNukItemSuite::kGetParent);
     while (TarvNukItem p = parent(n))
         n = p;
     return n;
@@ -73,10 +65,10 @@ std::vector<Moved> Candidates(TarvRtkDialog d, TarvRtkItem self, TarvNukItem sel
         });
         return out;
     }
-    for (TarvRtkItem i = DialogEntry<D::GetItemProc>(D::kGetItem)(d, -1); i;
-         i = DialogEntry<D::NextItemProc>(D::kNextItem)(d, i)) {
+    for (TarvRtkItem i = RtkDialogSuiteEntry<D::GetItemProc>(D::kGetItem)(d, -1); i;
+         i = RtkDialogSuiteEntry<D::NextItemProc>(D::kNextItem)(d, i)) {
         if (i == self || IdOf(i) < 1 || Excluded(excluded, IdOf(i))) continue;
-        const char* type = ItemEntry<I::GetTypeNameProc>(I::kGetTypeName)(i);
+        const char* type = RtkItemSuiteEntry<I::GetTypeNameProc>(I::kGetTypeName)(i);
         if (type && std::string(type) == TarvItemType::kGroup) continue;
         out.push_back({i, nullptr, GetRtkItemBounds(i).top});
     }
@@ -93,8 +85,8 @@ int32_t MeasuredHeight(TarvRtkItem item, const std::u16string& text, const TarvR
     const auto* units = reinterpret_cast<const uint16_t*>(text.c_str());
     if (TarvNukItem n = NukItemOfRtk(item)) {
         int32_t h = 0;
-        SuiteEntry<TarvNukItemSuite::MeasureTextProc>(
-            GetNukItemSuite(), TarvNukItemSuite::kMeasureText)(n, units, &width, &h);
+        NukItemSuiteEntry<TarvNukItemSuite::MeasureTextProc>(TarvNukItemSuite::kMeasureText)(
+            n, units, &width, &h);
         return h;
     }
     TarvSuite dr = GetRtkDrawerSuite();
@@ -102,7 +94,7 @@ int32_t MeasuredHeight(TarvRtkItem item, const std::u16string& text, const TarvR
     TarvRtkWindow w = RtkDialogCall28(&d);
     TarvRtkPort port = SuiteEntry<TarvRtkDrawerSuite::GetWindowPortProc>(
         dr, TarvRtkDrawerSuite::kGetWindowPort)(w);
-    int32_t font = ItemEntry<I::GetFontProc>(I::kGetFont)(item);
+    int32_t font = RtkItemSuiteEntry<I::GetFontProc>(I::kGetFont)(item);
     TarvRtkDrawer drawer =
         SuiteEntry<TarvRtkDrawerSuite::CreateProc>(dr, TarvRtkDrawerSuite::kCreate)(port, &r, font);
     SuiteEntry<TarvRtkDrawerSuite::SetFontProc>(dr, TarvRtkDrawerSuite::kSetFont)(drawer, font);
@@ -122,12 +114,12 @@ void MoveEdges(TarvRtkDialog d, const std::vector<Moved>& items, int16_t from, i
                bool growDialog) {
     if (growDialog && d) {
         TarvRtkRect b{};
-        DialogEntry<D::GetBoundsProc>(D::kGetBounds)(d, &b);
+        RtkDialogSuiteEntry<D::GetBoundsProc>(D::kGetBounds)(d, &b);
         b.bottom = static_cast<int16_t>(b.bottom + delta);
-        DialogEntry<D::SetBoundsProc>(D::kSetBounds)(d, &b);
+        RtkDialogSuiteEntry<D::SetBoundsProc>(D::kSetBounds)(d, &b);
     }
-    int32_t saved = d ? DialogEntry<D::GetUpdatingProc>(D::kGetUpdating)(d) : 0;
-    if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, 0);
+    int32_t saved = d ? RtkDialogSuiteEntry<D::GetUpdatingProc>(D::kGetUpdating)(d) : 0;
+    if (d) RtkDialogSuiteEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, 0);
     for (const Moved& c : items) {
         TarvRtkRect r = BoundsOf(c);
         if (c.nuk && (r.top != c.top || IdOf(c.item) == 0)) continue; // moved with a parent
@@ -138,7 +130,7 @@ void MoveEdges(TarvRtkDialog d, const std::vector<Moved>& items, int16_t from, i
         else
             SetRtkItemBounds(c.item, r);
     }
-    if (d) DialogEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, saved);
+    if (d) RtkDialogSuiteEntry<D::SetUpdatingProc>(D::kSetUpdating)(d, saved);
 }
 
 bool Holds(const TarvRtkRect& outer, const TarvRtkRect& r) {
@@ -151,8 +143,8 @@ bool Holds(const TarvRtkRect& outer, const TarvRtkRect& r) {
 bool HeldBy(const Moved& c, const std::vector<TarvNukItem>& nuks,
             const std::vector<TarvRtkRect>& held) {
     if (c.nuk) {
-        auto parent = SuiteEntry<TarvNukItemSuite::GetParentProc>(GetNukItemSuite(),
-                                                                  TarvNukItemSuite::kGetParent);
+        auto parent =
+            NukItemSuiteEntry<TarvNukItemSuite::GetParentProc>(TarvNukItemSuite::kGetParent);
         for (TarvNukItem p = parent(c.nuk); p; p = parent(p))
             if (std::find(nuks.begin(), nuks.end(), p) != nuks.end()) return true;
         return false;

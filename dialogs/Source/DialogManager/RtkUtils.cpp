@@ -8,11 +8,7 @@
 
 namespace I = TarvRtkItemSuite;
 
-namespace {
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkItemSuite(), n);
-}
-} // namespace
+namespace {} // namespace
 
 TarvPluginRef DialogPluginRef() {
     return HostEntry<TarvViewRes::GetPluginRefProc>(gTarvViewQuenbryHFT,
@@ -21,17 +17,17 @@ TarvPluginRef DialogPluginRef() {
 
 TarvRtkItem RtkItemByID(TarvRtkDialog dialog, int32_t id) {
     if (!dialog) return nullptr;
-    return SuiteEntry<TarvRtkDialogSuite::GetItemProc>(GetRtkDialogSuite(),
-                                                       TarvRtkDialogSuite::kGetItem)(dialog, id);
+    return RtkDialogSuiteEntry<TarvRtkDialogSuite::GetItemProc>(TarvRtkDialogSuite::kGetItem)(
+        dialog, id);
 }
 
 void RtkDrawerCall26(const TarvRtkDrawer* drawer, const TarvRtkRect* rect) {
-    SuiteEntry<TarvRtkDrawerSuite::FillRectProc>(GetRtkDrawerSuite(),
-                                                 TarvRtkDrawerSuite::kFillRect)(*drawer, rect);
+    RtkDrawerSuiteEntry<TarvRtkDrawerSuite::FillRectProc>(TarvRtkDrawerSuite::kFillRect)(*drawer,
+                                                                                         rect);
 }
 void RtkDrawerCall48(const TarvRtkDrawer* drawer, const TarvRtkRect* box, const uint16_t* text) {
-    SuiteEntry<TarvRtkDrawerSuite::DrawTextProc>(GetRtkDrawerSuite(),
-                                                 TarvRtkDrawerSuite::kDrawText)(*drawer, box, text);
+    RtkDrawerSuiteEntry<TarvRtkDrawerSuite::DrawTextProc>(TarvRtkDrawerSuite::kDrawText)(*drawer,
+                                                                                         box, text);
 }
 
 std::u16string UnitsOfText(TarvText text) {
@@ -51,7 +47,8 @@ std::u16string UnitsOfString(int32_t stringID) {
 
 void SetRtkItemUnits(TarvRtkItem item, const std::u16string& text) {
     if (!item) return;
-    ItemEntry<I::SetTextProc>(I::kSetText)(item, reinterpret_cast<const uint16_t*>(text.c_str()));
+    RtkItemSuiteEntry<I::SetTextProc>(I::kSetText)(item,
+                                                   reinterpret_cast<const uint16_t*>(text.c_str()));
 }
 
 void SetRtkItemText(TarvRtkItem item, TarvText text) {
@@ -62,7 +59,7 @@ void SetRtkItemText(TarvRtkItem item, TarvText text) {
         text ? HX_HOST_CALL("rtkUtils", HostEntry<TarvHxText::GetUnicodeRefProc>(
                                             gHxExtraHFT, TarvHxText::kGetUnicodeRef)(text))
              : nullptr;
-    ItemEntry<I::SetTextProc>(I::kSetText)(item, units ? units : kEmpty);
+    RtkItemSuiteEntry<I::SetTextProc>(I::kSetText)(item, units ? units : kEmpty);
 }
 
 void SetRtkItemTextFromResource(TarvRtkItem item, int32_t stringID) {
@@ -70,34 +67,33 @@ void SetRtkItemTextFromResource(TarvRtkItem item, int32_t stringID) {
 }
 
 std::u16string GetRtkItemUnits(TarvRtkItem item) {
-    return ReadRtkUnits(item, ItemEntry<I::GetTextLengthProc>(I::kGetTextLength),
-                        ItemEntry<I::GetTextProc>(I::kGetText));
+    return ReadRtkUnits(item, RtkItemSuiteEntry<I::GetTextLengthProc>(I::kGetTextLength),
+                        RtkItemSuiteEntry<I::GetTextProc>(I::kGetText));
 }
 
 void SetRtkDialogText(TarvRtkDialog dialog, TarvText text) {
     if (!dialog) return;
     std::u16string u = UnitsOfText(text);
-    SuiteEntry<TarvRtkDialogSuite::SetTitleProc>(GetRtkDialogSuite(),
-                                                 TarvRtkDialogSuite::kSetTitle)(
+    RtkDialogSuiteEntry<TarvRtkDialogSuite::SetTitleProc>(TarvRtkDialogSuite::kSetTitle)(
         dialog, reinterpret_cast<const uint16_t*>(u.c_str()));
 }
 
 void ShowRtkItem(TarvRtkItem item, bool show) {
-    if (item) ItemEntry<I::ShowProc>(I::kShow)(item, show ? 1 : 0);
+    if (item) RtkItemSuiteEntry<I::ShowProc>(I::kShow)(item, show ? 1 : 0);
 }
 
 void EnableRtkItem(TarvRtkItem item, bool enable) {
-    if (item) ItemEntry<I::EnableProc>(I::kEnable)(item, enable ? 1 : 0);
+    if (item) RtkItemSuiteEntry<I::EnableProc>(I::kEnable)(item, enable ? 1 : 0);
 }
 
 TarvRtkRect GetRtkItemBounds(TarvRtkItem item) {
     TarvRtkRect r{0, 0, 0, 0};
-    if (item) ItemEntry<I::GetBoundsProc>(I::kGetBounds)(item, &r);
+    if (item) RtkItemSuiteEntry<I::GetBoundsProc>(I::kGetBounds)(item, &r);
     return r;
 }
 
 void SetRtkItemBounds(TarvRtkItem item, const TarvRtkRect& r) {
-    if (item) ItemEntry<I::SetBoundsProc>(I::kSetBounds)(item, &r);
+    if (item) RtkItemSuiteEntry<I::SetBoundsProc>(I::kSetBounds)(item, &r);
 }
 
 TarvNukItem NukItemOfRtk(TarvRtkItem item) {

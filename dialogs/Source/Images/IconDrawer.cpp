@@ -12,10 +12,6 @@ namespace P = TarvNukPictureSuite;
 
 namespace {
 
-template <class F> F Pic(unsigned n) {
-    return SuiteEntry<F>(GetNukPictureStaticSuite(), n);
-}
-
 void DrawIcon(TarvRtkIcon icon, TarvRtkItem item, TarvRtkPort port) {
     TarvRtkRect b = GetRtkItemBounds(item);
     int32_t r[4] = {b.left, b.top, b.right, b.bottom};
@@ -37,8 +33,8 @@ struct CRtkIconDrawer::Impl {
             auto* self = static_cast<Impl*>(NukEventData(e, false));
             if (!self || !self->icon) return;
             TarvRtkPort port = nullptr;
-            if (SuiteEntry<TarvNukEventSuite::GetDrawingContextProc>(
-                    GetNukEventSuite(), TarvNukEventSuite::kGetDrawingContext)(e, &port) != 0)
+            if (NukEventSuiteEntry<TarvNukEventSuite::GetDrawingContextProc>(
+                    TarvNukEventSuite::kGetDrawingContext)(e, &port) != 0)
                 return;
             DrawIcon(self->icon, self->item, port);
         });
@@ -64,21 +60,22 @@ CRtkIconDrawer::CRtkIconDrawer(TarvRtkItem item) : impl_(std::make_unique<Impl>(
     d.item = item;
     d.nuk = NukItemOfRtk(item);
     if (!d.nuk || !GetNukPictureStaticSuite()) return;
-    Pic<P::PictureOfProc>(P::kPictureOf)(d.nuk, &d.picture);
+    NukPictureSuiteEntry<P::PictureOfProc>(P::kPictureOf)(d.nuk, &d.picture);
     if (!d.picture) return;
     TarvRtkRect r = NukRect(d.nuk, 0);
-    Pic<P::SetOffscreenProc>(P::kSetOffscreen)(d.picture, 1, r.right - r.left + 1,
-                                               r.bottom - r.top + 1, 24);
-    Pic<P::SetIconProc>(P::kSetIcon)(d.picture, 1, nullptr);
-    Pic<P::SetAutoDrawProc>(P::kSetAutoDraw)(d.picture, 1);
-    Pic<P::AddDrawHandlerProc>(P::kAddDrawHandler)(d.picture, kTarvNukEventDraw, &Impl::OnDraw, &d,
-                                                   &d.drawReg);
+    NukPictureSuiteEntry<P::SetOffscreenProc>(P::kSetOffscreen)(d.picture, 1, r.right - r.left + 1,
+                                                                r.bottom - r.top + 1, 24);
+    NukPictureSuiteEntry<P::SetIconProc>(P::kSetIcon)(d.picture, 1, nullptr);
+    NukPictureSuiteEntry<P::SetAutoDrawProc>(P::kSetAutoDraw)(d.picture, 1);
+    NukPictureSuiteEntry<P::AddDrawHandlerProc>(P::kAddDrawHandler)(d.picture, kTarvNukEventDraw,
+                                                                    &Impl::OnDraw, &d, &d.drawReg);
     d.goneReg = NukAddHandler(d.nuk, kTarvNukEventGoingAway, &Impl::OnGone, &d);
 }
 
 CRtkIconDrawer::~CRtkIconDrawer() {
     Impl& d = *impl_;
-    if (d.drawReg) Pic<P::RemoveDrawHandlerProc>(P::kRemoveDrawHandler)(d.picture, d.drawReg);
+    if (d.drawReg)
+        NukPictureSuiteEntry<P::RemoveDrawHandlerProc>(P::kRemoveDrawHandler)(d.picture, d.drawReg);
     if (d.goneReg) NukRemoveHandler(d.nuk, d.goneReg);
     d.icon = nullptr;
 }
@@ -86,7 +83,8 @@ CRtkIconDrawer::~CRtkIconDrawer() {
 void CRtkIconDrawer::SetIcon(TarvRtkIcon icon, bool redraw) {
     if (!icon || icon == impl_->icon) return;
     impl_->icon = icon;
-    if (redraw && impl_->picture) Pic<P::InvalidateProc>(P::kInvalidate)(impl_->picture);
+    if (redraw && impl_->picture)
+        NukPictureSuiteEntry<P::InvalidateProc>(P::kInvalidate)(impl_->picture);
 }
 
 void CRtkIconDrawer::SetHostIcon(const char* name, bool redraw) {
@@ -103,11 +101,11 @@ TarvRtkIcon CRtkIconDrawer::Icon() const {
 
 void CRtkIconDrawer::ItemDrawProc(TarvRtkItem item, TarvRtkDrawer drawer) {
     SwallowHostErrors([&] {
-        auto icon = static_cast<TarvRtkIcon>(SuiteEntry<TarvRtkItemSuite::GetUserDataProc>(
-            GetRtkItemSuite(), TarvRtkItemSuite::kGetUserData)(item));
+        auto icon = static_cast<TarvRtkIcon>(RtkItemSuiteEntry<TarvRtkItemSuite::GetUserDataProc>(
+            TarvRtkItemSuite::kGetUserData)(item));
         if (!icon) return;
-        TarvRtkPort port = SuiteEntry<TarvRtkDrawerSuite::GetPortProc>(
-            GetRtkDrawerSuite(), TarvRtkDrawerSuite::kGetPort)(drawer);
+        TarvRtkPort port = RtkDrawerSuiteEntry<TarvRtkDrawerSuite::GetPortProc>(
+            TarvRtkDrawerSuite::kGetPort)(drawer);
         DrawIcon(icon, item, port);
     });
 }

@@ -31,13 +31,6 @@ void CNukVisualObject::forgetProperties() {
 
 namespace {
 
-template <class F> F ItemEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukItemSuite(), n);
-}
-template <class F> F EventEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukEventSuite(), n);
-}
-
 // The handle an item's own suite gives for it (entry 1 of the pane, tab-group and picture
 // suites); null for a null item or when the item is not of that kind.
 template <class H, class F> H OwnHandle(TarvNukItem item, TarvSuite suite) {
@@ -109,27 +102,28 @@ CNukItem::CNukItem(TarvNukItem item) : item_(item) {
 namespace I = TarvNukItemSuite;
 
 int32_t CNukItem::reparent(TarvNukItem parent) const {
-    return ItemEntry<I::ReparentProc>(I::kReparent)(item_, parent);
+    return NukItemSuiteEntry<I::ReparentProc>(I::kReparent)(item_, parent);
 }
 int32_t CNukItem::addHandler(int32_t kind, TarvNukEventProc proc, void* data,
                              TarvNukRegistration* registration) const {
-    return ItemEntry<I::AddHandlerProc>(I::kAddHandler)(item_, kind, proc, data, registration);
+    return NukItemSuiteEntry<I::AddHandlerProc>(I::kAddHandler)(item_, kind, proc, data,
+                                                                registration);
 }
 int32_t CNukItem::removeHandler(TarvNukRegistration registration) const {
-    return ItemEntry<I::RemoveHandlerProc>(I::kRemoveHandler)(item_, registration);
+    return NukItemSuiteEntry<I::RemoveHandlerProc>(I::kRemoveHandler)(item_, registration);
 }
 int32_t CNukItem::measureText(const std::u16string& text, int32_t width, int32_t* height) const {
-    return ItemEntry<I::MeasureTextProc>(I::kMeasureText)(
+    return NukItemSuiteEntry<I::MeasureTextProc>(I::kMeasureText)(
         item_, reinterpret_cast<const uint16_t*>(text.c_str()), &width, height);
 }
 TarvNukItem CNukItem::parent() const {
-    return ItemEntry<I::GetParentProc>(I::kGetParent)(item_);
+    return NukItemSuiteEntry<I::GetParentProc>(I::kGetParent)(item_);
 }
 int32_t CNukItem::childCount() const {
-    return ItemEntry<I::ChildCountProc>(I::kChildCount)(item_);
+    return NukItemSuiteEntry<I::ChildCountProc>(I::kChildCount)(item_);
 }
 TarvNukItem CNukItem::childAt(int32_t index) const {
-    return ItemEntry<I::ChildAtProc>(I::kChildAt)(item_, index);
+    return NukItemSuiteEntry<I::ChildAtProc>(I::kChildAt)(item_, index);
 }
 
 CNukPane::CNukPane(TarvRtkItem item) : CNukItem(item) {
@@ -175,40 +169,37 @@ int32_t CNukTabGroup::selected(TarvNukTab* tab) const {
 namespace E = TarvNukEventSuite;
 
 int32_t CNukEventInfo::kind() const {
-    return EventEntry<E::GetKindProc>(E::kGetKind)(event_);
+    return NukEventSuiteEntry<E::GetKindProc>(E::kGetKind)(event_);
 }
 TarvNukItem CNukEventInfo::item() const {
-    return EventEntry<E::GetItemProc>(E::kGetItem)(event_);
+    return NukEventSuiteEntry<E::GetItemProc>(E::kGetItem)(event_);
 }
 int32_t CNukEventInfo::clientData(void** data) const {
-    return EventEntry<E::GetClientDataProc>(E::kGetClientData)(event_, data);
+    return NukEventSuiteEntry<E::GetClientDataProc>(E::kGetClientData)(event_, data);
 }
 int32_t CNukEventInfo::drawingContext(TarvRtkPort* port) const {
-    return EventEntry<E::GetDrawingContextProc>(E::kGetDrawingContext)(event_, port);
+    return NukEventSuiteEntry<E::GetDrawingContextProc>(E::kGetDrawingContext)(event_, port);
 }
 void CNukEventInfo::complete(int32_t goOn) const {
-    EventEntry<E::CompleteProc>(E::kComplete)(event_, goOn);
+    NukEventSuiteEntry<E::CompleteProc>(E::kComplete)(event_, goOn);
 }
 
 namespace {
 namespace CB = TarvNukCheckBoxSuite;
-template <class F> F CheckBoxEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukCheckBoxSuite(), n);
-}
 } // namespace
 
 CNukCheckBox::CNukCheckBox(TarvRtkItem item) : CNukItem(item) {
-    if (item_) CheckBoxEntry<CB::CheckBoxOfProc>(CB::kCheckBoxOf)(item_, &box_);
+    if (item_) NukCheckBoxSuiteEntry<CB::CheckBoxOfProc>(CB::kCheckBoxOf)(item_, &box_);
 }
 
 void CNukCheckBox::SetTriStateMode(int32_t flag) const {
-    if (box_) CheckBoxEntry<CB::SetTriStateProc>(CB::kSetTriState)(box_, flag);
+    if (box_) NukCheckBoxSuiteEntry<CB::SetTriStateProc>(CB::kSetTriState)(box_, flag);
 }
 
 void CNukCheckBox::SetValue(int32_t value) const {
-    if (box_) CheckBoxEntry<CB::SetValueProc>(CB::kSetValue)(box_, value);
+    if (box_) NukCheckBoxSuiteEntry<CB::SetValueProc>(CB::kSetValue)(box_, value);
 }
 
 void CNukCheckBox::GetValue(int32_t* value) const {
-    if (box_ && value) CheckBoxEntry<CB::GetValueProc>(CB::kGetValue)(box_, value);
+    if (box_ && value) NukCheckBoxSuiteEntry<CB::GetValueProc>(CB::kGetValue)(box_, value);
 }

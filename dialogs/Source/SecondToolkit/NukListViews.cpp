@@ -14,10 +14,6 @@ namespace {
 
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 constexpr uint16_t kNameTitle = 930, kIssuerTitle = 931, kExpiresTitle = 932;
 constexpr int32_t kColumnMaximum = 400, kColumnMinimum = 30;
 constexpr int32_t kDateStyle = 2;
@@ -47,64 +43,67 @@ std::string ExpiryText(const HxCrypt::CCert& cert) {
 } // namespace
 
 CNukMultiColumnListView::CNukMultiColumnListView(TarvRtkItem item) : CNukItem(item) {
-    if (item_) ListEntry<L::ListViewOfProc>(L::kListViewOf)(item_, &list_);
+    if (item_) NukListViewSuiteEntry<L::ListViewOfProc>(L::kListViewOf)(item_, &list_);
 }
 CNukMultiColumnListView::~CNukMultiColumnListView() = default;
 
 int32_t CNukMultiColumnListView::addColumn(int32_t index, const std::u16string& title,
                                            int32_t flags, int32_t width, int32_t maximum,
                                            int32_t minimum, int32_t resizable, uint32_t* column) {
-    return ListEntry<L::AddColumnProc>(L::kAddColumn)(
+    return NukListViewSuiteEntry<L::AddColumnProc>(L::kAddColumn)(
         list_, index, reinterpret_cast<const uint16_t*>(title.c_str()), flags, width, maximum,
         minimum, resizable, column);
 }
 int32_t CNukMultiColumnListView::addRow(uint32_t* row) {
-    return ListEntry<L::AddRowProc>(L::kAddRow)(list_, row);
+    return NukListViewSuiteEntry<L::AddRowProc>(L::kAddRow)(list_, row);
 }
 int32_t CNukMultiColumnListView::removeRow(uint32_t row) {
-    return ListEntry<L::RemoveRowProc>(L::kRemoveRow)(list_, row);
+    return NukListViewSuiteEntry<L::RemoveRowProc>(L::kRemoveRow)(list_, row);
 }
 int32_t CNukMultiColumnListView::setCellText(uint32_t column, uint32_t row, const char* text) {
-    return ListEntry<L::SetCellTextProc>(L::kSetCellText)(list_, column, row, text);
+    return NukListViewSuiteEntry<L::SetCellTextProc>(L::kSetCellText)(list_, column, row, text);
 }
 int32_t CNukMultiColumnListView::selectRow(uint32_t row) {
-    return ListEntry<L::SelectRowProc>(L::kSelectRow)(list_, row);
+    return NukListViewSuiteEntry<L::SelectRowProc>(L::kSelectRow)(list_, row);
 }
 int32_t CNukMultiColumnListView::removeColumn(uint32_t column) {
-    return ListEntry<L::RemoveColumnProc>(L::kRemoveColumn)(list_, column);
+    return NukListViewSuiteEntry<L::RemoveColumnProc>(L::kRemoveColumn)(list_, column);
 }
 int32_t CNukMultiColumnListView::setColumnWidth(uint32_t column, int32_t width) {
-    return ListEntry<L::SetColumnWidthProc>(L::kSetColumnWidth)(list_, column, width);
+    return NukListViewSuiteEntry<L::SetColumnWidthProc>(L::kSetColumnWidth)(list_, column, width);
 }
 int32_t CNukMultiColumnListView::setMultiple(bool multiple) {
-    return ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, multiple ? 1 : 0);
+    return NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, multiple ? 1 : 0);
 }
 std::vector<uint32_t> CNukMultiColumnListView::selectedRows() const {
     std::vector<uint32_t> out;
     int32_t n = 0;
-    if (!list_ || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0) return out;
+    if (!list_ || NukListViewSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n) != 0)
+        return out;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) == 0)
+        if (NukListViewSuiteEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, i, &row) == 0)
             out.push_back(row);
     }
     return out;
 }
 int32_t CNukMultiColumnListView::setImageSize(int32_t width, int32_t height) {
-    return ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, width, height);
+    return NukListViewSuiteEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, width, height);
 }
 int32_t CNukMultiColumnListView::addImage(int32_t number, TarvRtkIcon icon) {
-    return ListEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
+    return NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
 }
 int32_t CNukMultiColumnListView::setCellImage(uint32_t column, uint32_t row, int32_t number) {
-    return ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, column, row, number);
+    return NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, column, row, number);
 }
 int32_t CNukMultiColumnListView::rowHeight() const {
     int32_t h = 0;
-    return list_ && ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &h) == 0 ? h : 0;
+    return list_ && NukListViewSuiteEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &h) == 0
+               ? h
+               : 0;
 }
 int32_t CNukMultiColumnListView::setRowHeight(int32_t height) {
-    return ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, height);
+    return NukListViewSuiteEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, height);
 }
 
 CRtkCertMCLV::CRtkCertMCLV(TarvRtkItem item, const CertIterator& begin, const CertIterator& end)

@@ -93,6 +93,21 @@ TEST_F(Alerts, TheRecordOwnsOnlyWhatItIsGivenAndReleaseZeroesIt) {
     EXPECT_FALSE(borrowed.IsEmpty()); // still a live text
 }
 
+// The callers that show through this helper rely on it to release what the record owns
+// when the host refuses to show; a text left behind is named by the leak checker.
+TEST_F(Alerts, AShowingThatRaisesStillReleasesTheRecord) {
+    tarv::host::Host::Get().FailEntry("TarvView", TarvUiAlert::kShowAlert, 0x40000001);
+    CAlertRecord a;
+    AlertInit(a);
+    AlertSetMessage(a, NewText("Refused."), true);
+    AlertSetButtonLabel(a, 1, NewText("Go"), true);
+    EXPECT_ANY_THROW(AlertShowAndRelease(a, nullptr));
+    EXPECT_EQ(a.rec.message, nullptr);
+    EXPECT_EQ(a.ownsMessage, 0u);
+    EXPECT_EQ(a.ownsButton[0], 0u);
+    EXPECT_TRUE(ui::Alerts().empty());
+}
+
 TEST_F(Alerts, WyAlertMapsButtonsBySet) {
     struct Case {
         uint16_t set;

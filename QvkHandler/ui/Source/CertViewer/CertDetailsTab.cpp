@@ -19,10 +19,6 @@ namespace {
 
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 constexpr int32_t Code(const char (&id)[5]) {
     return TarvFourCC(id);
 }
@@ -30,7 +26,6 @@ constexpr int32_t Code(const char (&id)[5]) {
 std::string S(const char* name) {
     return CertViewer_String(name);
 }
-
 
 // The list's cells carry 8-bit texts; a value is shown on one line.
 std::string CellText(const std::string& text) {
@@ -80,8 +75,10 @@ CDetailsMCLV::CDetailsMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
     for (const auto& [kind, icon] : kIcons) {
         TarvRtkIcon image = HostIconByName(icon);
         if (!image) continue;
-        if (kind == 100) ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
-        ListEntry<L::AddImageProc>(L::kAddImage)(list_, static_cast<int32_t>(kind), image);
+        if (kind == 100)
+            NukListViewSuiteEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+        NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, static_cast<int32_t>(kind),
+                                                             image);
     }
 }
 
@@ -94,8 +91,8 @@ void CDetailsMCLV::clear() {
 uint32_t CDetailsMCLV::AddRow(DetailsRow&& row) {
     uint32_t index = 0;
     if (!list_ || addRow(&index) != 0) return 0;
-    ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, imageColumn_, index,
-                                                      static_cast<int32_t>(row.kind));
+    NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, imageColumn_, index,
+                                                                 static_cast<int32_t>(row.kind));
     setCellText(nameColumn_, index, CellText(row.name).c_str());
     setCellText(valueColumn_, index, CellText(row.value).c_str());
     rows_[index] = std::move(row.details); // the list keeps the cells' texts
@@ -154,9 +151,12 @@ void CCertDetailsTab::onFieldSelected() {
     const std::string* text = &kNone;
     int32_t n = 0;
     if (list_ && list_->listView() &&
-        ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_->listView(), &n) == 0 && n == 1) {
+        NukListViewSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list_->listView(), &n) ==
+            0 &&
+        n == 1) {
         uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_->listView(), 0, &row) == 0)
+        if (NukListViewSuiteEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_->listView(), 0,
+                                                                           &row) == 0)
             text = &list_->details(row);
     }
     qvkui::SetItemUtf8(RtkItemByID(Owner()->Dialog(), Code("e3Dt")), *text);

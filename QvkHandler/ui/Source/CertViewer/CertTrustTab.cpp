@@ -209,8 +209,7 @@ void CCertTrustTab::onAddToTrustedButton() {
         AlertSetMessage(alert, text.Text(), false);
         AlertUseButton(alert, 0);
         AlertUseButton(alert, 1);
-        const int32_t answer = AlertShow(alert, nullptr);
-        AlertRelease(alert);
+        const int32_t answer = AlertShowAndRelease(alert, nullptr);
         if (answer != 1) return;
         book->ImportContact(viewer_.selectedLink()->GetCertificate(),
                             mask & viewer_.options().editableTrustFlags);

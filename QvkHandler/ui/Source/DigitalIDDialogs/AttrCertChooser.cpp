@@ -42,10 +42,6 @@ constexpr int32_t kNote = TarvFourCC("note"), kList = TarvFourCC("list"), kUse =
                   kRemove = TarvFourCC("remv");
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 uint16_t Number(const char* name) {
     return static_cast<uint16_t>(StringTableNumber(name));
 }
@@ -105,15 +101,15 @@ public:
     explicit WorkingDataMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
         if (!list_) return;
         if (TarvRtkIcon icon = HostIconByName("A_Accept_Sm_N.png")) {
-            ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
-            ListEntry<L::AddImageProc>(L::kAddImage)(list_, kUsedImage, icon);
+            NukListViewSuiteEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+            NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, kUsedImage, icon);
         }
         const TarvRtkRect r = getRect(true);
         const int32_t width = r.right - r.left;
         addColumn(0, u" ", 0, 20, 20, 20, 1, &mark_);
         addColumn(1, u" ", 0, width < 40 ? 60 : width - 40, 400, 30, 1, &text_);
         // Several rows may be selected; the buttons act on one alone.
-        ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
+        NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
     }
 
     void Clear() {
@@ -126,12 +122,13 @@ public:
         if (addRow(&row) != 0) return;
         rows_[row] = index;
         if (entry.used)
-            ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, mark_, row, kUsedImage);
+            NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, mark_, row,
+                                                                         kUsedImage);
         setCellText(text_, row, RowText(entry.der).c_str());
     }
     // The index of the one selected row's entry; -1 unless exactly one row is selected.
     int64_t SelectedIndex() const {
-        const std::vector<uint32_t> rows = SelectedListRows(list_);
+        const std::vector<uint32_t> rows = selectedRows();
         if (rows.size() != 1) return -1;
         auto it = rows_.find(rows.front());
         return it == rows_.end() ? -1 : static_cast<int64_t>(it->second);

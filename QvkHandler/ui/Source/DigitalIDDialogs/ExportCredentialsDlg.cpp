@@ -27,10 +27,6 @@ constexpr int32_t kReason = TarvFourCC("reas"), kList = TarvFourCC("cred");
 using CertIterator = HxUtil::IIterator<HxCrypt::CCert>;
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 class CSSRtkExportCredentials : public EngineDialogOf<CSSRtkExportCredentials> {
 public:
     CSSRtkExportCredentials(const CUIContext& context, const std::string& reason,
@@ -49,7 +45,7 @@ public:
             list_ = std::make_unique<CRtkCertMCLV>(ItemByID(kList), *first_, *end_);
             list_->selectRow(0); // nothing is chosen at first
             UpdateOK();
-            ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_->listView(), 1);
+            NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_->listView(), 1);
             On(kList, kTarvNukEventRowsSelected, &CSSRtkExportCredentials::UpdateOK);
         } catch (...) {
             LogCaughtFailure(kSource, __LINE__, "filling the dialog");
@@ -78,7 +74,7 @@ public:
 
 private:
     std::vector<uint32_t> Selected() const {
-        return list_ ? SelectedListRows(list_->listView()) : std::vector<uint32_t>{};
+        return list_ ? list_->selectedRows() : std::vector<uint32_t>{};
     }
     void UpdateOK() {
         try {

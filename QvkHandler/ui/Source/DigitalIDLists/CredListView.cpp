@@ -19,10 +19,6 @@ namespace {
 
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 constexpr int32_t kColumnMaximum = 400, kColumnMinimum = 30, kDateStyle = 2;
 
 std::u16string Title(const char* name) {
@@ -77,10 +73,10 @@ CRtkCredMCLV::CRtkCredMCLV(TarvRtkItem item, QvkHandler::HxPKIDigitalIDs& collec
         addColumn(i, Title(titles[i]), 0, widths[static_cast<size_t>(i)], kColumnMaximum,
                   kColumnMinimum, i == 0 ? 3 : 1, columns[i]);
     int32_t height = 0;
-    ListEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height);
+    NukListViewSuiteEntry<L::GetRowHeightProc>(L::kGetRowHeight)(list_, &height);
     if (height < kMinimumRowHeight)
-        ListEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, kMinimumRowHeight);
-    if (severalRows) ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
+        NukListViewSuiteEntry<L::SetRowHeightProc>(L::kSetRowHeight)(list_, kMinimumRowHeight);
+    if (severalRows) NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
     LoadImages();
 }
 
@@ -96,8 +92,8 @@ void CRtkCredMCLV::LoadImages() {
         TarvRtkIcon icon = HostIconByName(name);
         if (!icon) continue;
         if (number == kLastUsedForSigning)
-            ListEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
-        ListEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
+            NukListViewSuiteEntry<L::SetImageSizeProc>(L::kSetImageSize)(list_, 16, 16);
+        NukListViewSuiteEntry<L::AddImageProc>(L::kAddImage)(list_, number, icon);
     }
 }
 
@@ -121,7 +117,8 @@ uint32_t CRtkCredMCLV::AddRow(const HxPKI::Credential& id, size_t position) {
                 : encryption          ? kLastUsedForEncryption
                                       : 0;
     }
-    if (image) ListEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row, image);
+    if (image)
+        NukListViewSuiteEntry<L::SetCellImageProc>(L::kSetCellImage)(list_, name_, row, image);
     setCellText(name_, row, ToUtf8(HxCrypt::getPartyCN(cert, true)).c_str());
     setCellText(issuer_, row, IssuerText(cert).c_str());
     const std::string storage = qvkui::Utf8Of(CUtil::GetStoreKindText(id.GetStoreType()));
@@ -141,18 +138,6 @@ uint32_t CRtkCredMCLV::RowOf(size_t position) const {
     return 0;
 }
 
-std::vector<uint32_t> SelectedListRows(TarvNukListView list) {
-    std::vector<uint32_t> out;
-    int32_t n = 0;
-    if (!list || ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list, &n) != 0) return out;
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list, i, &row) == 0)
-            out.push_back(row);
-    }
-    return out;
-}
-
 std::vector<uint32_t> CRtkCredMCLV::SelectedRows() const {
-    return SelectedListRows(list_);
+    return selectedRows();
 }

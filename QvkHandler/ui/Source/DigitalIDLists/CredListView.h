@@ -15,9 +15,6 @@ namespace QvkHandler {
 class HxPKIDigitalIDs;
 }
 
-// The selected rows of a multi-column list, in the order they were selected.
-std::vector<uint32_t> SelectedListRows(TarvNukListView list);
-
 class CRtkCredMCLV : public CNukMultiColumnListView {
 public:
     // Image numbers of the rows' states.

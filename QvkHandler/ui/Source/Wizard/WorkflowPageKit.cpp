@@ -43,11 +43,7 @@ int32_t Ask(const char* titleKey, std::initializer_list<const char*> messageKeys
     for (const char* key : messageKeys)
         message.Append(qvkui::BundleText(key).Text());
     CAlertRecord a;
-    AlertInit(a);
-    struct Released {
-        CAlertRecord& a;
-        ~Released() { AlertRelease(a); }
-    } released{a};
+    CAlertScope scope(a);
     AlertSetIcon(a, icon);
     if (titleKey) AlertSetTitleFromID(a, StringTableNumber(titleKey));
     AlertSetMessage(a, message.Text(), false);

@@ -47,10 +47,6 @@ constexpr int32_t kName = Id("apnm"), kPicture = Id("pict"), kLabels = Id("tlab"
                   kLogo = Id("logo"), kDigits = Id("digi"), kNone = Id("rad1"),
                   kGraphic = Id("rad2"), kNameGraphic = Id("rad3"), kImport = Id("pdfB");
 
-template <class F> F DrawerEntry(unsigned n) {
-    return SuiteEntry<F>(GetRtkDrawerSuite(), n);
-}
-
 } // namespace
 
 CEditSigAPPreview::CEditSigAPPreview(TarvRtkItem item, CRtkEditSigAP* dialog)
@@ -122,8 +118,8 @@ void CRtkEditSigAP::CreateItems() {
         for (const CHxText& set : digits_.Sets()) {
             TarvRtkEntry e = AppendRtkListEntry(digits, set.Text(), false, 0);
             if (e)
-                SuiteEntry<TarvRtkEntrySuite::SetUserDataProc>(
-                    GetRtkEntrySuite(), TarvRtkEntrySuite::kSetUserData)(e, reinterpret_cast<void*>(1));
+                RtkEntrySuiteEntry<TarvRtkEntrySuite::SetUserDataProc>(
+                    TarvRtkEntrySuite::kSetUserData)(e, reinterpret_cast<void*>(1));
         }
         SelectRtkListEntryByIndex(digits, 0);
     } else {
@@ -183,9 +179,9 @@ void CRtkEditSigAP::Notify(TarvRtkNotifier notifier) {
     if (RtkNotifierIs(notifier, TarvNotifierType::kUserChanged)) {
         TarvRtkItem item = SuiteEntry<TarvRtkNotifierSuite::GetItemProc>(
             GetRtkNotifierSuite(), TarvRtkNotifierSuite::kGetItem)(notifier);
-        const int32_t id = item ? SuiteEntry<TarvRtkItemSuite::GetIDProc>(
-                                      GetRtkItemSuite(), TarvRtkItemSuite::kGetID)(item)
-                                : 0;
+        const int32_t id =
+            item ? RtkItemSuiteEntry<TarvRtkItemSuite::GetIDProc>(TarvRtkItemSuite::kGetID)(item)
+                 : 0;
         try {
             if (id == kNone || id == kGraphic || id == kNameGraphic) {
                 Enable(kImport, On(kGraphic));
@@ -247,8 +243,8 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
         TarvRtkRect bounds{static_cast<int16_t>(at[1] + own.top), static_cast<int16_t>(at[0] + own.left),
                            static_cast<int16_t>(at[1] + own.bottom),
                            static_cast<int16_t>(at[0] + own.right)};
-        drawer = DrawerEntry<TarvRtkDrawerSuite::CreateProc>(TarvRtkDrawerSuite::kCreate)(port, &bounds,
-                                                                                          0);
+        drawer = RtkDrawerSuiteEntry<TarvRtkDrawerSuite::CreateProc>(TarvRtkDrawerSuite::kCreate)(
+            port, &bounds, 0);
         RtkDrawerCall17(&drawer, 1);
         RtkDrawerCall26(&drawer, &bounds);
         TarvRtkRect inset{static_cast<int16_t>(bounds.top + 2), static_cast<int16_t>(bounds.left + 2),
@@ -292,7 +288,8 @@ void CRtkEditSigAP::DrawPreview(CEditSigAPPreview& item, TarvRtkPort port) {
     }
     if (drawer)
         SwallowHostErrors([&] {
-            DrawerEntry<TarvRtkDrawerSuite::DisposeProc>(TarvRtkDrawerSuite::kDispose)(drawer);
+            RtkDrawerSuiteEntry<TarvRtkDrawerSuite::DisposeProc>(TarvRtkDrawerSuite::kDispose)(
+                drawer);
         });
 }
 

@@ -156,22 +156,16 @@ public:
         if (HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ReadAnswerProc>(
                                       gTarvViewHFT, TarvUiAlert::kReadAnswer)(kNagKey)) == 0) {
             CAlertRecord a;
-            AlertInit(a);
-            try {
-                AlertSetTitleFromID(a, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
-                AlertSetMessageFromID(a, StringTableNumber("IDS_SECURITY_ACCESSIBILITYWARNING"));
-                AlertSetIcon(a, kWarningIcon);
-                AlertUseButton(a, 1);
-                AlertUseCheckBox(a, false);
-                AlertShow(a, nullptr);
-                const int32_t ticked = AlertCheckBoxValue(a) ? 1 : 0;
-                HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::StoreAnswerProc>(
-                                          gTarvViewHFT, TarvUiAlert::kStoreAnswer)(kNagKey, ticked));
-            } catch (...) {
-                AlertRelease(a);
-                throw;
-            }
-            AlertRelease(a);
+            CAlertScope scope(a);
+            AlertSetTitleFromID(a, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
+            AlertSetMessageFromID(a, StringTableNumber("IDS_SECURITY_ACCESSIBILITYWARNING"));
+            AlertSetIcon(a, kWarningIcon);
+            AlertUseButton(a, 1);
+            AlertUseCheckBox(a, false);
+            AlertShow(a, nullptr);
+            const int32_t ticked = AlertCheckBoxValue(a) ? 1 : 0;
+            HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::StoreAnswerProc>(
+                                      gTarvViewHFT, TarvUiAlert::kStoreAnswer)(kNagKey, ticked));
         }
         warned_ = true;
     }

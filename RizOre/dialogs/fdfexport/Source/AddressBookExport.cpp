@@ -370,8 +370,7 @@ void RunAddressBookFDFExport(const CUIContext& parent, const std::vector<int32_t
             AlertSetIcon(a, 2);
             AlertSetTitleFromID(a, StringTableNumber("IDS_AddressBookAlertTitle"));
             AlertSetMessageFromID(a, StringTableNumber("IDS_DataExportCert_NoCertError"));
-            AlertShow(a, parent.parent);
-            AlertRelease(a);
+            AlertShowAndRelease(a, parent.parent);
             return;
         }
         RunFDFExportWizard(parent, client);

@@ -53,11 +53,7 @@ bool Empty(const CHxText& t) {
 // button pressed, 1 the first.
 int32_t Alert(const CHxText& message, bool question) {
     CAlertRecord a;
-    AlertInit(a);
-    struct Released {
-        CAlertRecord& a;
-        ~Released() { AlertRelease(a); }
-    } released{a};
+    CAlertScope scope(a);
     AlertSetIcon(a, 2);
     if (question) AlertSetTitleFromID(a, StringTableNumber("IDS_TARVSEC_ALERT_TITLE"));
     AlertSetMessage(a, message.Text(), false);

@@ -26,12 +26,6 @@ constexpr int32_t kSenderName = TarvFourCC("or1T"), kSenderEMail = TarvFourCC("o
 constexpr int32_t kQuestionIcon = 4;
 const char* const kNoEMailKey = "qvkline:NoEMail";
 
-struct AlertScope {
-    CAlertRecord a{};
-    AlertScope() { AlertInit(a); }
-    ~AlertScope() { AlertRelease(a); }
-};
-
 // The text in the viewer's 8-bit encoding (packet identifiers are ASCII).
 std::string Bytes(const CHxText& t) {
     if (Blank(t)) return {};
@@ -124,14 +118,15 @@ void CRtkFDFOpenExport::SendOwnContact() {
     if (code == 5 && !HasSendMail()) {
         code = 4;
         if (ReadStoredAlertAnswer(kNoEMailKey) != 1) {
-            AlertScope alert;
-            AlertSetIcon(alert.a, kQuestionIcon);
-            AlertSetMessageFromID(alert.a, Id("IDS_FDFExport_SendMailNotAvailable"));
-            AlertSetButtonLabelFromID(alert.a, 1, Id("IDS_BUTTON_SaveAs"));
-            AlertUseButton(alert.a, 2);
-            AlertUseCheckBox(alert.a, false);
-            const int32_t pressed = AlertShow(alert.a, nullptr);
-            if (AlertCheckBoxValue(alert.a)) StoreAlertAnswer(kNoEMailKey, 1);
+            CAlertRecord a;
+            CAlertScope scope(a);
+            AlertSetIcon(a, kQuestionIcon);
+            AlertSetMessageFromID(a, Id("IDS_FDFExport_SendMailNotAvailable"));
+            AlertSetButtonLabelFromID(a, 1, Id("IDS_BUTTON_SaveAs"));
+            AlertUseButton(a, 2);
+            AlertUseCheckBox(a, false);
+            const int32_t pressed = AlertShow(a, nullptr);
+            if (AlertCheckBoxValue(a)) StoreAlertAnswer(kNoEMailKey, 1);
             if (pressed != 1) return;
         }
     }
@@ -179,12 +174,13 @@ void CRtkFDFOpenExport::OnImport() {
 bool CRtkFDFOpenExport::Validate() {
     if (requestAnswered) return true;
     try {
-        AlertScope alert;
-        AlertSetIcon(alert.a, kQuestionIcon);
-        AlertSetMessageFromID(alert.a, Id("IDS_ExportEMailWarning"));
-        AlertSetButtonLabelFromID(alert.a, 1, Id("IDS_BUTTON_DoNotSend"));
-        AlertSetButtonLabelFromID(alert.a, 2, Id("IDS_BUTTON_Resume"));
-        return AlertShow(alert.a, nullptr) != 2;
+        CAlertRecord a;
+        CAlertScope scope(a);
+        AlertSetIcon(a, kQuestionIcon);
+        AlertSetMessageFromID(a, Id("IDS_ExportEMailWarning"));
+        AlertSetButtonLabelFromID(a, 1, Id("IDS_BUTTON_DoNotSend"));
+        AlertSetButtonLabelFromID(a, 2, Id("IDS_BUTTON_Resume"));
+        return AlertShow(a, nullptr) != 2;
     } catch (...) {
         return true;
     }

@@ -17,10 +17,6 @@ namespace {
 
 namespace L = TarvNukListViewSuite;
 
-template <class F> F ListEntry(unsigned n) {
-    return SuiteEntry<F>(GetNukMultiColumnListViewSuite(), n);
-}
-
 } // namespace
 
 CSearchResultsMCLV::CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListView(item) {
@@ -29,7 +25,7 @@ CSearchResultsMCLV::CSearchResultsMCLV(TarvRtkItem item) : CNukMultiColumnListVi
     const int32_t width = (r.right - r.left - 22) / 2;
     addColumn(0, UnitsOfString(StringTableNumber("IDS_Name")), 0, width, 400, 30, 1, &name_);
     addColumn(1, UnitsOfString(StringTableNumber("IDS_EMail")), 0, width, 400, 30, 1, &email_);
-    ListEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
+    NukListViewSuiteEntry<L::SetMultipleProc>(L::kSetMultiple)(list_, 1);
 }
 
 CSearchResultsMCLV::~CSearchResultsMCLV() {
@@ -64,7 +60,7 @@ void CSearchResultsMCLV::Clear() {
 
 size_t CSearchResultsMCLV::SelectedCount() const {
     int32_t n = 0;
-    ListEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n);
+    NukListViewSuiteEntry<L::SelectedCountProc>(L::kSelectedCount)(list_, &n);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -72,8 +68,8 @@ std::vector<CHxCab> CSearchResultsMCLV::TakeSelected() {
     std::vector<uint32_t> selected;
     for (size_t i = 0; i < SelectedCount(); ++i) {
         uint32_t row = 0;
-        if (ListEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(list_, static_cast<int32_t>(i),
-                                                               &row) == 0)
+        if (NukListViewSuiteEntry<L::SelectedRowAtProc>(L::kSelectedRowAt)(
+                list_, static_cast<int32_t>(i), &row) == 0)
             selected.push_back(row);
     }
     std::vector<CHxCab> out;

@@ -1,8 +1,9 @@
 // The host-preferences back end of the settings tree: every value is also a CabKey that knows
 // its key and host value type, saves itself into and loads itself from its parent cabinet.
 // CabSetting nodes hold sub-cabinets, CabPrefsSetting anchors hold a whole preference of the
-// host's store.  An unset value is never written, and a sub-cabinet is always copied before it
-// is written into, so a save changes only the keys whose values are set.
+// host's store.  An unset value is never written, and a node copies its sub-cabinet, writes
+// into the copy and puts it back, so a save changes only the keys whose values are set.  Lists
+// differ (CabArrays.h): a set changes a stored list in place, a numbered list is rewritten whole.
 #pragma once
 #include "RizOre/Settings/SaveContext.h"
 #include "RizOre/Settings/SettingsEnums.h"
