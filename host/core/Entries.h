@@ -19,12 +19,14 @@ struct EntryState {
 };
 
 // The innermost entry running on this thread and the code that called it: what makes the host
-// objects the plug-in owns (PluginObjects.h).
+// objects the plug-in owns (PluginObjects.h).  Every entry call reads and writes it, so it sits
+// in the static TLS block (the host library is loaded with the program) and is reached without
+// a call to the TLS resolver.
 struct RunningEntry {
     const EntryState* state = nullptr;
     const void* caller = nullptr;
 };
-inline thread_local RunningEntry tRunningEntry;
+[[gnu::tls_model("initial-exec")]] inline thread_local RunningEntry tRunningEntry;
 
 // Whether the host keeps its call log (implemented by the host).
 bool RecordingCalls();

@@ -7,9 +7,17 @@
 namespace tarv::host {
 namespace {
 
+// The live host for Get's fast path (every entry call asks for it): set while Current() holds
+// a built host, cleared before that host goes.
+Host* gLive = nullptr;
+
 std::unique_ptr<Host>& Current() {
-    static std::unique_ptr<Host> host;
-    return host;
+    struct Slot {
+        std::unique_ptr<Host> host;
+        ~Slot() { gLive = nullptr; }
+    };
+    static Slot slot;
+    return slot.host;
 }
 
 std::vector<std::pair<const char*, void (*)(Host&)>>& Modules() {
@@ -96,6 +104,7 @@ HostConfig& HostConfig::Grant(const std::string& table, uint32_t version, uint32
 }
 
 Host& Host::Get() {
+    if (Host* live = gLive) return *live;
     auto& h = Current();
     if (!h) Reset();
     return *h;
@@ -103,9 +112,11 @@ Host& Host::Get() {
 
 Host& Host::Reset(HostConfig config) {
     auto& h = Current();
+    gLive = nullptr;
     h.reset();
     h.reset(new Host(std::move(config)));
     h->Build();
+    gLive = h.get();
     return *h;
 }
 

@@ -65,6 +65,21 @@ TEST(HostTables, VersionIsAMinimumAndReportIsConfigurable) {
     EXPECT_FALSE(h.Acquisitions()[0].granted);
 }
 
+// Every Reset replaces the host that Get answers, also when the new one takes the old one's
+// place in memory; entries called after it see the new configuration.
+TEST(HostTables, GetAnswersTheHostTheLastResetBuilt) {
+    for (bool record : {true, false, true}) {
+        Host& h = Host::Reset(HostConfig::Default().RecordingCalls(record));
+        EXPECT_EQ(&Host::Get(), &h);
+        EXPECT_EQ(Host::Get().RecordsCalls(), record);
+        auto get = TarvEntry<TarvCore::GetHFTProc>(Core(h), TarvCore::kGetHFT);
+        ASSERT_NE(get(h.Atom("Qel"), 0x50000), nullptr);
+        if (record) {
+            EXPECT_EQ(h.Calls().size(), 1u);
+        }
+    }
+}
+
 // A plug-in that asks for a table at every use: the list stops growing with repeats past its
 // limit, and still names an acquisition unlike the earlier ones.
 TEST(HostTables, RepeatedAcquisitionsStayBounded) {

@@ -25,6 +25,7 @@ const EVP_CIPHER* FetchCipher(const char* name) {
     auto it = fetched->find(name);
     if (it != fetched->end()) return it->second;
     if (LibContext() == nullptr) return nullptr;
+    if (InLegacyProvider(name) && !LegacyProviderLoaded()) return nullptr;
     const EVP_CIPHER* cipher = EVP_CIPHER_fetch(LibContext(), name, nullptr);
     if (cipher != nullptr) (*fetched)[name] = cipher;
     return cipher;

@@ -4,6 +4,9 @@
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
+#include <cstring>
+#include <initializer_list>
+
 namespace HxCrypt::BSafe {
 namespace {
 
@@ -16,7 +19,6 @@ struct Context {
         ctx = OSSL_LIB_CTX_new();
         if (ctx == nullptr) return;
         defaultProvider = OSSL_PROVIDER_load(ctx, "default");
-        legacyProvider = OSSL_PROVIDER_load(ctx, "legacy");
         // The generators hash with SHA-256 (NIST's Hash_DRBG): the digest is fetched for the
         // documents' hashing anyway, where the default would fetch a cipher for random bytes
         // alone.
@@ -37,7 +39,19 @@ OSSL_LIB_CTX* LibContext() {
 }
 
 bool LegacyProviderLoaded() {
-    return Get().legacyProvider != nullptr;
+    static const bool loaded = [] {
+        Context& context = Get();
+        if (context.ctx != nullptr)
+            context.legacyProvider = OSSL_PROVIDER_load(context.ctx, "legacy");
+        return context.legacyProvider != nullptr;
+    }();
+    return loaded;
+}
+
+bool InLegacyProvider(const char* cipherName) {
+    for (const char* name : {"RC4", "DES-CBC", "RC2-CBC"})
+        if (std::strcmp(cipherName, name) == 0) return true;
+    return false;
 }
 
 } // namespace HxCrypt::BSafe

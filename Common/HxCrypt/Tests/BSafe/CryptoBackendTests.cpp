@@ -2,6 +2,7 @@
 // strict-algorithm switch.
 #include "CryptoTestSupport.h"
 
+#include "BSafe/KitAlgorithms.h"
 #include "BSafe/LibContext.h"
 
 #include <HxCrypt/Keys/AlgorithmID.h>
@@ -70,6 +71,20 @@ TEST_F(Backend, StrictModeIsNeverOn) {
 TEST_F(Backend, OwnContextCarriesTheLegacyProvider) {
     EXPECT_NE(HxCrypt::BSafe::LibContext(), nullptr);
     EXPECT_TRUE(HxCrypt::BSafe::LegacyProviderLoaded());
+}
+
+// The legacy provider joins the context when its first cipher is asked for, after the default
+// provider's digests and ciphers were already fetched.
+TEST_F(Backend, LegacyCiphersAreFetchedAfterTheDefaultOnes) {
+    using namespace HxCrypt::BSafe;
+    ASSERT_NE(FetchDigest(KitDigestType::SHA256), nullptr);
+    ASSERT_NE(FetchCipher("AES-128-CBC"), nullptr);
+    for (const char* name : {"RC4", "DES-CBC", "RC2-CBC"}) {
+        EXPECT_TRUE(InLegacyProvider(name)) << name;
+        EXPECT_NE(FetchCipher(name), nullptr) << name;
+    }
+    EXPECT_FALSE(InLegacyProvider("DES-EDE3-CBC"));
+    EXPECT_TRUE(LegacyProviderLoaded());
 }
 
 } // namespace

@@ -400,8 +400,11 @@ void CRizOreGlobal::ReleaseAddressBook() {
         }
     }
     if (!modified) {
-        // Kept for the next use, which reads the file again only when it has changed.
-        bookStamp_ = std::make_unique<osutil::FileStamp>(osutil::StampOf(bookFile_));
+        // Kept for the next use, which reads the file again only when it has changed.  The
+        // stamp taken when the book was read or last found current still holds: the lock was
+        // held from then to here.
+        if (!bookStamp_)
+            bookStamp_ = std::make_unique<osutil::FileStamp>(osutil::StampOf(bookFile_));
         bookLock_.reset();
         return;
     }
@@ -494,8 +497,9 @@ void CRizOreGlobal::LoadAddressBook() {
         }
     }
     book_ = gBookFiles->Open(book);
-    bookStamp_.reset();
     bookFile_ = book.PlatformPath();
+    // The file as it was read, under the lock (which no other run's change passes).
+    bookStamp_ = std::make_unique<osutil::FileStamp>(osutil::StampOf(bookFile_));
     bookLockFile_ = lock->Path();
     bookLock_ = std::move(lock);
 }
