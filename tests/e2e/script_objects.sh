@@ -29,13 +29,11 @@ start=$(($(date -u -d "$(x509 -startdate | sed 's/^notBefore=//')" +%s) * 1000))
 der=$(hexof signer.cer)
 # The signature value as the validation read it: the DER element of /Contents, its zero
 # padding left out.
-sigvalue=$($PY -c '
+sigvalue=$(PYTHONPATH=$src/tests/support $PY -c '
 import pikepdf, sys
+from der_value import der_element
 with pikepdf.open(sys.argv[1]) as p:
-    v = bytes(p.Root.AcroForm.Fields[0].V.Contents)
-    n = v[1] & 0x7F if v[1] & 0x80 else 0
-    size = 2 + n + (int.from_bytes(v[2:2 + n], "big") if n else v[1])
-    print(v[:size].hex().upper())' signed.pdf)
+    print(der_element(bytes(p.Root.AcroForm.Fields[0].V.Contents)).hex().upper())' signed.pdf)
 id=$work/signer.p12
 mkdir run
 cat signer.cer signer.cer >trailing.cer

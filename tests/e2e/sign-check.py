@@ -18,10 +18,14 @@ says that signatures exist and that changes append (bits 1 and 2).  Expectations
                    signature value it stamps to OUTDIR/stamped.bin
 Prints what failed and exits 1, or exits 0.
 """
+import os
 import sys
 
 import pikepdf
 from asn1crypto import cms
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from der_value import der_element  # noqa: E402
 
 path, field_name, out = sys.argv[1], sys.argv[2], sys.argv[3]
 want = dict(a.split("=", 1) for a in sys.argv[4:])
@@ -64,15 +68,13 @@ if gap[:1] != b"<" or gap[-1:] != b">" or bytes.fromhex(gap[1:-1].decode()) != c
     problems.append("the gap of /ByteRange is not the /Contents string")
 open(f"{out}/ranges.bin", "wb").write(data[a : a + b] + data[c : c + d])
 # The DER element at the start of the placeholder (zeros follow it).
-n = contents[1]
-if n & 0x80:
-    k = n & 0x7F
-    length = 2 + k + int.from_bytes(contents[2 : 2 + k], "big")
-else:
-    length = 2 + n
-der = contents[:length]
+try:
+    der = der_element(contents)
+except ValueError as e:
+    print(f"/Contents: {e}")
+    sys.exit(1)
 open(f"{out}/sig.der", "wb").write(der)
-if any(contents[length:]):
+if any(contents[len(der):]):
     problems.append("bytes after the value's DER element")
 
 if "subfilter" in want and str(sig.get("/SubFilter")) != "/" + want["subfilter"]:

@@ -66,8 +66,9 @@ done
 [ $failed -eq 0 ] && echo "ok: the export console's tree and list show the chosen servers"
 
 failed=0
-mdp=$($PY - exported.pdf sig.der signed.bin <<'PYEOF'
+mdp=$(PYTHONPATH=$src/tests/support $PY - exported.pdf sig.der signed.bin <<'PYEOF'
 import pikepdf, sys
+from der_value import der_element
 pdf = pikepdf.open(sys.argv[1])
 sig = pdf.Root.Perms.DocMDP
 refs = [r for r in sig.Reference if r.TransformMethod == "/DocMDP"]
@@ -75,10 +76,7 @@ print(int(refs[0].TransformParams.P) if refs else "none")
 data = open(sys.argv[1], "rb").read()
 r = [int(x) for x in sig.ByteRange]
 open(sys.argv[3], "wb").write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
-value = bytes(sig.Contents)  # the DER value, then the placeholder's zero bytes
-n = value[1] & 0x7F if value[1] & 0x80 else 0
-length = int.from_bytes(value[2:2 + n], "big") if n else value[1]
-open(sys.argv[2], "wb").write(value[:2 + n + length])
+open(sys.argv[2], "wb").write(der_element(bytes(sig.Contents)))
 PYEOF
 )
 [ "$mdp" = 2 ] || bad "the certification's /DocMDP /P: $mdp"

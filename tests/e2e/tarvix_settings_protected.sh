@@ -137,8 +137,9 @@ export_script opt2 cert.pdf >cert.script
 out=$("$tarvix" open --script cert.script 2>&1) || bad "certificate export: $out"
 [ -s cert.pdf ] || { echo "FAIL: no settings file: $out"; exit 1; }
 # The envelope of the recipient and the certification's value, read from the file's bytes.
-$PY - cert.pdf <<'PYEOF' || bad "the file's encryption or certification cannot be read"
+PYTHONPATH=$src/tests/support $PY - cert.pdf <<'PYEOF' || bad "the file's encryption or certification cannot be read"
 import re, sys
+from der_value import der_element
 data = open(sys.argv[1], 'rb').read()
 
 def literal(at):
@@ -185,10 +186,7 @@ while at < end:
 sig = data.rfind(b'/ByteRange')
 r = [int(x) for x in re.match(rb'/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)', data[sig:]).groups()]
 open('signed.bin', 'wb').write(data[r[0]:r[0] + r[1]] + data[r[2]:r[2] + r[3]])
-value = bytes.fromhex(data[r[0] + r[1] + 1:r[2] - 1].decode())
-n = value[1] & 0x7F if value[1] & 0x80 else 0
-length = int.from_bytes(value[2:2 + n], 'big') if n else value[1]
-open('sig.der', 'wb').write(value[:2 + n + length])
+open('sig.der', 'wb').write(der_element(bytes.fromhex(data[r[0] + r[1] + 1:r[2] - 1].decode())))
 PYEOF
 opened=0
 for envelope in envelope-*.der; do

@@ -45,12 +45,13 @@ same summary-d.txt "" "revoked: a fourth summary line"
 # Time-stamped by the RFC 3161 responder.
 stamped_signature "Stamped" stamped.pdf "$form"
 # The token of the signature's unsigned attributes, as openssl reads it.
-$PY - stamped.pdf token.der <<'PYEOF' || bad "the token"
+PYTHONPATH=$src/tests/support $PY - stamped.pdf token.der <<'PYEOF' || bad "the token"
 import pikepdf, sys
 from asn1crypto import cms
+from der_value import der_element
 pdf = pikepdf.open(sys.argv[1])
 sig = next(f for f in pdf.Root.AcroForm.Fields if str(f.T) == "Sig1").V
-info = cms.ContentInfo.load(bytes(sig.Contents).rstrip(b"\0"))
+info = cms.ContentInfo.load(der_element(bytes(sig.Contents)), strict=True)
 attrs = info["content"]["signer_infos"][0]["unsigned_attrs"]
 token = next(a for a in attrs if a["type"].native == "signature_time_stamp_token")["values"][0]
 open(sys.argv[2], "wb").write(token.dump())

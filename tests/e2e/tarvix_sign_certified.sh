@@ -41,19 +41,17 @@ failed=0
 rm -f signed.pdf
 out=$("$tarvix" sign plain.pdf -o signed.pdf --password-file password --format 2 2>&1) ||
   bad "padding: sign: $out"
-$PY - signed.pdf padded.pdf <<'EOF' || bad "padding: the padded file"
+PYTHONPATH=$src/tests/support $PY - signed.pdf padded.pdf <<'EOF' || bad "padding: the padded file"
 import re, sys
+from der_value import der_element
 data = open(sys.argv[1], "rb").read()
 a, b, c, d = map(int, re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]", data).groups())
 gap = data[b:c]
 assert gap[:1] == b"<" and gap[-2:] == b"0>", gap[-8:]
 open("padded.pdf", "wb").write(data[:c - 2] + b"1" + data[c - 1:])
 open("ranges.bin", "wb").write(data[a:a + b] + data[c:c + d])
-value = bytes.fromhex(gap[1:-1].decode())
 # The CMS element alone: its DER length.
-n = value[1] & 0x7F
-size = 2 + n + int.from_bytes(value[2:2 + n], "big") if value[1] & 0x80 else 2 + value[1]
-open("sig.der", "wb").write(value[:size])
+open("sig.der", "wb").write(der_element(bytes.fromhex(gap[1:-1].decode())))
 EOF
 openssl cms -verify -binary -inform DER -in sig.der -content ranges.bin -CAfile root.pem \
   -purpose any -out /dev/null >cms.log 2>&1 || bad "padding: openssl cms -verify: $(cat cms.log)"

@@ -259,15 +259,13 @@ file "save"
     choose "$work/signed.fdf"
 EOS
 out=$("$tarvix" open --script sign.script 2>&1) || bad "sign: $out"
-$PY - signed.fdf sig.der signed.bin <<'PYEOF' || bad "sign: no byte range"
+PYTHONPATH=$src/tests/support $PY - signed.fdf sig.der signed.bin <<'PYEOF' || bad "sign: no byte range"
 import re, sys
+from der_value import der_element
 d = open(sys.argv[1], "rb").read()
 a, b, c, e = map(int, re.search(rb"/ByteRange\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)", d).groups())
 open(sys.argv[3], "wb").write(d[a:a + b] + d[c:c + e])
-v = bytes.fromhex(d[a + b:c].strip(b"<>").decode())  # the DER value, then zero bytes
-n = v[1] & 0x7F if v[1] & 0x80 else 0
-length = int.from_bytes(v[2:2 + n], "big") if n else v[1]
-open(sys.argv[2], "wb").write(v[:2 + n + length])
+open(sys.argv[2], "wb").write(der_element(bytes.fromhex(d[a + b:c].strip(b"<>").decode())))
 PYEOF
 openssl cms -verify -binary -inform DER -in sig.der -content signed.bin -CAfile signer-id.pem \
   -purpose any -out /dev/null >cms.log 2>&1 || bad "sign: openssl cms -verify: $(cat cms.log)"

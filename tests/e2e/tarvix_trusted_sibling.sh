@@ -26,8 +26,9 @@ chmod 600 password wrong
 judge() {
   local file=$1 what=$2
   qpdf --check "$file" >qpdf.log 2>&1 || { cat qpdf.log; bad "$what: qpdf --check"; }
-  $PY - "$file" <<'PYEOF' || bad "$what: the signature dictionary"
+  PYTHONPATH=$src/tests/support $PY - "$file" <<'PYEOF' || bad "$what: the signature dictionary"
 import pikepdf, sys
+from der_value import der_element
 data = open(sys.argv[1], "rb").read()
 pdf = pikepdf.open(sys.argv[1])
 v = [f for f in pdf.Root.AcroForm.Fields if str(f.T) == "Sig1"][0].V
@@ -36,13 +37,7 @@ assert str(v.SubFilter) == "/orvq.pkcs7.detached", v.SubFilter
 a, b, c, d = [int(x) for x in v.ByteRange]
 assert a == 0 and c + d == len(data), v.ByteRange
 open("signed-bytes", "wb").write(data[a:b] + data[c:c + d])
-# The value is DER followed by zero padding: cut it at its own length (a signature may end
-# in a zero byte, which stripping the padding would take too).
-value = bytes(v.Contents)
-n = value[1]
-size = 2 + n if n < 0x80 else 2 + (n & 0x7F) + int.from_bytes(value[2:2 + (n & 0x7F)], "big")
-value = value[:size]
-open("value.der", "wb").write(value)
+open("value.der", "wb").write(der_element(bytes(v.Contents)))
 PYEOF
   openssl cms -verify -binary -inform DER -in value.der -content signed-bytes -CAfile sib.pem \
     -purpose any -out /dev/null >cms.log 2>&1 || { cat cms.log; bad "$what: openssl cms -verify"; }

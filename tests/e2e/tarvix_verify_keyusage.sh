@@ -22,16 +22,14 @@ reason=$(awk -F'\t' '$2 == "IDS_NotAnSigningCert" { print $3 }' "$src/bundle/Res
 
 # The CMS value and the bytes it signs, as the dictionary's /ByteRange and /Contents give them.
 extract() {
-  $PY - "$1" "$2" <<'EOF'
+  PYTHONPATH=$src/tests/support $PY - "$1" "$2" <<'EOF'
 import re, sys
+from der_value import der_element
 data = open(sys.argv[1], "rb").read()
 at = data.rindex(b"/ByteRange [")
 a, b, c, d = [int(x) for x in re.match(rb"/ByteRange \[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)", data[at:]).groups()]
 open(sys.argv[2] + ".bin", "wb").write(data[a:a + b] + data[c:c + d])
-value = bytes.fromhex(data[a + b + 1:c - 1].decode())
-n = value[1] & 0x7F if value[1] & 0x80 else 0
-length = int.from_bytes(value[2:2 + n], "big") if n else value[1]
-open(sys.argv[2] + ".der", "wb").write(value[:2 + n + length])
+open(sys.argv[2] + ".der", "wb").write(der_element(bytes.fromhex(data[a + b + 1:c - 1].decode())))
 EOF
 }
 for who in digitalSignature keyEncipherment; do

@@ -12,8 +12,9 @@
 
 namespace tarv::testing {
 
+// Absolute: the peer runs in a folder of its own.
 inline std::filesystem::path TsaScripts() {
-    return std::filesystem::path(__FILE__).parent_path() / "tsp";
+    return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "tsp");
 }
 
 class TsaPKI : public ScratchFiles {

@@ -26,7 +26,7 @@ void PkiTest::SetUp() {
     char tmpl[] = "/tmp/hxpki-profile-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     profile = tmpl;
-    setenv("TARVIX_HOME", tmpl, 1);
+    home_.emplace("TARVIX_HOME", tmpl);
     Restart();
     Events().clear();
 }
@@ -35,7 +35,7 @@ void PkiTest::TearDown() {
     HxPKI::Terminate();
     HxPKI::Context::ResetVerifySessionLimit();
     ForgetCache();
-    unsetenv("TARVIX_HOME");
+    home_.reset();
     std::filesystem::remove_all(profile);
 }
 

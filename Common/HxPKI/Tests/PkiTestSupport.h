@@ -20,12 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <Jq_PrefsImpl.h>
+#include <ScopedEnv.h>
 #include <TestHost.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ protected:
     void Restart();
 
     std::filesystem::path profile;
+
+private:
+    std::optional<tarv::testing::ScopedEnv> home_;
 };
 
 // A fresh folder for one test, removed with the object.

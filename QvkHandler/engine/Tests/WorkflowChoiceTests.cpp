@@ -23,6 +23,7 @@
 #include <TarvEnvelopeOpen.h>
 
 #include <functional>
+#include <utility>
 
 using namespace enginetest;
 using namespace QvkHandler;
@@ -235,8 +236,17 @@ TEST_F(WorkflowChoice, TheDigestMatcherPrefersSHA1HashOverBinary) {
 
 // The host's main bundle tells where it runs: "PDFViewerVersion" is there inside a browser,
 // where the web link opens the URL in a new window; without it the URL display shows it.  The
-// answer is asked once, so each case is a test of its own (a process of its own).
+// answer is asked once, so each case is a test of its own (a process of its own); in a run of
+// the whole binary the second of them is skipped, since the first one's answer is kept.
+namespace {
+bool AnsweredInThisProcess() {
+    static bool answered = false;
+    return std::exchange(answered, true);
+}
+} // namespace
+
 TEST_F(WorkflowChoice, AURLOutsideABrowserGoesToTheURLDisplay) {
+    if (AnsweredInThisProcess()) GTEST_SKIP() << "the host was asked in this process already";
     tarv::host::view::SetMainBundleNumber("PDFViewerVersion", std::nullopt);
     const size_t opened = tarv::host::view::WebLinksOpened().size();
     EXPECT_FALSE(HostRunsInBrowser());
@@ -248,6 +258,7 @@ TEST_F(WorkflowChoice, AURLOutsideABrowserGoesToTheURLDisplay) {
 }
 
 TEST_F(WorkflowChoice, AURLInsideABrowserOpensThroughTheWebLink) {
+    if (AnsweredInThisProcess()) GTEST_SKIP() << "the host was asked in this process already";
     const size_t opened = tarv::host::view::WebLinksOpened().size();
     EXPECT_TRUE(HostRunsInBrowser());
     EXPECT_TRUE(QvkHandlerWorkflows_OpenURL("https://127.0.0.1/enroll"));

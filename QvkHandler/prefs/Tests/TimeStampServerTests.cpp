@@ -6,6 +6,7 @@
 #include <QvkHandler/TimeStampServers.h>
 
 #include "CSubPluginPrefs.h"
+#include "ScopedEnv.h"
 #include "LockboxImpl.h"
 #include "SecretForms.h"
 
@@ -18,6 +19,7 @@
 #include <TarvCabHFT.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 using namespace handlertest;
@@ -37,15 +39,16 @@ class TimeStampServers : public HandlerTest {
 protected:
     void SetUp() override {
         // A profile of the test's own, also when the whole program runs in one process.
-        setenv("TARVIX_HOME", (Folder() / "profile").c_str(), 1);
+        home_.emplace("TARVIX_HOME", (Folder() / "profile").string());
         HandlerTest::SetUp();
         MSSetKeyItemStore(nullptr);
     }
     void TearDown() override {
         Jq_PrefsRelease();
         HandlerTest::TearDown();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
     }
+    std::optional<tarv::testing::ScopedEnv> home_;
     // An editor that applies the next scripted edit.
     SCTSSListHandler::Editor Editor() {
         return [this](CHxCab& server) {

@@ -6,6 +6,7 @@
 #include <QvkHandler/TSSCategoryHandler.h>
 
 #include "CSubPluginPrefs.h"
+#include "ScopedEnv.h"
 #include "CUtil.h"
 #include "CWyViews.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace handlertest;
@@ -46,7 +48,7 @@ class TimeStampServerViews : public HandlerTest {
 protected:
     void SetUp() override {
         // A profile of the test's own, also when the whole program runs in one process.
-        setenv("TARVIX_HOME", (Folder() / "profile").c_str(), 1);
+        home_.emplace("TARVIX_HOME", (Folder() / "profile").string());
         HandlerTest::SetUp();
         MSSetKeyItemStore(nullptr);
         ForgetRightToLeftUI();
@@ -59,8 +61,9 @@ protected:
         ForgetRightToLeftUI();
         Jq_PrefsRelease();
         HandlerTest::TearDown();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
     }
+    std::optional<tarv::testing::ScopedEnv> home_;
 
     // The saved list, as the settings store writes it.
     void Seed(const std::vector<Server>& servers) {

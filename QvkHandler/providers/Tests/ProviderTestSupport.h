@@ -14,6 +14,7 @@
 
 #include <Peers.h>
 #include <RevocationPKI.h>
+#include <ScopedEnv.h>
 #include <TestHost.h>
 
 #include <TarvInetAxesHFT.h>
@@ -21,6 +22,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,7 +84,7 @@ class ProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         profile_ = std::make_unique<tarv::testing::ScratchDir>();
-        setenv("TARVIX_HOME", profile_->Path().c_str(), 1);
+        home_.emplace("TARVIX_HOME", profile_->Path().string());
         HxPKI::Terminate();
         tarv::testing::BootHost();
         HxPKI::Initialize();
@@ -91,12 +93,13 @@ protected:
     void TearDown() override {
         HxPKI::Terminate();
         Jq_PrefsRelease(); // the preference cabinet was this host's
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         profile_.reset();
     }
 
 private:
     std::unique_ptr<tarv::testing::ScratchDir> profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
 };
 
 // Folders of the peers: files put there are served.

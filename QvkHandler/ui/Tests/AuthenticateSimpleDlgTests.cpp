@@ -106,9 +106,11 @@ struct Answers : HxUtil::CBase, HxUtil::IOutputIterator<HxUtil::CMemBlob> {
     std::vector<std::string> got;
 };
 
-const std::filesystem::path kTestData = std::filesystem::path(__FILE__).parent_path() / "testdata";
+// Absolute: the responder runs in a folder of its own.
+const std::filesystem::path kTestData =
+    std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "testdata");
 const std::filesystem::path kTsp =
-    std::filesystem::path(__FILE__).parent_path() / "../../../tests/support/tsp";
+    std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "../../../tests/support/tsp");
 
 // The transport's question after a refusal, answered by the dialog: an RFC 3161 responder
 // (openssl ts -reply) behind basic authentication on 127.0.0.1 refuses the wrong password the

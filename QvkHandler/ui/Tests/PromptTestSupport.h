@@ -4,6 +4,7 @@
 #include "CResContext.h"
 #include "HostTestUser.h"
 #include "PluginMain.h"
+#include "ScopedEnv.h"
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
@@ -30,7 +32,7 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "prompt-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         profile_ = pattern;
-        setenv("TARVIX_HOME", profile_.c_str(), 1);
+        home_.emplace("TARVIX_HOME", profile_);
         SigTest::SetUp();
         ResetToolkitSuites();
         ui::FailureHandler() = [](const std::string&) {};
@@ -40,7 +42,7 @@ protected:
         ResetToolkitSuites();
         CRizOreGlobal::Destroy(); // made on first use in this host's memory
         SigTest::TearDown();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         std::error_code ec;
         std::filesystem::remove_all(profile_, ec);
     }
@@ -51,6 +53,7 @@ protected:
         SetUp();
     }
     std::string profile_;
+    std::optional<tarv::testing::ScopedEnv> home_;
 
     static std::string Failures() {
         std::string all;

@@ -1,6 +1,7 @@
 // The file, path, stream and folder entries of "TarvSupport", the standard folders of
 // "TarvView" and "TarvViewUserInterface", and the file-system records.
 #include "PdfTestSupport.h"
+#include "ScopedEnv.h"
 
 #include "fs/FileSystem.h"
 #include "text/Charsets.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <sys/stat.h>
 
 using namespace tarv::testing::pdf;
@@ -274,12 +274,9 @@ TEST_F(FsEntries, FileSystemsCompareAndName) {
 
 TEST_F(FsEntries, StandardFoldersUnderTheProfileRoot) {
     std::string home = tmp / "profile";
-    const char* oldHome = std::getenv("TARVIX_HOME");
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    std::optional<std::string> savedHome, savedXdg;
-    if (oldHome) savedHome = oldHome;
-    if (oldXdg) savedXdg = oldXdg;
-    setenv("TARVIX_HOME", home.c_str(), 1);
+    // Both come back as they were, also when a check below ends the test early.
+    tarv::testing::ScopedEnv profile("TARVIX_HOME", home);
+    tarv::testing::ScopedEnv config("XDG_CONFIG_HOME", home);
     auto folder = Entry<SF::FolderProc>("TarvView", SF::kFolder);
     TarvFileSys fs = nullptr;
     TarvPath p = nullptr;
@@ -318,11 +315,7 @@ TEST_F(FsEntries, StandardFoldersUnderTheProfileRoot) {
     tarv::host::text::DestroyText(name);
 
     unsetenv("TARVIX_HOME");
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     EXPECT_EQ(tarv::host::fs::ProfileRoot(), home + "/tarvix");
-    unsetenv("XDG_CONFIG_HOME");
-    if (savedHome) setenv("TARVIX_HOME", savedHome->c_str(), 1);
-    if (savedXdg) setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
 }
 
 } // namespace

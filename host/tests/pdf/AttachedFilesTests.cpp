@@ -3,6 +3,7 @@
 // decode, are left out), files written into the folder are saved into the document and given
 // back byte-equal by qpdf, and a folder only read changes nothing.
 #include "PdfTestSupport.h"
+#include "ScopedProfile.h"
 
 #include "fs/FileSystem.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 class AttachedFiles : public HostTest {
 protected:
+    // A profile of the fixture's own, set while the test object lives.
+    tarv::testing::TempDir profileFolder_;
+    ScopedProfile profile_{profileFolder_.Path().string()};
     // The folder of the document's attached files (433), as a disk path.
     std::string Folder(TarvPDDoc pd, TarvFileSys* fs) {
         TarvPath base = nullptr;

@@ -2,6 +2,7 @@
 // an event object, documents' methods, the whole event chain of a restricted check, and the
 // objects of a document that closed.
 #include "ScriptTestSupport.h"
+#include "ScopedProfile.h"
 
 #include "cab/Cabinets.h"
 #include "core/Host.h"
@@ -37,6 +38,9 @@ void CloseDoc(TarvPDDoc doc) {
 
 class ScriptRuns : public HostTest {
 protected:
+    // A profile of the fixture's own, set while the test object lives.
+    tarv::testing::TempDir profileFolder_;
+    ScopedProfile profile_{profileFolder_.Path().string()};
     void SetUp() override {
         HostTest::SetUp();
         script::StartScripting();

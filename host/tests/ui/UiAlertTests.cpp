@@ -1,4 +1,6 @@
 // The viewer's alert and the do-not-show-again answers, through "TarvView" 370 to 372.
+#include "ScopedProfile.h"
+#include "TestFiles.h"
 #include "UiTestSupport.h"
 
 #include <TarvTextHFT.h>
@@ -158,6 +160,8 @@ TEST(UiAlerts, AnUnexpectedAlertFailsTheRunAndAnswersZero) {
 }
 
 TEST(UiAlerts, DoNotShowAnswersAreKeptUnderTheirKeys) {
+    const tarv::testing::TempDir folder; // the answers persist in the profile's preferences
+    const ScopedProfile profile(folder.Path().string());
     Boot();
     TarvHFT view = Host::Get().Find("TarvView")->Hft();
     auto store = TarvEntry<TarvUiAlert::StoreAnswerProc>(view, TarvUiAlert::kStoreAnswer);

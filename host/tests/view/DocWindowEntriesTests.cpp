@@ -28,6 +28,9 @@ namespace {
 
 class DocWindowEntries : public HostTest {
 protected:
+    // A profile of the fixture's own, set while the test object lives.
+    tarv::testing::TempDir profileFolder_;
+    ScopedProfile profile_{profileFolder_.Path().string()};
     void Save(TarvPDDoc pd, const std::string& out) {
         TarvPath p = PathOf(out);
         Entry<TarvPDSave::SaveProc>("CoreTool", TarvPDSave::kSave)(pd, kTarvPDSaveFull, p,

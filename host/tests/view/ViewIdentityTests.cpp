@@ -1,6 +1,7 @@
 // The user's identity items ("TarvView" 343 and 344): kept per item, read back by a new host
 // from the profile, in a private file; bad texts raise, and so does a write that fails.
 #include "PdfTestSupport.h"
+#include "ScopedProfile.h"
 
 #include "text/HostTexts.h"
 #include "view/Identity.h"
@@ -29,10 +30,11 @@ using IdentityProc = void (*)(int32_t item, TarvText text);
 class ViewIdentity : public HostTest {
 protected:
     void SetUp() override {
-        setenv("TARVIX_HOME", tmp.Path().c_str(), 1);
+        profile_.Use(tmp.Path().string());
         HostTest::SetUp();
     }
-    void TearDown() override { unsetenv("TARVIX_HOME"); }
+    void TearDown() override { profile_.Restore(); }
+    ScopedProfile profile_;
 
     static void Set(int32_t item, const std::u16string& value) {
         TarvText t = text::NewText(value);
@@ -104,7 +106,7 @@ TEST_F(ViewIdentity, AFailedWriteRaisesAndKeepsTheOldValue) {
     // A profile root that is a file: nothing can be written, and the caller hears of it.
     std::string file = tmp / "not-a-folder";
     WriteFile(file, "x");
-    setenv("TARVIX_HOME", file.c_str(), 1);
+    profile_.Use(file);
     frame.reset();
     tarv::host::Host::Reset();
     frame.emplace();

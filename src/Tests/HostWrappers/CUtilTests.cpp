@@ -6,9 +6,11 @@
 
 #include "HostFrame.h"
 #include "HostTestUser.h"
+#include "ScopedEnv.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -18,14 +20,14 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tarv-cutil-XXXXXX";
         home_ = mkdtemp(tmpl);
-        setenv("TARVIX_HOME", home_.c_str(), 1);
+        profile_.emplace("TARVIX_HOME", home_);
         ResHost::SetUp();
         ForgetRightToLeftUI();
     }
     void TearDown() override {
         ForgetRightToLeftUI();
         ResHost::TearDown();
-        unsetenv("TARVIX_HOME");
+        profile_.reset();
         std::filesystem::remove_all(home_);
     }
     static CHxText Text(const std::string& utf8) {
@@ -34,6 +36,7 @@ protected:
     static std::string Str(const CHxText& t) { return t.Text() ? Utf8(t.Text()) : "<none>"; }
 
     std::string home_;
+    std::optional<tarv::testing::ScopedEnv> profile_;
 };
 
 TEST_F(Util, SafeStrEqual) {

@@ -2,6 +2,7 @@
 // level on, neither the log, the peer's output, the test's standard error nor the profile
 // holds any of them after logins of every kind.
 #include "AuthTestSupport.h"
+#include "ScopedEnv.h"
 #include "SecretForms.h"
 
 #include <HxAuth/QnASteps.h>
@@ -37,7 +38,7 @@ class Secrets : public LoginPeerTest {};
 TEST_F(Secrets, NoneIsLoggedOrWritten) {
     const std::string profile = dir / "profile";
     std::filesystem::create_directories(profile);
-    setenv("TARVIX_HOME", profile.c_str(), 1);
+    const tarv::testing::ScopedEnv home("TARVIX_HOME", profile);
     HxUtil::Logger& logger = HxUtil::Logger::Instance();
     logger.SetLevelMask(0xFFFFFFFF);
     HxUtil::CHolderPtr<HxUtil::ILoggerSink> sink(new HxUtil::FileLoggerSink((dir / "log").c_str(), true, false));
@@ -110,7 +111,6 @@ TEST_F(Secrets, NoneIsLoggedOrWritten) {
     dup2(saved, 2);
     close(saved);
     fclose(err);
-    unsetenv("TARVIX_HOME");
     EXPECT_EQ(Requests().size(), 5u) << "two PLAIN logins, a challenge, the answers and the restart";
     ASSERT_TRUE(std::filesystem::exists(dir / "log"));
     for (const std::string& secret : secrets) {

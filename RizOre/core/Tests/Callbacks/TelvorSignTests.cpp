@@ -56,16 +56,7 @@ protected:
         EXPECT_EQ(ranges.range[0], 0);
         EXPECT_EQ(ranges.range[2] + ranges.range[3], static_cast<int64_t>(ReadFile(path).size()));
         WriteFile(Path("ranges.bin"), ranges.bytes);
-        WriteFile(Path("der.py"), "import sys\n"
-                                  "b = bytes.fromhex(sys.argv[1])\n"
-                                  "n = b[1]; h = 2\n"
-                                  "if n & 0x80:\n"
-                                  "    k = n & 0x7f; n = int.from_bytes(b[2:2 + k], 'big'); "
-                                  "h = 2 + k\n"
-                                  "open(sys.argv[2], 'wb').write(b[:h + n])\n");
-        RunResult der = Shell("/usr/bin/python3 " + Quote(Path("der.py")) + " " +
-                              ranges.contentsHex + " " + Quote(Path("value.der")));
-        ASSERT_EQ(der.status, 0) << der.out;
+        WriteFile(Path("value.der"), DerElement(ranges.contentsHex));
         RunResult v =
             Shell("openssl cms -verify -binary -inform DER -in " + Quote(Path("value.der")) +
                   " -content " + Quote(Path("ranges.bin")) + " -CAfile " +

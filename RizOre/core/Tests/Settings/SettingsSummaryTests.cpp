@@ -294,8 +294,10 @@ TEST_F(SettingsSummary, ABrowserShowsTheLabelsAndValuesOfThreeDocuments) {
         const std::string written = dir / (std::string(name) + ".html");
         const std::string dumped = dir / (std::string(name) + ".dom.html");
         tarv::testing::WriteFile(written, U8(HtmlDocument(*item)));
-        const std::string browser = "timeout 120 /usr/bin/chromium --headless --no-sandbox --disable-gpu"
-                                    " --user-data-dir=" + dir / "chromium" + " ";
+        // Its own home too: the browser keeps caches and crash reports there, not in the user's.
+        const std::string browser = "HOME=" + dir.Path().string() + " timeout 120 /usr/bin/chromium"
+                                    " --headless --no-sandbox --disable-gpu --user-data-dir=" +
+                                    dir / "chromium" + " ";
         testtools::RunTool(browser + "--dump-dom file://" + written + " > " + dumped + " 2>/dev/null", "");
         testtools::RunTool(browser + "--window-size=800,1000 --screenshot=" +
                                (review / (std::string(name) + ".png")).string() + " file://" + written +

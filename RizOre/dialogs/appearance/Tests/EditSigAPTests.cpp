@@ -5,6 +5,7 @@
 #include "RizOreDialogs/EditSigAP.h"
 
 #include "HostTestUser.h"
+#include "ScopedEnv.h"
 #include "SigTestSupport.h"
 #include "ToolkitSuites.h"
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace ui = tarv::host::ui;
 using ui::ItemRef;
@@ -42,7 +44,7 @@ class EditSigAP : public sigtest::SigTest {
 protected:
     void SetUp() override {
         SigTest::SetUp();
-        setenv("TARVIX_HOME", Path("").c_str(), 1); // the profile holds the appearance file
+        home_.emplace("TARVIX_HOME", Path("")); // the profile holds the appearance file
         std::filesystem::create_directories(Path("User/Security"));
         ResetToolkitSuites();
         ui::FailureHandler() = [](const std::string&) {};
@@ -52,7 +54,7 @@ protected:
         file_.reset();
         ui::FailureHandler() = nullptr;
         ResetToolkitSuites();
-        unsetenv("TARVIX_HOME");
+        home_.reset();
         SigTest::TearDown();
     }
     static std::string Failures() {
@@ -87,6 +89,7 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::optional<CAPIconFile> file_;
+    std::optional<tarv::testing::ScopedEnv> home_;
 };
 
 TEST_F(EditSigAP, APreviewWithoutASizeIs100HighAndAsWideAsThePictureAndBuiltOncePerChange) {

@@ -7,6 +7,7 @@
 #include "GetSigningParamsDlg.h"
 
 #include "HostTestForms.h"
+#include "ScopedEnv.h"
 #include <RizOreDialogs/DialogUtils.h>
 #include "StringTable.h"
 
@@ -19,6 +20,7 @@
 
 #include <HxCrypt/Algorithms/DERValue.h>
 
+#include <optional>
 #include <regex>
 
 using namespace signtest;
@@ -42,7 +44,23 @@ std::pair<std::string, std::string> OpensslNames() {
     return {subject, issuer};
 }
 
-using IdCards = SigningTest;
+// The templates these cases install go into a profile of their own, not into the one the
+// signing dialog's other tests in the same process draw their cards from.
+class IdCards : public SigningTest {
+protected:
+    void SetUp() override {
+        profile_.emplace("TARVIX_HOME", folder_.Path().string());
+        SigningTest::SetUp();
+    }
+    void TearDown() override {
+        SigningTest::TearDown();
+        profile_.reset();
+    }
+
+private:
+    tarv::testing::TempDir folder_;
+    std::optional<tarv::testing::ScopedEnv> profile_;
+};
 
 TEST_F(IdCards, WithoutATemplateTheTextCardIsDrawnIntoTheCardItem) {
     const size_t before = tarv::host::ui::TextDrawings().size();
@@ -313,7 +331,7 @@ protected:
                         (security / "addressbook.tarvdata").string() + "'")
                       .status,
                   0);
-        setenv("TARVIX_HOME", home_.c_str(), 1);
+        profile_.emplace("TARVIX_HOME", home_.string());
         SigningTest::SetUp();
         InstallAddressBook();
         if (!HxPKI::IsInitialized()) HxPKI::Initialize();
@@ -326,12 +344,13 @@ protected:
         builder_.reset();
         SetAddressBookFiles(nullptr);
         SigningTest::TearDown();
-        unsetenv("TARVIX_HOME");
+        profile_.reset();
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);
     }
 
     std::filesystem::path home_;
+    std::optional<tarv::testing::ScopedEnv> profile_;
     std::unique_ptr<HxPKI::SPI> builder_;
 };
 
