@@ -9,6 +9,8 @@
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
+#include <TarvSigRecords.h>
+
 #include <stdexcept>
 
 namespace tarv::host::sig {
@@ -44,6 +46,22 @@ std::string Utf8(TarvText t) {
 template <class F> F Slot(TarvCallback cb) {
     if (!cb) throw std::runtime_error("the handler record has no such callback");
     return TarvCallbackProc<F>(cb);
+}
+
+std::string BinaryEntry(cab::Cab* c, const char* key) {
+    const cab::Entry* e = c ? cab::Find(*c, key) : nullptr;
+    if (!e || e->value.type != kTarvCabBinary || !e->value.block) return "";
+    return std::string(e->value.block, static_cast<size_t>(e->value.size));
+}
+
+int32_t IntEntry(cab::Cab& c, const char* key) {
+    const cab::Entry* e = cab::Find(c, key);
+    return e && e->value.type == kTarvCabInt ? e->value.i : 0;
+}
+
+std::string TextEntry(cab::Cab& c, const char* key) {
+    const cab::Entry* e = cab::Find(c, key);
+    return e && e->value.type == kTarvCabText ? Utf8(e->value.text) : "";
 }
 
 } // namespace
@@ -122,7 +140,7 @@ FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, cons
 }
 
 DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
-                             const std::string& data, bool interactive) {
+                             const std::string& data, bool interactive, void* scriptOptions) {
     DataSignOutcome out;
     cab::Cab* cabs[3] = {cab::NewCab(), cab::NewCab(), cab::NewCab()};
     TarvText error = nullptr;
@@ -130,7 +148,8 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
     p.size = sizeof p;
     p.document = doc;
     p.handlerAtom = rec.nameAtom;
-    p.digestAlgorithm = 3;
+    p.scriptOptions = scriptOptions;
+    p.digestAlgorithm = kTarvDigestSHA256;
     p.kind = kind;
     p.beginInteractive = interactive ? 1 : 0;
     p.outCertificates = cab::Handle(cabs[0]);
@@ -139,6 +158,7 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
     p.errorText = &error;
     void* object = nullptr;
     out.begin = Slot<TarvTelvorBeginDataSigProc>(rec.beginDataSig)(&p, &object);
+    if (out.begin == 1) out.signerDer = BinaryEntry(cabs[0], "0");
     if (out.begin == 1 && object) {
         TarvTelvorDataSigOutput o{};
         o.size = sizeof o;
@@ -161,6 +181,37 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
     for (cab::Cab* c : cabs)
         cab::DestroyCab(c);
     return out;
+}
+
+DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
+                                const std::string& data, const std::string& value,
+                                const std::string& signerDer) {
+    DataValidation v;
+    cab::Cab* certs = signerDer.empty() ? nullptr : cab::NumberedBinaries({signerDer});
+    cab::Cab* results = cab::NewCab();
+    TarvTelvorDataSigParams p{};
+    p.size = sizeof p;
+    p.document = doc;
+    p.handlerAtom = rec.nameAtom;
+    p.digestAlgorithm = kTarvDigestSHA256;
+    p.kind = kind;
+    p.certificates = certs ? cab::Handle(certs) : nullptr;
+    p.data = reinterpret_cast<const uint8_t*>(data.data());
+    p.dataLength = static_cast<uint32_t>(data.size());
+    p.value = reinterpret_cast<const uint8_t*>(value.data());
+    p.valueLength = static_cast<uint32_t>(value.size());
+    v.answer = Slot<TarvTelvorValidateDataSigProc>(rec.validateDataSig)(&p, cab::Handle(results));
+    v.status = IntEntry(*results, "status");
+    v.digest = IntEntry(*results, "digest");
+    v.idValidity = IntEntry(*results, "idValidity");
+    v.name = TextEntry(*results, "name");
+    v.statusText = TextEntry(*results, "statusText");
+    if (const cab::Entry* e = cab::Find(*results, "certificates");
+        e && e->value.type == kTarvCabCab)
+        v.signerDer = BinaryEntry(e->value.cab, "0");
+    cab::DestroyCab(results);
+    if (certs) cab::DestroyCab(certs);
+    return v;
 }
 
 SigDictSignOutcome SignSigDictWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, TarvQelDoc qel,

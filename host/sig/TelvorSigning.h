@@ -44,14 +44,31 @@ FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& record, TarvPDDoc doc,
                                   const std::string& field, bool interactive);
 
 // A data signature of a caller's bytes: begin, end (the value copied out of the host memory the
-// end hands over, which is freed), and the reason of a non-interactive failure.
+// end hands over, which is freed), the signer's certificate the begin handed out, and the
+// reason of a non-interactive failure.  scriptOptions: the signing options (a script object),
+// or null.  Kinds other than 1 and 2 digest with SHA-256.
 struct DataSignOutcome {
     int32_t begin = 0, end = 0;
     std::string value;
+    std::string signerDer; // "" when the begin handed out none
     std::string errorText;
 };
 DataSignOutcome SignDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_t kind,
-                             const std::string& data, bool interactive);
+                             const std::string& data, bool interactive,
+                             void* scriptOptions = nullptr);
+
+// A data signature's value validated over the caller's bytes (non-interactive): the callback's
+// answer and what the result cabinet then holds.  signerDer, when not empty, is handed in as
+// the signer's certificate (entry "0").
+struct DataValidation {
+    int32_t answer = 0;
+    int32_t status = 0, digest = 0, idValidity = 0;
+    std::string name, statusText;
+    std::string signerDer; // the "certificates" entry "0" of the results, "" for none
+};
+DataValidation ValidateDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_t kind,
+                                const std::string& data, const std::string& value,
+                                const std::string& signerDer);
 
 // Signs the object-layer document's own signature dictionary; the answer and the reason of a
 // non-interactive failure.

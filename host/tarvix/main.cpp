@@ -10,6 +10,7 @@
 #include "tarvix/commands/Prefs.h"
 #include "Report.h"
 #include "tarvix/commands/Sign.h"
+#include "tarvix/commands/SignData.h"
 #include "tarvix/commands/Verify.h"
 #include "core/Bundle.h"
 #include "core/Host.h"
@@ -65,6 +66,8 @@ const char kUsage[] = "usage: tarvix start [OPTIONS]       (tarvix start --help 
                       "       tarvix decrypt IN.pdf -o OUT.pdf --cert CERT.pem --key KEY.pem\n"
                       "       tarvix sign IN.pdf -o OUT.pdf [--id FILE.p12] [OPTIONS]\n"
                       "                   (tarvix sign --help lists them)\n"
+                      "       tarvix sign-data DOC.pdf DATA OUT [--id FILE] [--kind 1|2|4] [OPTIONS]\n"
+                      "       tarvix verify-data DOC.pdf DATA SIG [--kind 1|2|4] [--trust CERT.pem]...\n"
                       "       tarvix verify FILE.pdf [--trust CERT.pem]... [--online] [--cert C --key K]\n"
                       "       tarvix open [FILE...] [--script FILE] [--snapshots DIR]\n"
                       "       tarvix js FILE.pdf SCRIPT.js [--event TYPE:NAME] [-o OUT.pdf]\n"
@@ -280,6 +283,8 @@ int Run(int argc, char** argv) {
     if (cmd == "decrypt") return tarvix::DecryptCommand(argc, argv);
     if (cmd == "sign") return tarvix::SignCommand(argc, argv);
     if (cmd == "verify") return tarvix::VerifyCommand(argc, argv);
+    if (cmd == "sign-data") return tarvix::SignDataCommand(argc, argv);
+    if (cmd == "verify-data") return tarvix::VerifyDataCommand(argc, argv);
     if (cmd == "open") return tarvix::OpenCommand(argc, argv);
     if (cmd == "js") return tarvix::JsCommand(argc, argv);
     if (cmd == "cert") return tarvix::CertShowCommand(argc, argv);

@@ -259,9 +259,24 @@ void PutUTF8(cab::Cab& c, const char* key, const std::string& value) {
     PutText(c, key, tarv::host::text::NewText(tarv::host::text::FromUTF8(value)));
 }
 
-// Opens the digital ID file through the default handler's login, as the signing ID: the
-// login's "oEndUserSignCert" without criteria chooses among the file's own IDs one that may
-// sign now, and that one signs; a file none of whose IDs may sign is refused with the reason.
+} // namespace
+
+int RefuseNamedID(const std::string& id, bool hasPassword, bool scripted, const char* usage) {
+    if (Refusal r = CheckDigitalID(id)) {
+        Complain(r.why);
+        return r.status;
+    }
+    // Without a password the handler could only ask for it, which needs a script.
+    if (!hasPassword && !scripted) {
+        Complain("--id " + id +
+                 " needs its password: --password-file F or --password-env VAR (or --script "
+                 "to answer the password dialog)");
+        std::fputs(usage, stderr);
+        return kExitUsage;
+    }
+    return -1;
+}
+
 int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, bool interactive) {
     // The handler keeps the file by the path it is given: a whole one, not one relative to
     // this run's folder.
@@ -279,6 +294,8 @@ int OpenDigitalID(const std::string& path, const osutil::SecretBytes& password, 
         "it was not logged in (the password dialog was cancelled, or three passwords were "
         "wrong)");
 }
+
+namespace {
 
 // A roaming account (its server URL or friendly name) logged in through the handler: with a
 // user name the signing server's login, else the account's stored login.
@@ -426,20 +443,9 @@ int SignCommand(int argc, char** argv) {
         std::fputs(kSignUsage, stderr);
         return kExitUsage;
     }
-    if (!o.id.empty() && !roaming) {
-        if (Refusal r = CheckDigitalID(o.id)) {
-            Complain(r.why);
-            return r.status;
-        }
-        // Without a password the handler could only ask for it, which needs a script.
-        if (!hasPassword && c.script.empty()) {
-            Complain("--id " + o.id +
-                     " needs its password: --password-file F or --password-env VAR (or --script "
-                     "to answer the password dialog)");
-            std::fputs(kSignUsage, stderr);
-            return kExitUsage;
-        }
-    }
+    if (!o.id.empty() && !roaming)
+        if (int rc = RefuseNamedID(o.id, hasPassword, !c.script.empty(), kSignUsage); rc >= 0)
+            return rc;
     for (Refusal r : {CheckOutputNotInput(c.in, c.out), CheckWritable(c.out)})
         if (r) {
             Complain(r.why);

@@ -194,6 +194,18 @@ void PutRunTrust(const std::vector<std::string>& ders) {
     tarv::host::prefs::Store::Get().SetVolatile(kSection, kCabinet, kTrustKey, v);
 }
 
+int ReadTrust(const std::vector<std::string>& files, std::vector<std::string>& ders) {
+    for (const std::string& file : files) {
+        std::string der;
+        if (Refusal r = ReadCertificateFile(file, der)) {
+            Complain(r.why);
+            return r.status;
+        }
+        ders.push_back(der);
+    }
+    return -1;
+}
+
 int VerifyCommand(int argc, char** argv) {
     Common c;
     std::vector<std::string> trustFiles;
@@ -227,14 +239,7 @@ int VerifyCommand(int argc, char** argv) {
     if (id.Given())
         if (int rc = id.Load(handler); rc >= 0) return rc;
     std::vector<std::string> trusted;
-    for (const std::string& file : trustFiles) {
-        std::string der;
-        if (Refusal r = ReadCertificateFile(file, der)) {
-            Complain(r.why);
-            return r.status;
-        }
-        trusted.push_back(der);
-    }
+    if (int rc = ReadTrust(trustFiles, trusted); rc >= 0) return rc;
     return RunWithBundle(c, [&] {
         TarvTelvorHandlerRec* rec = DefaultSignatureHandler();
         if (!rec) {

@@ -137,6 +137,7 @@ TEST_F(DataSig, EachKindIsAcceptedByOpensslAndValidatesBack) {
         EXPECT_EQ(bad.answer, 1);
         EXPECT_EQ(bad.digest, kSigValFalse);
         EXPECT_NE(bad.status, good.status);
+        EXPECT_EQ(bad.status, 2); // changed data read invalid, whatever the signer's identity
     }
 }
 

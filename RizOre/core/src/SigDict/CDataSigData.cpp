@@ -193,8 +193,11 @@ void CDataSigData::Validate(const uint8_t* data, uint32_t length, CHxCab& out) {
         ThrowSigText(ErrorDocument::FromPDDoc(document), h.ExceptionText(answer), kSource,
                      __LINE__);
     RecordSignerNames();
-    sigInfo.SetDoc(kSigValUnused);
-    sigInfo.SetObj(kSigValUnused);
+    // Data have no document or object states of their own; the digest stands for both, so
+    // that changed data read invalid rather than unused.
+    const int32_t state = sigInfo.Digest() == kSigValFalse ? kSigValFalse : kSigValUnused;
+    sigInfo.SetDoc(state);
+    sigInfo.SetObj(state);
     SigInfo_BuildStatusText(sigInfo);
     BuildValueTexts(handler);
     BuildSigInfo(out, handler);
