@@ -4,7 +4,7 @@
 # by openssl on its own (kind 4 a detached CMS over the bytes, kind 2 a CMS holding their SHA-1
 # digest, kind 1 a bare RSA value over it) and its signer the named ID.  verify-data reads each
 # valid with the signer's name, issuer and organisation, "signer not verified" without the
-# trust, and invalid once a byte of the data or of the value is flipped.  Then one table of
+# trust, and invalid once a byte of the data or of the value is flipped, in every kind.  Then one table of
 # refusals, each with its status and message, leaving nothing at OUT and the inputs as they were.
 set -u
 tarvix=$1 src=$2
@@ -74,6 +74,11 @@ while IFS='|' read -r kind words opts; do
   [ $s -eq 1 ] || bad "kind $kind: a flipped data byte: status $s: $out"
   has "$out" "flipped.bin: invalid. $valid" || bad "kind $kind: a flipped data byte: $out"
   has "$out" "is invalid." || bad "kind $kind: a flipped data byte: the handler's text: $out"
+  # A flipped byte of the signature's own value (inside the RSA value in every kind).
+  flip out/sig.der flipped.der $(($(stat -c %s out/sig.der) - 9))
+  # shellcheck disable=SC2086
+  out=$("$tarvix" verify-data doc.pdf data.bin flipped.der --kind "$kind" $opts --trust signer.pem 2>&1); s=$?
+  [ $s -eq 1 ] && has "$out" "data.bin: invalid." || bad "kind $kind: a flipped value byte: status $s: $out"
   [ $failed -eq 0 ] && echo "ok: kind $kind"
 done <<EOF
 4|detached CMS|

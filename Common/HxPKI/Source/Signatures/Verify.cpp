@@ -167,8 +167,15 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
         session->SetSignatureStatus(hooks.checkedValue->GetSignatureStatus());
         session->SetDigestAlgorithm(hooks.checkedValue->GetDigestAlgorithm());
     } else {
-        session->SetSignatureStatus(parser->Verify(key));
-        session->SetDigestAlgorithm(parser->GetDigestAlgorithm(key));
+        const int32_t status = parser->Verify(key);
+        session->SetSignatureStatus(status);
+        try {
+            session->SetDigestAlgorithm(parser->GetDigestAlgorithm(key));
+        } catch (const HxUtil::ChainedException&) {
+            // A bare value that does not open under the key names no digest: it is an invalid
+            // signature, not one that could not be checked.
+            if (status != kStatusInvalid) throw;
+        }
     }
     Call(hooks.afterSignature, context, *session);
 
