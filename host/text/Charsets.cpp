@@ -2,6 +2,7 @@
 
 #include <TarvTextHFT.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -27,7 +28,9 @@ constexpr char16_t kPDFDocHigh[33] = {
     0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000, 0x20AC};
 
-const char* CharsetOf(int32_t encoding) {
+} // namespace
+
+const char* HostCharset(int32_t encoding) {
     switch (encoding) {
     case kTarvEncRoman:
         return "MACINTOSH";
@@ -62,6 +65,16 @@ const char* CharsetOf(int32_t encoding) {
     default:
         return nullptr;
     }
+}
+
+namespace {
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+bool IsAscii(std::u16string_view units) {
+    return std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 0x80; });
 }
 
 class Iconv {
@@ -350,8 +363,11 @@ std::string ToPDFText(std::u16string_view units) {
 
 std::optional<std::u16string> DecodeHost(int32_t encoding, std::string_view bytes) {
     if (encoding == kTarvEncPDFDoc) return FromPDFDoc(bytes);
-    const char* charset = CharsetOf(encoding);
-    return charset ? DecodeCharset(charset, bytes) : std::nullopt;
+    const char* charset = HostCharset(encoding);
+    if (!charset) return std::nullopt;
+    // Every host set reads 0x00 to 0x7F as ASCII: such text needs no descriptor (opening one
+    // loads the set's conversion module).
+    return IsAscii(bytes) ? DecodeDirect(bytes, 0x7F) : DecodeCharset(charset, bytes);
 }
 
 std::optional<std::string> EncodeHost(int32_t encoding, std::u16string_view units, bool* lost) {
@@ -364,8 +380,9 @@ std::optional<std::string> EncodeHost(int32_t encoding, std::u16string_view unit
         }
         return out;
     }
-    const char* charset = CharsetOf(encoding);
-    return charset ? EncodeCharset(charset, units, lost) : std::nullopt;
+    const char* charset = HostCharset(encoding);
+    if (!charset) return std::nullopt;
+    return IsAscii(units) ? EncodeDirect(units, 0x7F, lost) : EncodeCharset(charset, units, lost);
 }
 
 std::optional<std::u16string> DecodeConversion(int32_t conversion, std::string_view bytes) {

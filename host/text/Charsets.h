@@ -36,6 +36,9 @@ std::string ToPDFText(std::u16string_view units);
 // 8-bit text in a host encoding (TarvHostEncoding) or through a conversion number.  An
 // unknown number gives no result.  Bytes that the character set cannot read become U+FFFD;
 // characters it cannot hold become '?' and set *lost.
+// The iconv name of a host encoding's character set (every one reads and writes 0x00 to 0x7F
+// as ASCII), or null.
+const char* HostCharset(int32_t encoding);
 std::optional<std::u16string> DecodeHost(int32_t encoding, std::string_view bytes);
 std::optional<std::string> EncodeHost(int32_t encoding, std::u16string_view units, bool* lost);
 std::optional<std::u16string> DecodeConversion(int32_t conversion, std::string_view bytes);
