@@ -3,6 +3,7 @@
 #include "sig/forms/FormFields.h"
 #include "SigningSave.h"
 
+#include "cab/CabReads.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "pdf/entries/QelHandles.h"
@@ -46,22 +47,6 @@ std::string Utf8(TarvText t) {
 template <class F> F Slot(TarvCallback cb) {
     if (!cb) throw std::runtime_error("the handler record has no such callback");
     return TarvCallbackProc<F>(cb);
-}
-
-std::string BinaryEntry(cab::Cab* c, const char* key) {
-    const cab::Entry* e = c ? cab::Find(*c, key) : nullptr;
-    if (!e || e->value.type != kTarvCabBinary || !e->value.block) return "";
-    return std::string(e->value.block, static_cast<size_t>(e->value.size));
-}
-
-int32_t IntEntry(cab::Cab& c, const char* key) {
-    const cab::Entry* e = cab::Find(c, key);
-    return e && e->value.type == kTarvCabInt ? e->value.i : 0;
-}
-
-std::string TextEntry(cab::Cab& c, const char* key) {
-    const cab::Entry* e = cab::Find(c, key);
-    return e && e->value.type == kTarvCabText ? Utf8(e->value.text) : "";
 }
 
 } // namespace
@@ -158,7 +143,7 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
     p.errorText = &error;
     void* object = nullptr;
     out.begin = Slot<TarvTelvorBeginDataSigProc>(rec.beginDataSig)(&p, &object);
-    if (out.begin == 1) out.signerDer = BinaryEntry(cabs[0], "0");
+    if (out.begin == 1) out.signerDer = cab::BinaryEntry(cab::Handle(cabs[0]), "0");
     if (out.begin == 1 && object) {
         TarvTelvorDataSigOutput o{};
         o.size = sizeof o;
@@ -201,14 +186,15 @@ DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_
     p.value = reinterpret_cast<const uint8_t*>(value.data());
     p.valueLength = static_cast<uint32_t>(value.size());
     v.answer = Slot<TarvTelvorValidateDataSigProc>(rec.validateDataSig)(&p, cab::Handle(results));
-    v.status = IntEntry(*results, "status");
-    v.digest = IntEntry(*results, "digest");
-    v.idValidity = IntEntry(*results, "idValidity");
-    v.name = TextEntry(*results, "name");
-    v.statusText = TextEntry(*results, "statusText");
+    const TarvCab answers = cab::Handle(results);
+    v.status = cab::IntEntry(answers, "status", 0);
+    v.digest = cab::IntEntry(answers, "digest", 0);
+    v.idValidity = cab::IntEntry(answers, "idValidity", 0);
+    v.name = cab::TextEntry(answers, "name");
+    v.statusText = cab::TextEntry(answers, "statusText");
     if (const cab::Entry* e = cab::Find(*results, "certificates");
         e && e->value.type == kTarvCabCab)
-        v.signerDer = BinaryEntry(e->value.cab, "0");
+        v.signerDer = cab::BinaryEntry(cab::Handle(e->value.cab), "0");
     cab::DestroyCab(results);
     if (certs) cab::DestroyCab(certs);
     return v;

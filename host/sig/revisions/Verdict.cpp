@@ -4,6 +4,7 @@
 
 #include "sig/forms/FormFields.h"
 #include "ModPolicy.h"
+#include "cab/CabReads.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 
@@ -17,12 +18,6 @@ namespace {
 using tarv::pdf::Document;
 using tarv::pdf::Kind;
 using tarv::pdf::Object;
-
-// An integer or boolean entry of a cabinet, fallback when absent or of another type.
-int32_t IntEntry(TarvCab handle, const char* key, int32_t type, int32_t fallback) {
-    const cab::Entry* e = handle ? cab::Find(cab::Resolve(handle), key) : nullptr;
-    return e && e->value.type == type ? e->value.i : fallback;
-}
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -54,10 +49,10 @@ SigInfoStates ReadSigInfo(TarvPDDoc doc, TarvQelObj field) {
     TarvCab info =
         TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(t, TarvPrivRizOre::kGetSigInfoCab)(doc, field);
     if (!info) return s;
-    s.digest = IntEntry(info, "digest", kTarvCabInt, -1);
-    s.idPriv = IntEntry(info, "idPriv", kTarvCabInt, -1);
-    s.mod = IntEntry(info, "mod", kTarvCabBool, 0) != 0;
-    s.docModsInvalSig = IntEntry(info, "docModsInvalSig", kTarvCabInt, 0);
+    s.digest = cab::IntEntry(info, "digest", -1, kTarvCabInt);
+    s.idPriv = cab::IntEntry(info, "idPriv", -1, kTarvCabInt);
+    s.mod = cab::IntEntry(info, "mod", 0, kTarvCabBool) != 0;
+    s.docModsInvalSig = cab::IntEntry(info, "docModsInvalSig", 0, kTarvCabInt);
     cab::DestroyCab(&cab::Resolve(info));
     return s;
 }

@@ -18,6 +18,7 @@
 #include "tarvix/Report.h"
 #include "Verify.h"
 #include "VerifyLine.h"
+#include "cab/CabReads.h"
 #include "cab/Cabinets.h"
 #include "core/Host.h"
 #include "net/NetService.h"
@@ -150,10 +151,7 @@ std::string PanelLine(const StepField& f, const std::string& name) {
     TarvCab info = t ? TarvEntry<TarvPrivRizOre::GetSigInfoCabProc>(
                            t, TarvPrivRizOre::kGetSigInfoCab)(f.doc, f.field)
                      : nullptr;
-    auto integer = [&](const char* key) {
-        const cab::Entry* e = info ? cab::Find(cab::Resolve(info), key) : nullptr;
-        return e && e->value.type == kTarvCabInt ? e->value.i : -1;
-    };
+    auto integer = [&](const char* key) { return cab::IntEntry(info, key, -1); };
     const std::string line = name + ": panel validity " + std::to_string(integer("ds")) +
                              "; icon " + std::to_string(integer("ORVQ:sigIconState")) +
                              "; modification " + std::to_string(integer("ORVQ:modState")) +

@@ -1,8 +1,5 @@
 #include "VerifyLine.h"
 
-#include "cab/Cabinets.h"
-#include "text/Charsets.h"
-#include "text/HostTexts.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,15 +10,7 @@ namespace {
 
 namespace cab = tarv::host::cab;
 
-const cab::Entry* Find(TarvCab handle, const char* key) {
-    return handle ? cab::Find(cab::Resolve(handle), key) : nullptr;
-}
-
-// An integer entry of a cabinet, fallback when absent or of another type.
-int32_t IntEntry(TarvCab handle, const char* key, int32_t fallback) {
-    const cab::Entry* e = Find(handle, key);
-    return e && e->value.type == kTarvCabInt ? e->value.i : fallback;
-}
+using cab::IntEntry;
 
 // Digits of text from at, n of them, as a number; -1 when they are not all digits.
 int Digits(const std::string& text, size_t at, size_t n) {
@@ -50,21 +39,6 @@ bool AboutTheDocument(const std::string& sentence) {
 }
 
 } // namespace
-
-std::string TextEntry(TarvCab handle, const char* key) {
-    const cab::Entry* e = Find(handle, key);
-    if (!e) return "";
-    if (e->value.type == kTarvCabText && e->value.text && tarv::host::text::IsText(e->value.text))
-        return tarv::host::text::ToUTF8(tarv::host::text::Units(e->value.text));
-    if (e->value.type == kTarvCabString && e->value.block)
-        return std::string(cab::StringBytes(e->value.block));
-    return "";
-}
-
-bool BoolEntry(TarvCab handle, const char* key) {
-    const cab::Entry* e = Find(handle, key);
-    return e && e->value.type == kTarvCabBool && e->value.i != 0;
-}
 
 std::string ReadableTime(const std::string& pdfDate) {
     const size_t at = pdfDate.rfind("D:", 0) == 0 ? 2 : 0;

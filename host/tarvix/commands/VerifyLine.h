@@ -3,6 +3,7 @@
 // the signature was judged at, what changed after it, the handler's reason), then the numeric
 // states for scripts, each with its name: "[validity V, digest D, idPriv I]".
 #pragma once
+#include "cab/CabReads.h"
 #include "sig/revisions/Verdict.h"
 
 #include <TarvBase.h>
@@ -12,10 +13,9 @@
 
 namespace tarvix {
 
-// A text or string entry of a cabinet as UTF-8, "" when absent.
-std::string TextEntry(TarvCab handle, const char* key);
-// A boolean entry of a cabinet, false when absent.
-bool BoolEntry(TarvCab handle, const char* key);
+// The cabinet readers the verify commands share.
+using tarv::host::cab::BoolEntry;
+using tarv::host::cab::TextEntry;
 
 // A PDF date ("D:20261230000926Z", offsets allowed) as "2026-12-30 00:09:26 UTC"; the text
 // itself when it is no such date.
