@@ -6,6 +6,7 @@
 #include "CHxPathName.h"
 #include "CSubPluginPrefs.h"
 #include "CUIOpenDlg.h"
+#include "ErrorsFile.h"
 #include "QvkHandler/Utf8Texts.h"
 #include "SafeFileName.h"
 #include "StringTable.h"
@@ -234,8 +235,10 @@ public:
                 }
                 TarvItemProps props{};
                 props.size = sizeof props;
+                // Reported by the catch below as an error naming the file.
                 if (path.GetItemProperties(props) && (props.flags & kTarvItemReadOnly))
-                    return Refuse("IDS_CredFileSave_FailedReadOnly");
+                    throw file_error(path, StringTableNumber("IDS_CredFileSave_FailedReadOnly"),
+                                     kSource, __LINE__);
             }
             TheStep().SetFile(new QvkHandler::CBinaryFileAccessor(chosen_.c_str()));
             osutil::SecretBytes password, confirmation;

@@ -16,6 +16,8 @@
 #include <HxUtil/Text.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace enginetest;
@@ -47,6 +49,17 @@ protected:
     }
     static std::string Shot(size_t i) {
         return i < ui::Snapshots().size() ? ui::Snapshots()[i].svg : "";
+    }
+    // Through the opening and identity pages of a new self-signed ID to its file page, with
+    // the file typed in "path".
+    static ui::Script& ToNewFilePage(ui::Script& s, const std::string& file) {
+        return s.Dialog("#20142")
+            .Tick(ItemRef::Code("_ss_"))
+            .Press(ItemRef::Code("wzNX"))
+            .Type(ItemRef::Code("Name"), "Ann")
+            .Type(ItemRef::Code("Emal"), "ann@example.com")
+            .Press(ItemRef::Code("wzNX"))
+            .Type(ItemRef::Code("path"), file);
     }
     static bool Alerted(const std::string& text) {
         for (const ui::AlertShown& a : ui::Alerts())
@@ -236,13 +249,7 @@ TEST_F(WizardPages, OverwritingAFileIsAskedOnce) {
     const std::string file = Path("old.p12");
     WriteFile(file, "old bytes");
     ui::Script s;
-    s.Dialog("#20142")
-        .Tick(ItemRef::Code("_ss_"))
-        .Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("Name"), "Ann")
-        .Type(ItemRef::Code("Emal"), "ann@example.com")
-        .Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("path"), file)
+    ToNewFilePage(s, file)
         .Type(ItemRef::Code("pwd_"), "secret-pass")
         .Type(ItemRef::Code("cpet"), "other-pass")
         .Press(ItemRef::Code("wzNX"))
@@ -261,6 +268,37 @@ TEST_F(WizardPages, OverwritingAFileIsAskedOnce) {
                   .status,
               0)
         << "the file holds the new ID";
+}
+
+// An existing file that cannot be written is refused after the overwrite question, with an
+// error that names it; the file stays as it was.
+TEST_F(WizardPages, AReadOnlyFileIsRefusedByName) {
+    const std::string file = Path("locked.p12");
+    WriteFile(file, "old bytes");
+    // Root writes through file modes: the file is made immutable instead.
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(root ? Shell("chattr +i " + Quote(file) + " 2>&1").status : chmod(file.c_str(), 0444),
+              0);
+    ui::Script s;
+    ToNewFilePage(s, file)
+        .Type(ItemRef::Code("pwd_"), "secret-pass")
+        .Type(ItemRef::Code("cpet"), "secret-pass")
+        .Press(ItemRef::Code("wzNX"))
+        .Press(ItemRef::Code("wzCN"));
+    s.Alert("already exists").Button(1).Alert("read-only");
+    const int32_t status = Run(s);
+    if (root)
+        Shell("chattr -i " + Quote(file));
+    else
+        chmod(file.c_str(), 0600);
+    EXPECT_EQ(status, 2) << Failures();
+    EXPECT_EQ(Failures(), "");
+    bool named = false;
+    for (const ui::AlertShown& a : ui::Alerts())
+        named = named || (a.message.find("read-only") != std::string::npos &&
+                          a.message.find("locked.p12") != std::string::npos);
+    EXPECT_TRUE(named) << "the refusal names the file";
+    EXPECT_EQ(ReadFile(file), "old bytes");
 }
 
 // The offer of the Unicode fields: asked once, re-armed by turning "asci" on and off; an

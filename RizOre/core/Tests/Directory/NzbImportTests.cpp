@@ -208,12 +208,17 @@ TEST_F(NzbImport, WithTheUserInterfaceTheReviewDialogsAreAsked) {
     EXPECT_EQ(Import(1, two, 1, 1), 1);
     CHxCab none = Contacts({{"Cid", {"cid", "self"}, {0, 0}}});
     EXPECT_EQ(Import(1, none, 1, 1), 0);
+    // One certificate is reviewed alone whatever its trust.
+    CHxCab plain = Contacts({{"Ann", {"ann"}, {0}}});
+    EXPECT_EQ(Import(1, plain, 1, 1), 1);
     const std::vector<std::string>& calls = NzbImportDialogCalls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0], "single Bob");
     EXPECT_EQ(calls[1].substr(0, 10), "log | Cont");
     EXPECT_EQ(calls[2], "choose 2 search 0");
     EXPECT_NE(calls[3].find("Eve"), std::string::npos);
+    EXPECT_EQ(calls[4], "single Ann");
+    EXPECT_NE(calls[5].find("Ann"), std::string::npos);
 }
 
 // The viewer's single-certificate import: the contact named from the certificate and

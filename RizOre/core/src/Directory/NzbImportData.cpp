@@ -63,9 +63,11 @@ bool Review(ImportContacts& contacts) {
     if (contacts.size() == 1) {
         CImportContact& only = *contacts.front();
         const int32_t count = only.GetCertificateCount();
-        const int32_t identities = IdentityCount(only);
-        if (count == 0 || identities == 0) Fail("IDS_ErrInvalidImportSource", __LINE__);
-        if (count == 1 || identities == 1) return RunImportSingleContactDialog(only);
+        if (count == 0) Fail("IDS_ErrInvalidImportSource", __LINE__);
+        // One certificate is reviewed alone; of several, the one marked as the identity.
+        const int32_t identities = count == 1 ? 1 : IdentityCount(only);
+        if (identities == 0) Fail("IDS_ErrInvalidImportSource", __LINE__);
+        if (identities == 1) return RunImportSingleContactDialog(only);
     }
     return ChooseContacts(contacts, false);
 }
