@@ -257,22 +257,34 @@ void Rename(Cab& c, std::string_view oldKey, const char* newKey) {
     if (!c.index.empty()) c.index.emplace((*it)->key, it);
 }
 
-void Put(Cab& c, const char* key, Value v) {
-    if (!key) {
-        Release(v);
-        Fail(kTarvCabErrParameter);
-    }
+namespace {
+
+// Makes c the holder of what v holds.
+void Adopt(Cab& c, Value& v) {
     if (v.type == kTarvCabCab) {
         v.cab->holder = Holder::Parent;
         v.cab->parent = &c;
     }
     if (v.type == kTarvCabText && v.text) texts::Hold(v.text);
-    Entry* e = Find(c, key);
-    if (!e) {
-        c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
-        if (!c.index.empty()) c.index.emplace(c.entries.back()->key, std::prev(c.entries.end()));
-        return;
+}
+
+// Adds an entry under a key c does not hold.
+void Append(Cab& c, std::string_view key, Value v) {
+    Adopt(c, v);
+    c.entries.push_back(std::make_unique<Entry>(Entry{std::string(key), std::move(v)}));
+    if (!c.index.empty()) c.index.emplace(c.entries.back()->key, std::prev(c.entries.end()));
+}
+
+} // namespace
+
+void Put(Cab& c, const char* key, Value v) {
+    if (!key) {
+        Release(v);
+        Fail(kTarvCabErrParameter);
     }
+    Entry* e = Find(c, key);
+    if (!e) return Append(c, key, std::move(v));
+    Adopt(c, v);
     Value old = std::move(e->value);
     e->value = std::move(v);
     Release(old);
@@ -304,7 +316,8 @@ Cab* Copy(const Cab& c) {
     try {
         for (auto& e : c.entries) {
             if (e->value.type == kTarvCabPointer) continue;
-            Put(*out, e->key.c_str(), CopyValue(e->value));
+            // A cabinet's keys are unique: no entry of the copy is looked for.
+            Append(*out, e->key, CopyValue(e->value));
         }
     } catch (...) {
         DestroyCab(out, true);
