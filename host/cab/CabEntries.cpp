@@ -68,7 +68,7 @@ void Enum(TarvCab c, TarvCabEnumProc proc, void* client) {
     // The procedure may change the cabinet: walk the keys as they were, skipping removed ones.
     std::vector<std::string> keys;
     for (auto& e : cab.entries)
-        keys.push_back(e->key);
+        keys.push_back(e.key);
     for (auto& key : keys) {
         if (!IsLive(c)) return;
         Entry* e = Find(cab, key);
@@ -198,7 +198,7 @@ void CopyEntries(TarvCab from, TarvCab to, int32_t) {
     Cab& src = Resolve(from);
     Cab& dst = Resolve(to);
     if (&src == &dst) return;
-    for (const auto& e : src.entries) Put(dst, e->key.c_str(), CopyValue(e->value));
+    for (const auto& e : src.entries) Put(dst, e.key.c_str(), CopyValue(e.value));
 }
 
 int32_t EqualCabs(TarvCab a, TarvCab b) {

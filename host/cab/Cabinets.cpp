@@ -23,13 +23,13 @@ std::unordered_set<Cab*>& Live() {
 // Releases the values of entries already taken out of their cabinet.
 void ReleaseAll(Entries& entries) {
     for (auto& e : entries)
-        Release(e->value);
+        Release(e.value);
 }
 
 void Unpublish(Cab* c) {
     Live().erase(c);
     for (auto& e : c->entries)
-        if (e->value.type == kTarvCabCab) Unpublish(e->value.cab);
+        if (e.value.type == kTarvCabCab) Unpublish(e.value.cab);
 }
 
 void ListOwned(std::vector<LeftObject>& out) {
@@ -162,7 +162,7 @@ void DestroyCab(Cab* c, bool force) {
 
 void Forget(Cab* c) {
     for (auto& e : c->entries)
-        if (e->value.type == kTarvCabCab) Forget(e->value.cab);
+        if (e.value.type == kTarvCabCab) Forget(e.value.cab);
     Live().erase(c);
     delete c;
 }
@@ -220,13 +220,13 @@ Entries::iterator Locate(Cab& c, std::string_view key) {
     if (c.entries.size() < kIndexFrom) {
         if (!c.index.empty()) c.index.clear();
         for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-            if ((*it)->key == key) return it;
+            if (it->key == key) return it;
         return c.entries.end();
     }
     if (c.index.size() != c.entries.size()) {
         c.index.clear();
         for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-            c.index.emplace((*it)->key, it);
+            c.index.emplace(it->key, it);
     }
     auto found = c.index.find(key);
     return found == c.index.end() ? c.entries.end() : found->second;
@@ -236,14 +236,15 @@ Entries::iterator Locate(Cab& c, std::string_view key) {
 
 Entry* Find(Cab& c, std::string_view key) {
     auto it = Locate(c, key);
-    return it == c.entries.end() ? nullptr : it->get();
+    return it == c.entries.end() ? nullptr : &*it;
 }
 
 std::unique_ptr<Entry> Take(Cab& c, std::string_view key) {
     auto it = Locate(c, key);
     if (it == c.entries.end()) return nullptr;
-    std::unique_ptr<Entry> e = std::move(*it);
-    c.index.erase(e->key);
+    // Out of the index while its key is still there to find it by.
+    c.index.erase(it->key);
+    auto e = std::make_unique<Entry>(std::move(*it));
     c.entries.erase(it);
     return e;
 }
@@ -253,26 +254,38 @@ void Rename(Cab& c, std::string_view oldKey, const char* newKey) {
     if (it == c.entries.end()) return;
     // The index holds views of the keys: out with the old name before it changes.
     c.index.erase(oldKey);
-    (*it)->key = newKey;
-    if (!c.index.empty()) c.index.emplace((*it)->key, it);
+    it->key = newKey;
+    if (!c.index.empty()) c.index.emplace(it->key, it);
 }
+
+namespace {
+
+// Makes c the holder of what v holds.
+void Adopt(Cab& c, Value& v) {
+    if (v.type == kTarvCabCab) {
+        v.cab->holder = Holder::Parent;
+        v.cab->parent = &c;
+    }
+    if (v.type == kTarvCabText && v.text) texts::Hold(v.text);
+}
+
+// Adds an entry under a key c does not hold.
+void Append(Cab& c, std::string_view key, Value v) {
+    Adopt(c, v);
+    c.entries.push_back(Entry{std::string(key), std::move(v)});
+    if (!c.index.empty()) c.index.emplace(c.entries.back().key, std::prev(c.entries.end()));
+}
+
+} // namespace
 
 void Put(Cab& c, const char* key, Value v) {
     if (!key) {
         Release(v);
         Fail(kTarvCabErrParameter);
     }
-    if (v.type == kTarvCabCab) {
-        v.cab->holder = Holder::Parent;
-        v.cab->parent = &c;
-    }
-    if (v.type == kTarvCabText && v.text) texts::Hold(v.text);
     Entry* e = Find(c, key);
-    if (!e) {
-        c.entries.push_back(std::make_unique<Entry>(Entry{key, std::move(v)}));
-        if (!c.index.empty()) c.index.emplace(c.entries.back()->key, std::prev(c.entries.end()));
-        return;
-    }
+    if (!e) return Append(c, key, std::move(v));
+    Adopt(c, v);
     Value old = std::move(e->value);
     e->value = std::move(v);
     Release(old);
@@ -303,8 +316,9 @@ Cab* Copy(const Cab& c) {
     Cab* out = NewCab();
     try {
         for (auto& e : c.entries) {
-            if (e->value.type == kTarvCabPointer) continue;
-            Put(*out, e->key.c_str(), CopyValue(e->value));
+            if (e.value.type == kTarvCabPointer) continue;
+            // A cabinet's keys are unique: no entry of the copy is looked for.
+            Append(*out, e.key, CopyValue(e.value));
         }
     } catch (...) {
         DestroyCab(out, true);
@@ -316,8 +330,8 @@ Cab* Copy(const Cab& c) {
 bool Equal(const Cab& a, const Cab& b) {
     if (a.entries.size() != b.entries.size()) return false;
     for (auto& e : a.entries) {
-        Entry* other = Find(const_cast<Cab&>(b), e->key);
-        if (!other || !EqualValue(e->value, other->value)) return false;
+        Entry* other = Find(const_cast<Cab&>(b), e.key);
+        if (!other || !EqualValue(e.value, other->value)) return false;
     }
     return true;
 }

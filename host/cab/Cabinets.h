@@ -48,7 +48,7 @@ struct Entry {
 // or the preference store.
 enum class Holder { Caller, Parent, Store };
 
-using Entries = std::list<std::unique_ptr<Entry>>;
+using Entries = std::list<Entry>;
 
 struct Cab {
     // In the order the keys were first written; a list, so that taking one out of many costs

@@ -82,8 +82,8 @@ void WriteCab(std::string& out, const cab::Cab& c, size_t depth) {
     std::string indent(2 * depth, ' ');
     char num[64];
     for (auto& e : c.entries) {
-        const cab::Value& v = e->value;
-        std::string key = EncodeName(e->key);
+        const cab::Value& v = e.value;
+        std::string key = EncodeName(e.key);
         switch (v.type) {
         case kTarvCabInt:
             snprintf(num, sizeof num, "%" PRId32, v.i);

@@ -53,19 +53,19 @@ Cab* MergeKeys(const Cab* base, const Cab& ours, const Cab& theirs) {
     Cab* out = cab::Copy(theirs);
     if (base)
         for (const auto& e : base->entries)
-            if (!ValueOf(&ours, e->key)) cab::Remove(*out, e->key);
+            if (!ValueOf(&ours, e.key)) cab::Remove(*out, e.key);
     for (const auto& e : ours.entries) {
-        const Value* was = ValueOf(base, e->key);
-        if (was && cab::EqualValue(*was, e->value)) continue; // left as it was: theirs stands
-        const Value* other = ValueOf(&theirs, e->key);
-        if (e->value.type == kTarvCabCab && other && other->type == kTarvCabCab) {
+        const Value* was = ValueOf(base, e.key);
+        if (was && cab::EqualValue(*was, e.value)) continue; // left as it was: theirs stands
+        const Value* other = ValueOf(&theirs, e.key);
+        if (e.value.type == kTarvCabCab && other && other->type == kTarvCabCab) {
             const Cab* wasCab = was && was->type == kTarvCabCab ? was->cab : nullptr;
             Value v;
             v.type = kTarvCabCab;
-            v.cab = Merge(wasCab, e->value.cab, other->cab);
-            cab::Put(*out, e->key.c_str(), std::move(v));
+            v.cab = Merge(wasCab, e.value.cab, other->cab);
+            cab::Put(*out, e.key.c_str(), std::move(v));
         } else {
-            cab::Put(*out, e->key.c_str(), cab::CopyValue(e->value));
+            cab::Put(*out, e.key.c_str(), cab::CopyValue(e.value));
         }
     }
     return out;

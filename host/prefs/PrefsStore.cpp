@@ -102,9 +102,9 @@ bool TakeEntry(cab::Cab& c, std::string_view key, cab::Value& out) {
 void Overlay(cab::Cab& into, const cab::Cab& over) {
     cab::Cab* copy = cab::Copy(over);
     for (auto& e : copy->entries) {
-        cab::Value v = std::move(e->value);
-        e->value = cab::Value{};
-        cab::Put(into, e->key.c_str(), std::move(v));
+        cab::Value v = std::move(e.value);
+        e.value = cab::Value{};
+        cab::Put(into, e.key.c_str(), std::move(v));
     }
     cab::DestroyCab(copy, true);
 }
@@ -204,8 +204,8 @@ namespace {
 
 bool HoldsPointers(const cab::Cab& c) {
     for (auto& e : c.entries)
-        if (e->value.type == kTarvCabPointer ||
-            (e->value.type == kTarvCabCab && HoldsPointers(*e->value.cab)))
+        if (e.value.type == kTarvCabPointer ||
+            (e.value.type == kTarvCabCab && HoldsPointers(*e.value.cab)))
             return true;
     return false;
 }
@@ -397,7 +397,7 @@ void Store::KeepVolatile(std::string_view section, std::string_view name, cab::C
     }
     std::vector<std::string> keys;
     for (auto& e : over->entries)
-        keys.push_back(e->key);
+        keys.push_back(e.key);
     for (const std::string& key : keys) {
         cab::Value v;
         if (TakeEntry(*written, key, v))

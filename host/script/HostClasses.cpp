@@ -168,7 +168,7 @@ TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject, Tar
 void PutPlainEntries(const cab::Cab& c) {
     duk_context* d = D();
     for (const auto& e : c.entries) {
-        const cab::Value& v = e->value;
+        const cab::Value& v = e.value;
         switch (v.type) {
         case kTarvCabInt:
             duk_push_int(d, v.i);
@@ -194,7 +194,7 @@ void PutPlainEntries(const cab::Cab& c) {
         default:
             continue;
         }
-        duk_put_prop_string(d, -2, e->key.c_str());
+        duk_put_prop_string(d, -2, e.key.c_str());
     }
 }
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <openssl/crypto.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -301,6 +302,10 @@ int main(int argc, char** argv) {
     // Left to itself, glibc raises its mapping threshold to the largest block freed so far, so
     // every later copy of a large value stays in the heap and the peak grows with each one.
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    // The crypto library's tables are left to the end of the process, as everything else is:
+    // its own clean-up at exit only frees memory the process is about to give back.  Its
+    // table of error texts (some four thousand) is never loaded: nothing here prints them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
     const int rc = Run(argc, argv);
     // Objects the plug-in left at its unload (reported then) fail the run whatever it answered.
     if (const size_t left = tarv::host::plugin_objects::LeftAtUnload()) {

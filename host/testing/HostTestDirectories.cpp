@@ -139,7 +139,7 @@ int32_t Fields(DirConnectionRecord* c, TarvCab fields, TarvCab refused, const ch
     std::string line = std::string(what) + " " + conn.dir->id + " ";
     int n = 0;
     for (const auto& e : cab::Resolve(fields).entries) {
-        const std::string field = TextOf(e->value);
+        const std::string field = TextOf(e.value);
         line += (line.back() == ' ' ? "" : ",") + field;
         if (std::find(refusing.begin(), refusing.end(), field) != refusing.end())
             PutText(cab::Resolve(refused), std::to_string(n++).c_str(), field);
@@ -159,10 +159,10 @@ extern "C" int32_t Conn_Search(DirConnectionRecord* c, TarvCab criteria, TarvTex
     std::string line = "search " + conn.dir->id;
     std::string name, email;
     for (const auto& e : cab::Resolve(criteria).entries) {
-        const std::string value = TextOf(e->value);
-        line += " " + e->key + "=" + value;
-        if (e->key == "fullName") name = value;
-        if (e->key == "email") email = value;
+        const std::string value = TextOf(e.value);
+        line += " " + e.key + "=" + value;
+        if (e.key == "fullName") name = value;
+        if (e.key == "email") email = value;
     }
     conn.impl->calls.push_back(line + " group=" + GroupName(group));
     if (!conn.dir->searchError.empty()) return Failed(conn);

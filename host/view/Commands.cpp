@@ -71,16 +71,16 @@ cab::Cab* CopyKeepingPointers(const cab::Cab& from) {
     cab::Cab* to = cab::NewCab();
     for (const auto& e : from.entries) {
         cab::Value v;
-        if (e->value.type == kTarvCabPointer) {
-            v = e->value;
+        if (e.value.type == kTarvCabPointer) {
+            v = e.value;
             v.destroy = nullptr;
-        } else if (e->value.type == kTarvCabCab && e->value.cab) {
+        } else if (e.value.type == kTarvCabCab && e.value.cab) {
             v.type = kTarvCabCab;
-            v.cab = CopyKeepingPointers(*e->value.cab);
+            v.cab = CopyKeepingPointers(*e.value.cab);
         } else {
-            v = cab::CopyValue(e->value);
+            v = cab::CopyValue(e.value);
         }
-        cab::Put(*to, e->key.c_str(), v);
+        cab::Put(*to, e.key.c_str(), v);
     }
     return to;
 }
@@ -134,7 +134,7 @@ void SetConfig(TarvCommand c, TarvCab cab) {
     if (!cab) return;
     cab::Cab& from = cab::Resolve(cab);
     for (const auto& e : from.entries)
-        cab::Put(cab::Resolve(r.config), e->key.c_str(), cab::CopyValue(e->value));
+        cab::Put(cab::Resolve(r.config), e.key.c_str(), cab::CopyValue(e.value));
 }
 
 void SetInputs(TarvCommand c, TarvCab cab) {
@@ -144,8 +144,8 @@ void SetInputs(TarvCommand c, TarvCab cab) {
     cab::Cab& to = cab::Resolve(r.inputs);
     cab::Cab* copy = CopyKeepingPointers(from);
     for (auto& e : copy->entries) {
-        cab::Put(to, e->key.c_str(), e->value);
-        e->value = cab::Value{}; // moved
+        cab::Put(to, e.key.c_str(), e.value);
+        e.value = cab::Value{}; // moved
     }
     cab::DestroyCab(copy, true);
 }
@@ -220,7 +220,7 @@ void GetParams(TarvCommand c, TarvCab out) {
     cab::Cab& to = cab::Resolve(out);
     cab::MakeEmpty(to);
     for (const auto& e : cab::Resolve(r.params).entries)
-        cab::Put(to, e->key.c_str(), cab::CopyValue(e->value));
+        cab::Put(to, e.key.c_str(), cab::CopyValue(e.value));
 }
 
 

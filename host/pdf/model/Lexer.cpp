@@ -3,18 +3,31 @@
 #include "SourceBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 
 namespace tarv::pdf {
 namespace {
 
-int HexVal(unsigned char c) {
+constexpr int HexVal(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// What a byte of a hex string is: its digit's value, or one of the two kinds below.
+constexpr int8_t kHexWhite = -1, kHexOther = -2;
+constexpr auto kHexClass = [] {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = HexVal(static_cast<unsigned char>(c)) >= 0 ? static_cast<int8_t>(HexVal(c))
+               : IsWhite(static_cast<unsigned char>(c))   ? kHexWhite
+                                                          : kHexOther;
+    return t;
+}();
 
 } // namespace
 
@@ -244,32 +257,40 @@ void Lexer::HexString(Token& t) {
         }
         Behind(at, at + n);
     }
-    if (close != decltype(d_)::npos) t.text.reserve((close - p_ + 1) / 2);
+    // The bytes are written in place into room for the most the digits can make, and the
+    // text cut to what was made.
+    const size_t end = close != decltype(d_)::npos ? close : d_.size();
+    t.text.resize((end - p_ + 1) / 2);
+    char* out = t.text.data();
+    size_t made = 0;
     int hi = -1;
     size_t kept = p_; // the first byte whose page was not let go
-    while (p_ < d_.size()) {
+    while (p_ < end) {
         if (p_ - kept >= kStep) {
             Behind(kept, p_);
             kept = p_;
         }
-        unsigned char c = d_[p_++];
-        if (c == '>') {
-            if (hi >= 0) t.text.push_back(static_cast<char>(hi * 16));
-            return;
-        }
-        int v = HexVal(c);
+        const int v = kHexClass[static_cast<unsigned char>(d_[p_++])];
         if (v < 0) {
-            if (IsWhite(c)) continue;
+            if (v == kHexWhite) continue;
+            t.text.resize(made);
             t.kind = Tok::Bad;
             return;
         }
         if (hi < 0) {
             hi = v;
         } else {
-            t.text.push_back(static_cast<char>(hi * 16 + v));
+            out[made++] = static_cast<char>(hi * 16 + v);
             hi = -1;
         }
     }
+    if (p_ < d_.size()) { // at the '>'
+        ++p_;
+        if (hi >= 0) out[made++] = static_cast<char>(hi * 16);
+        t.text.resize(made);
+        return;
+    }
+    t.text.resize(made);
     t.kind = Tok::Bad;
 }
 

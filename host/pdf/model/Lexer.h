@@ -32,7 +32,7 @@ struct Token {
     size_t start = 0; // offset of the token's first byte
 };
 
-inline bool IsWhite(unsigned char c) {
+constexpr bool IsWhite(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
 }
 inline bool IsDelim(unsigned char c) {

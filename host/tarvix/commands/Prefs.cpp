@@ -140,7 +140,7 @@ bool KeyBefore(const std::string& a, const std::string& b) {
 void List(std::string& out, const cab::Cab& c, size_t depth) {
     std::vector<const cab::Entry*> sorted;
     for (auto& e : c.entries)
-        sorted.push_back(e.get());
+        sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(),
               [](const cab::Entry* a, const cab::Entry* b) { return KeyBefore(a->key, b->key); });
     for (const cab::Entry* e : sorted) {

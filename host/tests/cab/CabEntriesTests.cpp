@@ -243,7 +243,7 @@ TEST_F(CabEntries, ManyKeysAreFoundAsTheyComeAndGo) {
     EXPECT_EQ(cab::Find(*c, "sub"), nullptr);
     std::vector<std::string> order, expected;
     for (const auto& e : c->entries)
-        order.push_back(e->key);
+        order.push_back(e.key);
     for (int k = 0; k < 1000; ++k)
         if (k % 3 != 0) expected.push_back(std::to_string(k));
     for (int k = 0; k < 1000; k += 6)
