@@ -3,7 +3,8 @@
 # fresh profile: the file is attached to an empty document with qpdf and imported answering
 # Yes; a new process then lists the shared cabinets, which must equal the category's expected
 # listing (keys where their layout puts them, of their value type, beside another owner's key
-# that stays).  The servers' passwords are nowhere in the profile, in any form.
+# that stays; a new roaming account's key, eight hexadecimal digits drawn at random, lists as
+# "<account>").  The servers' passwords are nowhere in the profile, in any form.
 # Arguments: tarvix, the folder of the category files and their listings.
 set -u
 tarvix=$1
@@ -25,7 +26,8 @@ listing() {
   for cab in $cabinets; do
     echo "[$cab]"
     "$tarvix" prefs get Security "$cab" 2>/dev/null |
-      sed -E -e '/^RandomSeed \(int\)/d' -e 's/^( *LockboxId \((string|text)\)) .*/\1 */'
+      sed -E -e '/^RandomSeed \(int\)/d' -e 's/^( *LockboxId \((string|text)\)) .*/\1 */' \
+        -e 's/^( +)[0-9A-F]{8} \(cab\)$/\1<account> (cab)/'
   done
 }
 

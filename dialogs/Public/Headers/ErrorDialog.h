@@ -11,6 +11,7 @@
 #include <TarvDialogNuk.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class BetterErrorDialog : public CTarvRtkDialog {
@@ -50,6 +51,11 @@ private:
 // Fills a dialog's tab group with two panes: the chains as a tree ("ExTr") and as text
 // ("ExTx").  The dialog must run as a converted dialog.
 void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors);
+
+// The error dialog's two panes over a dialog's tab group, for plain messages: one list entry
+// per text ("MsLs", each on one line) and all the texts, in order, as read-only text ("MsTx").
+void ShowMessageList(TarvRtkDialog dialog, int32_t tabGroupID,
+                     const std::vector<std::u16string>& texts);
 
 namespace errdlg_detail {
 inline const HxUtil::CErr& ErrorOf(const HxUtil::CErr& e) {

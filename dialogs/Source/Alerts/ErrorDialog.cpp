@@ -164,6 +164,45 @@ void MoveOkRow(TarvRtkItem ok, int32_t by) {
 
 } // namespace
 
+void ShowMessageList(TarvRtkDialog dialog, int32_t tabGroupID,
+                     const std::vector<std::u16string>& texts) {
+    TarvRtkItem item = RtkItemByID(dialog, tabGroupID);
+    TarvNukItem tabs = NukItemOfRtk(item);
+    if (!tabs) return;
+    TarvNukTabGroup group = NukTabGroupOf(tabs);
+    if (!group) return;
+    // The panes fill the group, less its border and the row of tab titles.
+    const TarvRtkRect r = GetRtkItemBounds(item);
+    const std::string size = "width: " + std::to_string(std::max(r.right - r.left - 20, 100)) +
+                             ", height: " + std::to_string(std::max(r.bottom - r.top - 40, 40));
+    AddPane(dialog, group, "IDS_BED_Chain",
+            ("dialog() { hier_list_box(item_id: 'MsLs', alignment: align_fill, " + size + "); }")
+                .c_str());
+    AddPane(dialog, group, "IDS_BED_Text",
+            ("dialog() { edit_text(item_id: 'MsTx', multiline: true, readonly: true, "
+             "alignment: align_fill, " +
+             size + "); }")
+                .c_str());
+    std::u16string all;
+    for (const std::u16string& t : texts)
+        all += (all.empty() ? u"" : u"\r\r") + t;
+    SetRtkItemUnits(RtkItemByID(dialog, TarvFourCC("MsTx")), all);
+    TarvRtkItem list = RtkItemByID(dialog, TarvFourCC("MsLs"));
+    TarvRtkHierList top = list ? SuiteEntry<TarvRtkItemSuite::GetHierListProc>(
+                                     GetRtkItemSuite(), TarvRtkItemSuite::kGetHierList)(list)
+                               : nullptr;
+    if (!top) return;
+    TarvRtkListEntry first = nullptr;
+    for (const std::u16string& t : texts) {
+        TarvRtkListEntry made = Append(top);
+        SetEntryText(made, OneLine(t));
+        if (!first) first = made;
+    }
+    if (first)
+        SuiteEntry<TarvRtkListEntrySuite::SetSelectedProc>(
+            GetRtkListEntrySuite(), TarvRtkListEntrySuite::kSetSelected)(first, 1);
+}
+
 void FillErrorTabs(TarvRtkDialog dialog, int32_t tabGroupID, const CHxCab& errors) {
     TarvNukItem tabs = NukItemOfRtk(RtkItemByID(dialog, tabGroupID));
     if (!tabs) return;

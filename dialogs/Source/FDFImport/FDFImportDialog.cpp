@@ -134,7 +134,10 @@ public:
                 UpdateSignatureStatus();
             }
             CHxText caption = client_.GetListCaption();
-            if (!caption.IsEmpty()) SetRtkItemText(ItemByID(kCaption), caption.Text());
+            // The caption and the one-line list take the height their texts need; what lies
+            // below moves down and the dialog grows.
+            if (!caption.IsEmpty())
+                SetRtkItemTextAndFit(ItemByID(kCaption), caption.Text(), {}, false, true);
             if (client_.ShowsList()) {
                 FillList();
                 notifiers_.Add(this, Dialog(), kRemove, &CRtkFDFImportDialog::RemovePressed, false,
@@ -225,7 +228,7 @@ private:
         CHxText joined;
         for (size_t i = 0; i < client_.ItemCount(); ++i)
             joined.Append(client_.Item(i).GetName().Text());
-        SetRtkItemText(ItemByID(kLine), joined.Text());
+        SetRtkItemTextAndFit(ItemByID(kLine), joined.Text(), {}, false, true);
     }
 
     // The selected item in a list, or none (the item count); the first item on one line.

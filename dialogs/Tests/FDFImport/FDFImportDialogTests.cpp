@@ -88,6 +88,23 @@ private:
     ::Item item_{"Test TSA (http://tsa.test/)"};
 };
 
+// A caption and two names too long for one line of the dialog, shown on one line.
+class LongTextsClient : public OneItemClient {
+public:
+    CHxText GetListCaption() const override {
+        return CHxText("These servers come with the settings that the sender wants you to use "
+                       "for time stamps and for signing on a server; check each before you "
+                       "import it.",
+                       TextEncoding::Viewer8Bit);
+    }
+    size_t ItemCount() const override { return 2; }
+    const IFDFImportItem& Item(size_t i) const override { return i == 0 ? first_ : second_; }
+
+private:
+    ::Item first_{"Time-stamp server of the example organisation (http://tsa.example.org/) "};
+    ::Item second_{"Signing server of the example organisation (https://sign.example.org/)"};
+};
+
 std::string Sha256(const std::string& bytes) {
     unsigned char md[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), md);
@@ -107,6 +124,14 @@ std::string ImageDigest(const std::string& bundle, const char* name) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str().empty() ? "" : Sha256(s.str());
+}
+
+// The height of an item's box in a snapshot, -1 when the item is not there.
+int ItemHeight(const std::string& svg, const char* id) {
+    std::smatch m;
+    const std::regex item(std::string("data-id=\"&apos;") + id +
+                          "&apos;\"[^>]*><rect [^>]*height=\"([0-9]+)\"");
+    return std::regex_search(svg, m, item) ? std::stoi(m[1].str()) : -1;
 }
 
 // The digest the picture of an item shows in a snapshot.
@@ -255,6 +280,21 @@ TEST_F(FDFImportDialog, ARequestShowsTheRequestClusterAndAnUnsignedFDFNoSignatur
     Run(plain);
     EXPECT_EQ(ui::Snapshots().back().svg.find("data-id=\"&apos;sIco&apos;\""), std::string::npos);
     EXPECT_EQ(gAnswers.calls, 0);
+}
+
+// A long caption and a one-line list longer than the dialog is wide are shown whole: both
+// items grow to their texts.
+TEST_F(FDFImportDialog, TheCaptionAndTheOneLineListGrowToTheirTexts) {
+    CFDF fdf;
+    Open(fdf, false);
+    Script(ui::Script().Dialog("Import Data").Snapshot().Press(ItemRef::Cancel()));
+    LongTextsClient client;
+    CFDFData data(fdf);
+    RaisedBy([&] { RunFDFImportItemsDialog(client, data); });
+    EXPECT_EQ(failures_, "");
+    const std::string& svg = ui::Snapshots().back().svg;
+    EXPECT_GE(ItemHeight(svg, "cLDs"), 2 * ItemHeight(svg, "sNam")) << svg;
+    EXPECT_GE(ItemHeight(svg, "cTxt"), 2 * ItemHeight(svg, "sNam"));
 }
 
 TEST_F(FDFImportDialog, TheLogDialogListsItsLinesInOrder) {

@@ -8,11 +8,11 @@
 #include "CResContext.h"
 #include "DialogTexts.h"
 #include "EngineDialog.h"
+#include "ErrorDialog.h"
 #include "ErrorCab.h"
 #include "HostFrame.h"
 #include "IconDrawer.h"
 #include "RtkDialog.h"
-#include "RtkRefs.h"
 #include "RtkUtils.h"
 #include "ToolkitSuites.h"
 #include "UiTexts.h"
@@ -59,20 +59,6 @@ void Collect(HxPKI::PropIterator it, const HxPKI::PropIterator& end, std::vector
     }
 }
 
-// The message view over 'errs': one entry per message, in order.
-void ShowMessageList(TarvRtkDialog dialog, int32_t itemId, const std::vector<std::string>& texts) {
-    CRtkHierarchyListRef list = CRtkItemRef(RtkItemByID(dialog, itemId)).GetHierList();
-    for (const std::string& text : texts) {
-        CHxText t = qvkui::Utf8Text(text);
-        int32_t n = 0;
-        const char* units = t.GetBytesRef(&n, TextEncoding::Utf16);
-        std::u16string u = units ? std::u16string(reinterpret_cast<const char16_t*>(units),
-                                                  static_cast<size_t>(n) / 2)
-                                 : std::u16string();
-        list.Append(-1).SetText(reinterpret_cast<const uint16_t*>(u.c_str()));
-    }
-}
-
 class CSignReportDialog : public qvkui::EngineDialog {
 public:
     explicit CSignReportDialog(HxPKI::IDocSigSession& session)
@@ -86,7 +72,11 @@ public:
         icon_->SetHostIcon("A_NavBarInfoBlue_Lg_N.png", true);
         const std::vector<std::string> messages = SignReport_Messages(session_);
         if (!messages.empty()) {
-            ShowMessageList(Dialog(), CertViewer_ItemId("errs"), messages);
+            // The messages as the error dialog shows a chain: a list, and the whole text.
+            std::vector<std::u16string> texts;
+            for (const std::string& m : messages)
+                texts.push_back(UnitsOfText(qvkui::Utf8Text(m).Text()));
+            ShowMessageList(Dialog(), CertViewer_ItemId("errs"), texts);
             return;
         }
         // No text to list: the list goes and OK moves up to where the label was.

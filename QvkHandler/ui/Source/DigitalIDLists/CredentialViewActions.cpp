@@ -172,10 +172,9 @@ void SCCredListHandler::personalize() {
         CHxText stored = info.GetText("FriendlyName");
         name = ToUtf8(stored);
     }
-    if (name.empty()) {
-        name = ToUtf8(id->Object().GetName());
-        if (name.empty()) name = "Unknown";
-    }
+    // The name the lists show for an ID without one of its own, which is also the dialog's
+    // default: accepting it unedited keeps no name of its own.
+    if (name.empty()) name = ToUtf8(id->GetDisplayName());
     if (!EditDigitalIDFriendlyName(CUIContext(), *id, name)) return;
     info.PutText("FriendlyName", qvkui::Utf8Text(name).Text());
     SetExtendedCertInfo(cert.getEncoded(), info.Handover());

@@ -13,6 +13,10 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/Sessions.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 using namespace prompttest;
 using ui::ItemRef;
 
@@ -85,6 +89,37 @@ TEST_F(SignReport, WhatTheDialogShows) {
         Fresh();
     }
     SignReport_Show(nullptr);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The messages show as the error dialog shows a chain: one list entry each, on one line, and
+// all of them whole in a read-only text.
+TEST_F(SignReport, TheMessagesShowAsAListAndAsOneText) {
+    HxPKI::CDocSigSession session("Doc", nullptr);
+    session.AddSignedPropResult(Result({{"0", "The time-stamp server did not answer."}}));
+    session.AddUnsignedPropResult(Result({{"0", "No revocation information:\nthe CRL is stale."}}));
+    const std::string list = ::testing::TempDir() + "sign-report-list.txt",
+                      text = ::testing::TempDir() + "sign-report-text.txt";
+    std::remove(list.c_str());
+    std::remove(text.c_str());
+    ui::SetScript(ui::Script()
+                      .Dialog("FinishSignReport")
+                      .Dump(ItemRef::Code("MsLs"), list)
+                      .Tab(ItemRef::Code("errs"), "Text")
+                      .Dump(ItemRef::Code("MsTx"), text)
+                      .Press(ItemRef::Id(1)));
+    SignReport_Show(&session);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(ReadFile(list), "0\tThe time-stamp server did not answer.\n"
+                              "0\tNo revocation information: the CRL is stale.\n");
+    EXPECT_EQ(ReadFile(text), "The time-stamp server did not answer.\r\r"
+                              "No revocation information:\nthe CRL is stale.");
 }
 
 // The engine's end of a signing session shows the report through the installed procedure.

@@ -401,12 +401,15 @@ struct TypedID : HxPKI::ICredential {
     uint32_t PrepareLogin(bool) override { return HxPKI::kLoggedIn; }
     HxUtil::CMemBlob GetCertificate() override { return der; }
     HxUtil::CText GetName() override { return HxUtil::CText(type.c_str()); }
-    HxUtil::CText GetDisplayName() override { return HxUtil::CText(type.c_str()); }
+    HxUtil::CText GetDisplayName() override {
+        return HxUtil::CText((display.empty() ? type : display).c_str());
+    }
     const char* GetType() override { return type.c_str(); }
     HxUtil::CText GetLocation() override { return HxUtil::CText(); }
     HxCrypt::CAlgorithmID GetKeyAlgorithm() override { return HxCrypt::CAlgorithmID(); }
     HxUtil::CMemBlob der;
     std::string type;
+    std::string display; // the type when empty
 };
 struct TypedProvider : tarv::testing::EmptyCredProvider {
     using IDs = std::vector<std::unique_ptr<TypedID>>;
@@ -454,6 +457,26 @@ TEST_F(CredentialLists, TheStorageColumnNamesEachProviderTypeAndAnUnknownOneAsIt
     for (const HxPKI::Credential& id : added)
         HxPKI::NotifyCredentialRemoved(id);
     EXPECT_EQ(views::Rows(ListIn(p)).size(), 2u);
+}
+
+// An ID whose display name differs from its own name: the dialog opens on the name the list
+// shows, so accepting it unedited keeps the ID without a name of its own.
+TEST_F(CredentialLists, PersonalizeOpensOnTheNameTheListShows) {
+    Panes& p = Show(Branch());
+    TypedProvider provider;
+    provider.ids.push_back(std::make_unique<TypedID>(ids.Der("stranger.der"), "FILE"));
+    provider.ids.back()->display = "Shown Stranger";
+    HxPKI::Credential id(&engine->Context(), &provider,
+                         HxPKI::CredPosition(new TypedProvider::Position(provider.ids.begin())));
+    HxPKI::NotifyCredentialAdded(id);
+    views::SelectRowByText(ListIn(p), "Shown Stranger");
+    ui::SetScript(ui::Script().Dialog("Personalize Digital ID").Press(ui::ItemRef::Default()));
+    EXPECT_TRUE(Choose("Personalize"));
+    EXPECT_EQ(Failures(), "");
+    const std::vector<std::string> names = Names(p);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Shown Stranger"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FILE"), 0) << "kept its own name as a given one";
+    HxPKI::NotifyCredentialRemoved(id);
 }
 
 TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {

@@ -118,8 +118,8 @@ TEST_F(PolicySettings, TheSummarysStringIds) {
         if (c.method >= 0) p.getEncryptionMethod()->setValue(c.method);
         if (c.attachmentsOnly >= 0) p.getEncryptAttachmentsOnly()->setValue(c.attachmentsOnly);
         if (c.plaintext >= 0) p.getPlaintextMetadata()->setValue(c.plaintext);
-        EXPECT_EQ(p.compatibilityStringId(), c.compatibility) << c.revision << "/" << c.method;
-        EXPECT_EQ(p.componentsToEncryptStringId(), c.components) << c.revision << "/" << c.method;
+        EXPECT_EQ(p.getCompatibilityText(), c.compatibility) << c.revision << "/" << c.method;
+        EXPECT_EQ(p.getComponentsToEncryptText(), c.components) << c.revision << "/" << c.method;
     }
     const struct {
         int32_t algorithm, embedded, metadata; // -1: unset
@@ -133,8 +133,8 @@ TEST_F(PolicySettings, TheSummarysStringIds) {
         if (c.algorithm >= 0) p.getEncryptionAlgorithm()->setValue(c.algorithm);
         if (c.embedded >= 0) p.getDefEmbeddedFileEncryptionAlgorithm()->setValue(c.embedded);
         if (c.metadata >= 0) p.getEncyptMetaData()->setValue(c.metadata);
-        EXPECT_EQ(p.compatibilityStringId(), c.compatibility) << c.algorithm << "/" << c.embedded;
-        EXPECT_EQ(p.componentsToEncryptStringId(), c.components) << c.algorithm << "/" << c.embedded;
+        EXPECT_EQ(p.getCompatibilityText(), c.compatibility) << c.algorithm << "/" << c.embedded;
+        EXPECT_EQ(p.getComponentsToEncryptText(), c.components) << c.algorithm << "/" << c.embedded;
     }
 }
 

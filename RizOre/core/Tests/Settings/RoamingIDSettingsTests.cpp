@@ -32,14 +32,20 @@ protected:
         qvk.PutCab("RCV2", rcv2.Handover());
         PutSecurityPref("QvkHandler", qvk);
     }
+    // A key as the roaming-credential code makes one: eight upper-case hexadecimal digits.
+    static bool IsHexKey(const std::string& k) {
+        return k.size() == 8 && k.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    }
+    // The stored accounts by key, a new account's key shown as "HEX".
     std::string Accounts() {
         CHxCab accounts = CopySubCab(PrefSub("QvkHandler", "RCV2"), "Accounts");
         std::map<std::string, std::string> byKey;
         for (int32_t i = 0; !accounts.IsEmpty() && i < accounts.NumKeys(); ++i) {
             const char* k = accounts.GetKeyAt(i);
             CHxCab a = CopySubCab(accounts, k);
-            byKey[k] = TextAt(a, "FriendlyName") + "@" + TextAt(a, "ServerURL") +
-                       (a.HasKey("UserName") ? "+" : "");
+            byKey[IsHexKey(k) ? "HEX" : k] = TextAt(a, "FriendlyName") + "@" +
+                                              TextAt(a, "ServerURL") +
+                                              (a.HasKey("UserName") ? "+" : "");
         }
         std::string out;
         for (auto& [k, v] : byKey)
@@ -61,9 +67,9 @@ TEST_F(RoamingIDSettings, AccountsMergeByName) {
         {decimal, "2", "B", "0=A@https://A.old/+ 1=B@https://new/ 2=C@https://C.old/+"},
         {decimal, "3", "B", "0=A@https://A.old/+ 1=C@https://C.old/+"},
         {decimal, "1", "D",
-         "0=A@https://A.old/+ 1=B@https://B.old/+ 2=C@https://C.old/+ 3=D@https://new/"},
+         "0=A@https://A.old/+ 1=B@https://B.old/+ 2=C@https://C.old/+ HEX=D@https://new/"},
         {named, "1", "D",
-         "3=D@https://new/ x=A@https://A.old/+ y=B@https://B.old/+ z=C@https://C.old/+"},
+         "HEX=D@https://new/ x=A@https://A.old/+ y=B@https://B.old/+ z=C@https://C.old/+"},
         {named, "3", "A", "y=B@https://B.old/+ z=C@https://C.old/+"},
     };
     for (auto& c : cases) {

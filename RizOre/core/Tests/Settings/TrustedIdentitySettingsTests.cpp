@@ -115,11 +115,11 @@ TEST_F(TrustedIdentitySettings, TrustFlagsBothWays) {
     trust.applyTrustFlags(0x20);
     EXPECT_TRUE(identity.getTrustForScriptInjection()->isSet());
     EXPECT_FALSE(identity.getTrustForScriptInjection()->getValue());
-    EXPECT_FALSE(identity.hasSystemOperationTrust());
+    EXPECT_FALSE(identity.isTrustedForSystemOperations());
     identity.getTrustForJS()->setValue(1);
-    EXPECT_FALSE(identity.hasSystemOperationTrust());
+    EXPECT_FALSE(identity.isTrustedForSystemOperations());
     identity.getTrustForScriptInjection()->setValue(1);
-    EXPECT_TRUE(identity.hasSystemOperationTrust());
+    EXPECT_TRUE(identity.isTrustedForSystemOperations());
 }
 
 TEST_F(TrustedIdentitySettings, TheBooksCertificatesTrustedForSignaturesLoad) {

@@ -27,13 +27,13 @@ void AddPermissions(IContainerSetting& self, CabSetting& node, bool integerForm)
 
 } // namespace
 
-uint32_t ISecurityPolicyPassword::componentsToEncryptStringId() {
+uint32_t ISecurityPolicyPassword::getComponentsToEncryptText() {
     if (!Set(getPlaintextMetadata()) || !Set(getEncryptAttachmentsOnly())) return kUnknown;
     if (getEncryptAttachmentsOnly()->getValue()) return kAttachments;
     return getPlaintextMetadata()->getValue() ? kAllButMetadata : kAll;
 }
 
-uint32_t ISecurityPolicyPassword::compatibilityStringId() {
+uint32_t ISecurityPolicyPassword::getCompatibilityText() {
     if (!Set(getRevision()) || !Set(getEncryptionMethod())) return kUnknown;
     const struct {
         int32_t revision, method;
@@ -46,13 +46,13 @@ uint32_t ISecurityPolicyPassword::compatibilityStringId() {
     return kUnknown;
 }
 
-uint32_t ISecurityPolicyCertificate::componentsToEncryptStringId() {
+uint32_t ISecurityPolicyCertificate::getComponentsToEncryptText() {
     if (Set(getDefEmbeddedFileEncryptionAlgorithm())) return kAttachments;
     if (!Set(getEncyptMetaData())) return kUnknown;
     return getEncyptMetaData()->getValue() ? kAll : kAllButMetadata;
 }
 
-uint32_t ISecurityPolicyCertificate::compatibilityStringId() {
+uint32_t ISecurityPolicyCertificate::getCompatibilityText() {
     int32_t a = 0;
     bool attachmentsOnly = false;
     if (Set(getEncryptionAlgorithm())) {

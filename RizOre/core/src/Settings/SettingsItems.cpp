@@ -147,9 +147,9 @@ void PolicyHead(SecuritySettingsItem& item, HtmlWriter& html, const char* h2) {
     SettingRows(html, item.setting, {{"IDS_SecurityPoliciesDescription", "Desc"},
                                      {"IDS_SecurityPoliciesFavorite", "Fav"}});
     html.row("IDS_SecurityPoliciesCompatibility",
-             TextUTF8(CHxText(static_cast<uint16_t>(policy->compatibilityStringId()))));
+             TextUTF8(CHxText(static_cast<uint16_t>(policy->getCompatibilityText()))));
     html.row("IDS_SecurityPoliciesComponentsToEncrypt",
-             TextUTF8(CHxText(static_cast<uint16_t>(policy->componentsToEncryptStringId()))));
+             TextUTF8(CHxText(static_cast<uint16_t>(policy->getComponentsToEncryptText()))));
     html.settingRow("IDS_SecurityPoliciesHandler", Member(item.setting, "Handler"));
 }
 
@@ -217,7 +217,7 @@ void TrustedIdentity(SecuritySettingsItem& item, HtmlWriter& html) {
                           {"IDS_TrustedIdentitiesTrustForHighPrivJS", "TrustForJS"}});
     auto* identity = dynamic_cast<ITrustedIdentity*>(s);
     html.resourceRow("IDS_TrustedIdentitiesTrustForReducedSecurity",
-                     identity && identity->hasSystemOperationTrust() ? "IDS_Yes" : "IDS_No");
+                     identity && identity->isTrustedForSystemOperations() ? "IDS_Yes" : "IDS_No");
     html.tableClose();
 }
 

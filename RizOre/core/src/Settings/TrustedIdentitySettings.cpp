@@ -68,7 +68,7 @@ TrustedIdentityBookSource SetTrustedIdentityBookSource(TrustedIdentityBookSource
     return old;
 }
 
-bool ITrustedIdentity::hasSystemOperationTrust() {
+bool ITrustedIdentity::isTrustedForSystemOperations() {
     for (const char* name : {"TrustForCrossDomain", "TrustForExternalStream", "TrustForSilentPrint",
                              "TrustForWebLink", "TrustForDataInjection", "TrustForScriptInjection"})
         if (auto* b = memberAs<BoolSetting>(name); b && b->isSet() && b->getValue()) return true;

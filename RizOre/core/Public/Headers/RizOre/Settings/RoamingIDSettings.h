@@ -21,6 +21,10 @@ class CabRoamingIDAccountArray
 public:
     explicit CabRoamingIDAccountArray(const std::string& key)
         : CabTypedSetSetting(key, "FriendlyName", "AccountName") {}
+    // A new account's key as the roaming-credential code makes one: eight upper-case
+    // hexadecimal digits of four random bytes, drawn again while the list holds it.
+    std::string newKey(settings::StoredEntries& stored, size_t index,
+                       const ISettingsValue* element) const override;
 };
 
 // "UseRegProvider" and "Providers" share "AuthMechanisms": an integer for the choice, a

@@ -186,8 +186,8 @@ public:
     TARV_GET(HxAtomSetting, Handler)
     TARV_GET(BoolSetting, IsInteractive)
     TARV_GET(IntSetting, Target)
-    virtual uint32_t componentsToEncryptStringId() = 0;
-    virtual uint32_t compatibilityStringId() = 0;
+    virtual uint32_t getComponentsToEncryptText() = 0;
+    virtual uint32_t getCompatibilityText() = 0;
 };
 
 #define TARV_POLICY_SECTION(Name, Id)                                                          \
@@ -196,8 +196,8 @@ public:
         static constexpr uint32_t kTypeId = Id;                                                \
         Name();                                                                                \
         uint32_t typeId() const override { return Id; }                                        \
-        uint32_t componentsToEncryptStringId() override;                                       \
-        uint32_t compatibilityStringId() override;
+        uint32_t getComponentsToEncryptText() override;                                        \
+        uint32_t getCompatibilityText() override;
 TARV_POLICY_SECTION(ISecurityPolicyPassword, 61)
 TARV_GET(ISecurityPolicyPermissions, Perms)
 TARV_GET(BoolSetting, Remember)
@@ -276,7 +276,7 @@ TARV_GET(BoolSetting, TrustForCertify)
 TARV_GET(BoolSetting, TrustForDynamic)
 TARV_GET(BoolSetting, TrustForJS)
 // True when any of the six system-operation trusts is set and true.
-bool hasSystemOperationTrust();
+bool isTrustedForSystemOperations();
 TARV_GET(BoolSetting, TrustForCrossDomain)
 TARV_GET(BoolSetting, TrustForExternalStream)
 TARV_GET(BoolSetting, TrustForSilentPrint)
