@@ -1,6 +1,5 @@
 #include "CSignShared.h"
 
-#include "RizOre/SigDict/SigErrors.h"
 #include "CaughtFailure.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
@@ -61,3 +60,12 @@ void Alert(const general_error& e, TarvPDDoc doc) {
 }
 
 } // namespace csign
+
+int32_t CSign_FailWithStatusText(TarvPDDoc doc, bool interactive, CHxCab* results, int32_t line) {
+    const general_error e = csign::Wrap("IDS_ErrContextSigValidate", doc, line);
+    if (interactive)
+        csign::Alert(e, doc);
+    else if (results)
+        results->PutText("statusText", SigErrorText(e).Text());
+    return -2;
+}

@@ -1,6 +1,7 @@
 // What the signature plug-in's callbacks share: the handler a call names, the wrapping of a
 // failure under the callbacks' source tag, its text and the alert.
 #pragma once
+#include "CHxCab.h"
 #include "CHxText.h"
 #include "Errors.h"
 
@@ -28,3 +29,8 @@ general_error Wrap(const char* id, TarvPDDoc doc, int32_t line);
 void Alert(const general_error& e, TarvPDDoc doc);
 
 } // namespace csign
+
+// Call inside a catch clause of a validation callback: the exception being handled wrapped in
+// "IDS_ErrContextSigValidate" at line, alerted over the document when interactive, else its
+// text stored under "statusText" in results (when given).  Answers -2.
+int32_t CSign_FailWithStatusText(TarvPDDoc doc, bool interactive, CHxCab* results, int32_t line);
