@@ -5,15 +5,25 @@
 #include "SigText.h"
 
 #include "ErrorReport.h"
+#include "KsSecurityHandler.h"
 #include "SecurityHandlerLookup.h"
 
 #include <string>
 
 namespace csign {
 
-TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void*) {
-    if (atom == kTarvNullAtom) return nullptr;
-    return FindSecurityHandler(atom, "TelvorHandlerName");
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler, void** engine) {
+    if (scriptHandler) {
+        const HandlerRef* ref = GetKsHandlerRef(static_cast<TarvKsObject>(scriptHandler));
+        if (ref && ref->record) {
+            if (engine) *engine = ref->engine;
+            return ref->record;
+        }
+    }
+    TarvSecurityHandlerRec* handler =
+        atom == kTarvNullAtom ? nullptr : FindSecurityHandler(atom, "TelvorHandlerName");
+    if (engine) *engine = handler ? handler->engine : nullptr;
+    return handler;
 }
 
 CHxText ChainText(const HxUtil::ChainedException& e) {

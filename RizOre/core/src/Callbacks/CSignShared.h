@@ -16,10 +16,11 @@ namespace csign {
 
 constexpr const char* kTag = "RizOre:WplHandler";
 
-// The handler of the atom under "TelvorHandlerName" (or its alias); null for the null atom.
-// Script handler references resolve through the scripting bindings; until they exist a
-// reference names no handler and the atom decides.
-TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler = nullptr);
+// The handler a call names: a script handler reference (a SecurityHandler object) that
+// resolves wins, with the reference's engine; otherwise the handler of the atom under
+// "TelvorHandlerName" (or its alias), with its record's engine.  Null for neither.
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler = nullptr,
+                                       void** engine = nullptr);
 // The text of a chain: each general_error's text and each validation_error's message and
 // detail, joined by ": ".
 CHxText ChainText(const HxUtil::ChainedException& e);
