@@ -62,6 +62,16 @@ bool Argument(TarvKsObject args, duk_uarridx_t i, std::string& out) {
     return true;
 }
 
+// Argument i of a member's call when it is an object, else null.
+TarvKsObject ObjectArgument(TarvKsObject args, duk_uarridx_t i) {
+    if (!args) return nullptr;
+    PushObject(args);
+    duk_get_prop_index(D(), -1, i);
+    TarvKsObject o = HandleAt(-1);
+    duk_pop_2(D());
+    return o;
+}
+
 // A string property of an object.
 std::string StringProp(TarvKsObject o, const char* name) {
     PushObject(o);
@@ -145,7 +155,9 @@ TarvKsObjectRec* NewHostObject(const char* className) {
     return HandleAt(-1); // left on the stack
 }
 
-TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject, TarvKsVal result) {
+// signatureValidate([oSig]): oSig, a SecurityHandler object, names the handler that validates.
+TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject args,
+                               TarvKsVal result) {
     TarvPDDoc doc = DocOf(self);
     if (Dead(doc)) return 0;
     const std::string name = StringProp(self, "name");
@@ -154,7 +166,8 @@ TarvKsBool16 SignatureValidate(TarvKsObject self, const char*, TarvKsObject, Tar
         RaiseError(kTarvKsScriptUnavailable, nullptr);
         return 0;
     }
-    sig::FieldValidation v = sig::ValidateFieldWith(*records.front(), doc, name, false);
+    sig::FieldValidation v =
+        sig::ValidateFieldWith(*records.front(), doc, name, false, ObjectArgument(args, 0));
     cab::Cab*& kept = Infos()[{doc, name}];
     if (kept) cab::DestroyCab(kept);
     kept = SignatureInfoCab(doc, name, v);

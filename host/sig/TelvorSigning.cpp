@@ -108,14 +108,15 @@ FieldSignOutcome SignFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, const s
 }
 
 FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, const std::string& name,
-                                  bool interactive) {
+                                  bool interactive, void* scriptHandler) {
     FieldValidation v;
     TarvQelObj widget{};
     TarvQelObj field = FieldByName(doc, name, &widget);
     if (pdf::Decode(field).obj.kind != Kind::Dict)
         throw std::runtime_error("no signature field " + name);
     v.validity = Slot<TarvTelvorValidateFieldProc>(rec.validateField)(
-        doc, field, widget, rec.nameAtom, nullptr, interactive ? 1 : 0);
+        doc, field, widget, scriptHandler ? kTarvNullAtom : rec.nameAtom, scriptHandler,
+        interactive ? 1 : 0);
     v.shown = Slot<TarvTelvorGetValidityProc>(rec.getValidity)(doc, field, widget);
     TarvText t = Slot<TarvTelvorGetStatusTextProc>(rec.getStatusText)(doc, field, widget, 1);
     v.statusText = Utf8(t);

@@ -40,8 +40,11 @@ struct FieldValidation {
     std::string statusText; // UTF-8, "" for none
     TarvCab stateCab = nullptr;
 };
+// scriptHandler: the script's SecurityHandler object that names the handler (the record's own
+// atom is then not passed), or null.
 FieldValidation ValidateFieldWith(TarvTelvorHandlerRec& record, TarvPDDoc doc,
-                                  const std::string& field, bool interactive);
+                                  const std::string& field, bool interactive,
+                                  void* scriptHandler = nullptr);
 
 // A data signature of a caller's bytes: begin, end (the value copied out of the host memory the
 // end hands over, which is freed), the signer's certificate the begin handed out, and the

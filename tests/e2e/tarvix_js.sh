@@ -2,7 +2,8 @@
 # tarvix js, black box, one case per line and a fresh profile each: a script printing through
 # console.println with the document as `this`, a date in the text form dates are handed over in
 # (checked against GNU date), a field of a document signed by tarvix sign validated in the run
-# (its signature information: nothing known before, the signer and digest after),
+# (its signature information: nothing known before, the signer and digest after), also by the
+# SecurityHandler object the script hands it,
 # an uncaught error of a host member with its code, a script's own error and a syntax error, a
 # wrong command line, files that cannot be read or written; IN stays byte-identical, OUT is
 # written only when named (and qpdf --check passes it), nothing else appears in the folder.
@@ -38,6 +39,7 @@ the document is this|plain.pdf run/case.js|console.println(typeof this.getField)
 a date in the handed-over text form|plain.pdf run/case.js|console.println(new Date("31 December 2023 23:59:59 GMT").getTime());\n|0|$ms|
 a date not of that form|plain.pdf run/case.js|console.println(isNaN(new Date("31 Decembre 2023 23:59:59 GMT")));\n|0|true|
 a signed field validated in the run|signed.pdf run/case.js --trust signer.pem|var f = this.getField("Signature1");\nconsole.println(f.name + " " + f.signatureInfo().status);\nconsole.println(typeof f.signatureValidate());\nvar s = f.signatureInfo();\nconsole.println(s.status + " " + s.Name + " " + s.digestMethod);\n|0|Signature1 1\nnumber\n4 Script Reader SHA256|
+a signed field validated by the handler object it is given|signed.pdf run/case.js --trust signer.pem|var f = this.getField("Signature1");\nvar v = f.signatureValidate(security.getHandler("Orvane.Qvkline"));\nconsole.println(v + " " + f.signatureInfo().status + " " + f.signatureInfo().Name);\n|0|4 4 Script Reader|
 a page's event|plain.pdf run/case.js --event Page:Open|console.println("page");\n|0|page|
 an uncaught error of a host member|plain.pdf run/case.js|console.println("before");\nthis.getField();\nconsole.println("after");\n|1|before|uncaught script error 3: cName
 a caught error keeps its code|plain.pdf run/case.js|try { this.getField(); } catch (e) { console.println(e.code + " " + e.message); }\n|0|3 cName|

@@ -15,7 +15,7 @@ namespace HxPKI {
 bool IsCancel(const HxUtil::ChainedException& error) {
     for (const HxUtil::ChainedException& e : error) {
         auto* simple = dynamic_cast<const HxUtil::SimpleException*>(&e);
-        if (simple && simple->Code() == kErrCancel) return true;
+        if (simple && simple->Code() == kUserCancelCode) return true;
     }
     return FindCancelException(error);
 }

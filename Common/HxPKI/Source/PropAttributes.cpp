@@ -115,7 +115,7 @@ void* CErrCabEntry::Release() {
 // --- cancel ---
 
 CancelException::CancelException(const char* file, int32_t line) noexcept
-    : HxUtil::SimpleException(kErrCancel, file, line) {}
+    : HxUtil::SimpleException(kUserCancelCode, file, line) {}
 void CancelException::Accept(HxUtil::BaseVisitor& visitor) {
     HxUtil::AcceptAs(*this, visitor);
 }

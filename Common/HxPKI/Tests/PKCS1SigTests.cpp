@@ -207,7 +207,7 @@ private:
 TEST_F(Pkcs1SigTest, ACancelLeavesNoValueAndOtherFailuresAreSignFailures) {
     const HxUtil::CMemBlob data = Blob(kText);
     CreatorPtr cancelled(SigFactory::Create(HxPKI::kSigKindPKCS1, Cert("rsa2048"),
-                                            new StoppingKey(HxPKI::kErrCancel), Sha256()));
+                                            new StoppingKey(HxPKI::kUserCancelCode), Sha256()));
     HxUtil::CDataSource source(data);
     EXPECT_NO_THROW(cancelled->Sign(source));
     EXPECT_EQ(CodeOf([&] { cancelled->GetSignatureValue(); }), HxPKI::kErrNoSignature);

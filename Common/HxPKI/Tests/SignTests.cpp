@@ -183,7 +183,7 @@ TEST_F(SignTest, PropertyResultsAndTimeStampFailures) {
         const std::vector<Result> unsignedResults =
             Results(Session().UnsignedPropResultsBegin(), Session().UnsignedPropResultsEnd());
         if (c.raised) {
-            EXPECT_EQ(failure.cause, c.cancel ? HxPKI::kErrCancel : c.failure);
+            EXPECT_EQ(failure.cause, c.cancel ? HxPKI::kUserCancelCode : c.failure);
             EXPECT_TRUE(unsignedResults.empty());
             continue;
         }

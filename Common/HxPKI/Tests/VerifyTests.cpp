@@ -171,7 +171,7 @@ TEST_F(VerifyTest, StatusTable) {
          {0, 0, 0, 0, false, 0, 0},
          1},
         {"cancel in path validation",
-         [](VerifyTest& t) { t.builder.failValidation = HxPKI::kErrCancel; },
+         [](VerifyTest& t) { t.builder.failValidation = HxPKI::kUserCancelCode; },
          false,
          false,
          {-1, 1, 0, 0, false, 0, -1},
@@ -180,7 +180,7 @@ TEST_F(VerifyTest, StatusTable) {
          [](VerifyTest& t) { t.prop.cancel = true; },
          false,
          false,
-         {-1, 0, HxPKI::kErrVerifyFailed, HxPKI::kErrCancel, true, 0, -1},
+         {-1, 0, HxPKI::kErrVerifyFailed, HxPKI::kUserCancelCode, true, 0, -1},
          0},
         {"no revocation check",
          [](VerifyTest& t) {
@@ -338,7 +338,7 @@ TEST_F(VerifyTest, HooksRunAtTheirPoints) {
     EXPECT_EQ(gHooks, (std::vector<std::string>{"signature 0", "time 0", "paths", "revocation 1"}));
     gHooks.clear();
     hooks.afterValidation = [](Context&, HxPKI::IDocVerSession*) {
-        throw HxUtil::SimpleException(HxPKI::kErrCancel, "hook", 1);
+        throw HxUtil::SimpleException(HxPKI::kUserCancelCode, "hook", 1);
     };
     int thrown = 0;
     try {

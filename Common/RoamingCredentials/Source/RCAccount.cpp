@@ -68,12 +68,6 @@ private:
     RCPAccount* account_;
 };
 
-const SamlBearerAuth& BearerOf(const SecurityToken& token) {
-    const SamlBearerAuth* bearer = token.GetValue().GetSamlBearer();
-    if (!(token.GetType() == kBearerTokenType) || !bearer) throw HxUtil::SimpleException(0x10000001, kFile, __LINE__);
-    return *bearer;
-}
-
 } // namespace
 
 RCPAccount::RCPAccount(RCPSession& session, const AccountID& id, const CredentialDB::AccountInfo& info)
@@ -159,32 +153,53 @@ void RCPAccount::AbandonExchange() noexcept {
     }
 }
 
-void RCPAccount::AdoptExchange(std::unique_ptr<HxAuth::SASLExchange> exchange) {
+SecurityToken RCPAccount::TokenFromExchange(HxAuth::SASLExchange& exchange) {
     soap* util = session_->GetUtilitySoapContext();
-    const HxUtil::CMemBlob& xml = exchange->CurrentStep()->token;
+    const HxUtil::CMemBlob& xml = exchange.CurrentStep()->token;
     ReadingFrom reading(util, xml);
     tqrv__SecurityTokenType* generated = SoapNew(util, soap_new_tqrv__SecurityTokenType);
     ParseSoapXml(util, xml, "tqrv:SecurityToken", generated);
-    SecurityToken token(util, generated);
-    proxy_.SetSecurityToken(token);
-    const SamlAssertion& assertion = BearerOf(token).GetAssertion();
+    return SecurityToken(util, generated);
+}
+
+const SamlBearerAuth& RCPAccount::AssertionFromToken(const SecurityToken& token) {
+    const SamlBearerAuth* bearer = token.GetValue().GetSamlBearer();
+    if (!(token.GetType() == kBearerTokenType) || !bearer) throw HxUtil::SimpleException(0x10000001, kFile, __LINE__);
+    return *bearer;
+}
+
+std::unique_ptr<RCPAccount::CachedAssertion> RCPAccount::CachedAssertion::FromToken(const SecurityToken& token,
+                                                                                   int64_t now) {
     auto cached = std::make_unique<CachedAssertion>();
     cached->source = HxUtil::CText(token.GetServer().c_str());
+    const SamlAssertion& assertion = AssertionFromToken(token).GetAssertion();
     cached->assertion = std::make_unique<SamlAssertion>(assertion);
-    cached->expiry = session_->Now() + (assertion.GetNotOnOrAfterUnix() - assertion.GetNotBeforeUnix()) + kExpiryMargin;
-    cached_ = std::move(cached);
-    const NameIdentifier& subject = assertion.GetSubject();
+    cached->expiry = now + (assertion.GetNotOnOrAfterUnix() - assertion.GetNotBeforeUnix()) + kExpiryMargin;
+    return cached;
+}
+
+std::unique_ptr<CredentialDB::SASLInfo> RCPAccount::GetSASLInfo(const HxUtil::CCab& properties) {
+    if (!properties.KnownKey("principal") || properties.GetType("principal") != HxUtil::CCab::kCab) return nullptr;
+    HxUtil::CCab record = properties.GetCab("principal");
+    if (!record.KnownKey("mechanism") || !record.KnownKey("principal")) return nullptr;
+    return std::make_unique<CredentialDB::SASLInfo>(
+        CredentialDB::SASLInfo{record.GetText("mechanism"), record.GetText("principal")});
+}
+
+void RCPAccount::PutSASLInfo(HxUtil::CCab& properties) const {
+    if (sasl_)
+        HxAuth::RecordPrincipal(properties, HxUtil::ToString(sasl_->mechanism).c_str(), sasl_->userName);
+}
+
+void RCPAccount::AdoptExchange(std::unique_ptr<HxAuth::SASLExchange> exchange) {
+    const SecurityToken token = TokenFromExchange(*exchange);
+    proxy_.SetSecurityToken(token);
+    cached_ = CachedAssertion::FromToken(token, session_->Now());
+    const NameIdentifier& subject = cached_->assertion->GetSubject();
     samlName_ = std::make_unique<CredentialDB::SAMLNameID>(
         CredentialDB::SAMLNameID{HxUtil::CText(subject.GetValue().c_str()), HxUtil::CText(subject.GetFormat().c_str()),
                                  HxUtil::CText(subject.GetNameQualifier().c_str())});
-    sasl_.reset();
-    const HxUtil::CCab& properties = exchange->Properties();
-    if (properties.KnownKey("principal") && properties.GetType("principal") == HxUtil::CCab::kCab) {
-        HxUtil::CCab record = properties.GetCab("principal");
-        if (record.KnownKey("mechanism") && record.KnownKey("principal"))
-            sasl_ = std::make_unique<CredentialDB::SASLInfo>(
-                CredentialDB::SASLInfo{record.GetText("mechanism"), record.GetText("principal")});
-    }
+    sasl_ = GetSASLInfo(exchange->Properties());
     SetState(HxPKI::kLoggedIn);
     Save();
     SaveAssertion();
@@ -274,9 +289,7 @@ uint32_t RCPAccount::Login() {
             exchange_ = std::make_unique<RCSASLExchange>(session_->GetMainSoapContext(),
                                                          session_->GetUtilitySoapContext(), entry.GetURL(),
                                                          HxUtil::CCab());
-            if (sasl_)
-                HxAuth::RecordPrincipal(exchange_->Properties(), HxUtil::ToString(sasl_->mechanism).c_str(),
-                                        sasl_->userName);
+            PutSASLInfo(exchange_->Properties());
             MakeAuthExtraInfo(config, entry);
             session_->Engine().Step(*exchange_, false);
             const HxAuth::SASLStepResult* outcome = exchange_->CurrentStep();

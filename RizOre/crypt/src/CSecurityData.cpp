@@ -40,12 +40,12 @@ bool IsName(const CQelObj& o) {
     return o.GetType() == 4;
 }
 
-CQelObj RequireDict(const CQelObj& o) {
+CQelObj RequireQelDict(const CQelObj& o) {
     if (o.GetType() != 6) Corrupt(__LINE__);
     return o;
 }
 
-TarvAtom RequireName(const CQelObj& o) {
+TarvAtom RequireQelName(const CQelObj& o) {
     if (!IsName(o)) Corrupt(__LINE__);
     return o.GetName();
 }
@@ -69,7 +69,7 @@ int32_t MethodKeyLength(int32_t algorithm, int32_t fromLength) {
 }
 
 int32_t ReadCryptFilterMethod(const CQelObj& dict) {
-    TarvAtom cfm = RequireName(dict.DictGet(A("CFM")));
+    TarvAtom cfm = RequireQelName(dict.DictGet(A("CFM")));
     if (cfm == A("V2")) return kAlgorithmRC4;
     if (cfm == A("AESV2") || cfm == A("AESV1")) return kAlgorithmAES128;
     if (cfm == A("AESV3")) return kAlgorithmAES256;
@@ -100,8 +100,8 @@ struct EnumClient {
 };
 
 void ReadCryptFilter(const CQelObj& key, const CQelObj& value, EnumClient& c) {
-    TarvAtom name = RequireName(key);
-    CQelObj dict = RequireDict(value);
+    TarvAtom name = RequireQelName(key);
+    CQelObj dict = RequireQelDict(value);
     int32_t algorithm = ReadCryptFilterMethod(dict);
     int32_t length = MethodKeyLength(algorithm, ReadKeyLength(dict, 16));
     if (name == A("DefaultCryptFilter")) {
@@ -143,7 +143,7 @@ CQelObj Name(const CQelDoc& doc, const char* name) {
     return doc.NewName(A(name), false);
 }
 
-void PutRecipientsArray(const std::vector<HxUtil::CMemBlob>& envelopes, const CQelDoc& doc,
+void WriteRecipientsArray(const std::vector<HxUtil::CMemBlob>& envelopes, const CQelDoc& doc,
                         CQelObj& dict) {
     CQelObj array = doc.NewArray(static_cast<int32_t>(envelopes.size()), false);
     int32_t k = 0;
@@ -246,9 +246,9 @@ CryptFilterData::CryptFilterData(const RecipientList& list, int32_t alg, int32_t
 
 CSecurityData::CSecurityData(const CQelObj& encryptDict) {
     try {
-        CQelObj d = RequireDict(encryptDict);
-        TarvAtom filter = RequireName(d.DictGet(A("Filter")));
-        TarvAtom sub = RequireName(d.DictGet(A("SubFilter")));
+        CQelObj d = RequireQelDict(encryptDict);
+        TarvAtom filter = RequireQelName(d.DictGet(A("Filter")));
+        TarvAtom sub = RequireQelName(d.DictGet(A("SubFilter")));
         if (sub != A("orvq.pkcs7.s4") && sub != A("orvq.pkcs7.s5"))
             throw general_error(kErrEncryptSubFilterNoMatch, "CSecurityData", __LINE__);
         CQelObj r = d.DictGet(A("R"));
@@ -263,7 +263,7 @@ CSecurityData::CSecurityData(const CQelObj& encryptDict) {
             f->recipients = ReadRecipientsArray(d.DictGet(A("Recipients")));
             defaultFilter = std::move(f);
         } else {
-            CQelObj cf = RequireDict(d.DictGet(A("CF")));
+            CQelObj cf = RequireQelDict(d.DictGet(A("CF")));
             EnumClient client;
             TarvCallback cb = HX_HOST_CALL(
                 "CSecurityData", HostCallback(reinterpret_cast<TarvProc>(&EnumCryptFilter)));
@@ -363,7 +363,7 @@ void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
               defaultFilter->algorithm == kAlgorithmRC4 && filters.empty();
     if (s4) {
         dict.DictPut(A("SubFilter"), Name(doc, "orvq.pkcs7.s4"));
-        PutRecipientsArray(envelopes, doc, dict);
+        WriteRecipientsArray(envelopes, doc, dict);
         for (const char* k : {"CF", "StmF", "StrF", "EFF"})
             if (dict.DictKnown(A(k))) dict.DictRemove(A(k));
         return;
@@ -382,7 +382,7 @@ void CSecurityData::FillEncryptDict(TarvPDDoc, const CQelObj& dictIn) {
         if (!defaultFilter->encryptMetadata)
             f.DictPut(A("EncryptMetadata"), doc.NewBoolean(false, false));
         f.DictPut(A("Length"), doc.NewInteger(defaultFilter->keyLength * 8, false));
-        PutRecipientsArray(envelopes, doc, f);
+        WriteRecipientsArray(envelopes, doc, f);
         cf.DictPut(A("DefaultCryptFilter"), f);
     }
     for (auto& [name, filter] : filters) {

@@ -159,7 +159,7 @@ extern "C" TarvKsBool16 EncryptUsingPolicy(TarvKsObject object, const char* name
         if (handler) {
             if (std::strcmp(CKs::ObjectRef(handler).ClassName(), "SecurityHandler") != 0)
                 return RaiseKsError(object, name, args, kTarvKsScriptBadArg);
-            if (HandlerRef* ref = KsHandlerRefOf(handler)) engine = ref->engine;
+            if (HandlerRef* ref = GetKsHandlerRef(handler)) engine = ref->engine;
         }
         const std::string id = policy ? PolicyId(policy) : std::string();
         if (id.empty()) return RaiseKsError(object, name, args, kTarvKsScriptBadArg);

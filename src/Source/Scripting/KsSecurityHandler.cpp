@@ -51,7 +51,7 @@ TarvKsBool16 HandlerMember(TarvKsObject object, const char* name, TarvKsObject a
     std::string refusal;
     TarvKsBool16 status = KsMember(object, name, args, [&]() -> TarvKsBool16 {
         try {
-            return body(KsHandlerRefOf(object));
+            return body(GetKsHandlerRef(object));
         } catch (const EngineError& e) {
             refusal = e.text;
             return 0;
@@ -456,7 +456,7 @@ CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHan
     return o;
 }
 
-HandlerRef* KsHandlerRefOf(TarvKsObject object) {
+HandlerRef* GetKsHandlerRef(TarvKsObject object) {
     if (!object) return nullptr;
     return static_cast<HandlerRef*>(CKs::ObjectRef(object).GetPrivate(kRefData));
 }

@@ -313,7 +313,7 @@ ValidityStatus Verify(Context& context, IPrefContext& prefs, int32_t sigKind,
                                extraCerts, time, evidence, hooks);
     } catch (const HxUtil::SimpleException& e) {
         // The user's cancel reaches the caller as the integer 1.
-        if (e.Code() == kErrCancel) throw 1;
+        if (e.Code() == kUserCancelCode) throw 1;
         HxUtil::ThrowChained(kErrVerifyFailed, kFile, 1090, e.Innermost());
     } catch (const HxUtil::ChainedException& e) {
         HxUtil::ThrowChained(kErrVerifyFailed, kFile, 1090, e);

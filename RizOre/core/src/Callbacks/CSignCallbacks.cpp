@@ -114,9 +114,9 @@ TarvProc P(auto f) {
 
 SigFieldState* CSign_GetFieldState(TarvPDDoc doc, TarvQelObj field, TarvQelObj widget,
                                    TarvAtom atom, void* scriptHandler, bool required) {
-    TarvSecurityHandlerRec* handler = ResolveHandler(atom, scriptHandler);
+    void* engine = nullptr;
+    TarvSecurityHandlerRec* handler = ResolveHandler(atom, scriptHandler, &engine);
     if (required && !handler) throw HxUtil::CErr(kSource, __LINE__);
-    void* engine = handler ? handler->engine : nullptr;
     ISigFieldStates* table = SigFieldStates();
     if (!table) return nullptr;
     SigFieldState* state =
@@ -132,12 +132,14 @@ extern "C" int32_t CSign_BeginSign(TarvTelvorSignParams* p, void** out) {
     CSigData* data = nullptr;
     try {
         RefreshAfterSign(p->document, p->field, p->widget, 0);
-        TarvSecurityHandlerRec* handler = ResolveHandler(p->handlerAtom, p->scriptHandler);
+        void* engine = nullptr;
+        TarvSecurityHandlerRec* handler =
+            ResolveHandler(p->handlerAtom, p->scriptHandler, &engine);
         if (!handler) throw HxUtil::CErr(kSource, __LINE__);
         data = new CSigData(p->document, CQelObj(p->field), CQelObj(p->widget));
         *out = static_cast<CBaseSigData*>(data);
         data->SetInteractive(p->interactive ? 1 : 0);
-        if (!data->BeginSign(handler, handler->engine, p->scriptOptions, p->callerObject, p))
+        if (!data->BeginSign(handler, engine, p->scriptOptions, p->callerObject, p))
             return 0;
         return ShownElsewhere(p->document, data->GetPreparationResult() ? 2 : 1);
     } catch (...) {

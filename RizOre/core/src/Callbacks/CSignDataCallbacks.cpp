@@ -171,12 +171,7 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
         }
         return 1;
     } catch (...) {
-        general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
-        if (interactive)
-            Alert(e, p->document);
-        else
-            r.PutText("statusText", SigErrorText(e).Text());
-        return -2;
+        return CSign_FailWithStatusText(p->document, interactive, &r, __LINE__);
     }
 }
 
@@ -245,11 +240,6 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         if (answers) r.PutInt(CFDF::kPropertiesAnswerKey, mode);
         return 1;
     } catch (...) {
-        general_error e = Wrap("IDS_ErrContextSigValidate", p->document, __LINE__);
-        if (p->setup[0] != 0)
-            Alert(e, p->document);
-        else
-            r.PutText("statusText", SigErrorText(e).Text());
-        return -2;
+        return CSign_FailWithStatusText(p->document, p->setup[0] != 0, &r, __LINE__);
     }
 }

@@ -1,20 +1,29 @@
 #include "CSignShared.h"
 
-#include "RizOre/SigDict/SigErrors.h"
 #include "CaughtFailure.h"
 #include "RizOre/SigDict/SigErrors.h"
 #include "SigText.h"
 
 #include "ErrorReport.h"
+#include "KsSecurityHandler.h"
 #include "SecurityHandlerLookup.h"
 
 #include <string>
 
 namespace csign {
 
-TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void*) {
-    if (atom == kTarvNullAtom) return nullptr;
-    return FindSecurityHandler(atom, "TelvorHandlerName");
+TarvSecurityHandlerRec* ResolveHandler(TarvAtom atom, void* scriptHandler, void** engine) {
+    if (scriptHandler) {
+        const HandlerRef* ref = GetKsHandlerRef(static_cast<TarvKsObject>(scriptHandler));
+        if (ref && ref->record) {
+            if (engine) *engine = ref->engine;
+            return ref->record;
+        }
+    }
+    TarvSecurityHandlerRec* handler =
+        atom == kTarvNullAtom ? nullptr : FindSecurityHandler(atom, "TelvorHandlerName");
+    if (engine) *engine = handler ? handler->engine : nullptr;
+    return handler;
 }
 
 CHxText ChainText(const HxUtil::ChainedException& e) {
@@ -61,3 +70,12 @@ void Alert(const general_error& e, TarvPDDoc doc) {
 }
 
 } // namespace csign
+
+int32_t CSign_FailWithStatusText(TarvPDDoc doc, bool interactive, CHxCab* results, int32_t line) {
+    const general_error e = csign::Wrap("IDS_ErrContextSigValidate", doc, line);
+    if (interactive)
+        csign::Alert(e, doc);
+    else if (results)
+        results->PutText("statusText", SigErrorText(e).Text());
+    return -2;
+}

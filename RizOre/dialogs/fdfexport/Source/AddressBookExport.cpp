@@ -237,7 +237,7 @@ void ExportCertificate(int32_t id, CHxCab& data, CQvkAddressBook* book, Exported
     AppendItem(data, item);
 }
 
-CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
+myFDFExportWizardClient::myFDFExportWizardClient(CQvkAddressBook& book,
                                                    const std::vector<int32_t>& entryIDs)
     : book_(book), summary_("", TextEncoding::PDFText) {
     data_.EnsureCab();
@@ -293,35 +293,35 @@ CAddressBookExportClient::CAddressBookExportClient(CQvkAddressBook& book,
     }
 }
 
-CAddressBookExportClient::~CAddressBookExportClient() = default;
+myFDFExportWizardClient::~myFDFExportWizardClient() = default;
 
-CHxText CAddressBookExportClient::GetWizardTitle() {
+CHxText myFDFExportWizardClient::GetWizardTitle() {
     return Str("IDS_FDFEXPORT_WIZARD_TITLE_Nzb");
 }
-void CAddressBookExportClient::RequestOperation() {
+void myFDFExportWizardClient::RequestOperation() {
     throw HxUtil::CErr(kSource, __LINE__);
 }
-CHxCab CAddressBookExportClient::GetRequestData() {
+CHxCab myFDFExportWizardClient::GetRequestData() {
     throw HxUtil::CErr(kSource, __LINE__);
 }
-CHxText CAddressBookExportClient::GetDataTypeNote() {
+CHxText myFDFExportWizardClient::GetDataTypeNote() {
     return Str("IDS_FDFExportOption_NoteContacts");
 }
-CHxText CAddressBookExportClient::GetFileBaseName() {
+CHxText myFDFExportWizardClient::GetFileBaseName() {
     return Str("IDS_ExportDataFileName");
 }
-CHxText CAddressBookExportClient::GetSignReason() {
+CHxText myFDFExportWizardClient::GetSignReason() {
     return Str("IDS_ExportSigReason_Contacts");
 }
-CHxText CAddressBookExportClient::GetMessageParagraph() {
+CHxText myFDFExportWizardClient::GetMessageParagraph() {
     return Str("IDS_ExportBodyContainsContacts");
 }
 
-bool CAddressBookExportClient::SupportsMode(int32_t mode) {
+bool myFDFExportWizardClient::SupportsMode(int32_t mode) {
     return certificateCount_ == 1 || mode != kFDFExportCertificate;
 }
 
-void CAddressBookExportClient::AddToFDF(CFDFEncoder& fdfData) {
+void myFDFExportWizardClient::AddToFDF(CFDFEncoder& fdfData) {
     for (int32_t i = 0; i < data_.NumKeys(); ++i) {
         const char* key = data_.GetKeyAt(i);
         if (!key || data_.GetType(key) != kTarvCabCab) continue;
@@ -330,13 +330,13 @@ void CAddressBookExportClient::AddToFDF(CFDFEncoder& fdfData) {
     }
 }
 
-void CAddressBookExportClient::AddCertificates(HxCrypt::CMSSignedData& signedData) {
+void myFDFExportWizardClient::AddCertificates(HxCrypt::CMSSignedData& signedData) {
     for (const auto& [id, flag] : exported_)
         if (auto entry = EntryOfType(&book_, id, CQvkAddressBook::kCertificate))
             signedData.addCertificate(HxCrypt::CCert(CQvkAddressBook::Certificate(*entry).GetCert()));
 }
 
-void CAddressBookExportClient::GetCertificateData(HxUtil::CMemBlob& buffer) {
+void myFDFExportWizardClient::GetCertificateData(HxUtil::CMemBlob& buffer) {
     if (certificateCount_ >= 2) throw HxUtil::CErr(kSource, __LINE__);
     for (const auto& [id, flag] : exported_)
         if (auto entry = EntryOfType(&book_, id, CQvkAddressBook::kCertificate)) {
@@ -363,7 +363,7 @@ void RunAddressBookFDFExport(const CUIContext& parent, const std::vector<int32_t
                                nullptr, 2, 0);
             return;
         }
-        CAddressBookExportClient client(*book, entryIDs);
+        myFDFExportWizardClient client(*book, entryIDs);
         if (!client.HasData()) {
             CAlertRecord a;
             AlertInit(a);

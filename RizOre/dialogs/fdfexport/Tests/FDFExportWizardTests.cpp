@@ -203,7 +203,7 @@ TEST_F(FDFExportTest, TheClientsAnswersByTheSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.ids));
-        CAddressBookExportClient client(*book, c.ids);
+        myFDFExportWizardClient client(*book, c.ids);
         EXPECT_EQ(client.HasData(), c.items > 0);
         EXPECT_EQ(client.Data().NumKeys(), c.items);
         EXPECT_EQ(client.CertificateCount(), c.certificates);
@@ -214,7 +214,7 @@ TEST_F(FDFExportTest, TheClientsAnswersByTheSelection) {
         }
         EXPECT_THROW(client.GetRequestData(), HxUtil::CErr);
     }
-    EXPECT_THROW(CAddressBookExportClient(*book, {4711}), general_error);
+    EXPECT_THROW(myFDFExportWizardClient(*book, {4711}), general_error);
     global->ReleaseAddressBook();
 }
 

@@ -21,4 +21,4 @@ bool ReleaseHandlerRef(HandlerRef& ref) noexcept;
 CKs::Object MakeKsSecurityHandlerObject(const CKs::Context& ctx, TarvSecurityHandlerRec* record,
                                         bool newEngine);
 // The HandlerRef of a SecurityHandler object, or null.
-HandlerRef* KsHandlerRefOf(TarvKsObject object);
+HandlerRef* GetKsHandlerRef(TarvKsObject object);

@@ -5,7 +5,7 @@
 namespace HxPKI {
 
 constexpr uint32_t kErrInternal = 0x10000001u;      // a call in the wrong state
-constexpr uint32_t kErrCancel = 0x10000014u;        // the user cancelled
+constexpr uint32_t kUserCancelCode = 0x10000014u;   // the user cancelled
 constexpr uint32_t kErrWrongClass = 0x30000005u;    // an object of another class than needed
 constexpr uint32_t kErrNoTransport = 0x30000182u;   // no transport for a scheme and purpose
 constexpr uint32_t kErrRevokedSigner = 0x30000200u; // signing with a revoked certificate

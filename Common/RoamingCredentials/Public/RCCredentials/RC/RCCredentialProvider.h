@@ -37,6 +37,7 @@ namespace RC {
 class RCPAccount;
 class RCPCredential;
 class RCPSession;
+class SamlBearerAuth;
 
 // Apart from the console's own view of accounts of these names.
 inline namespace credentials {
@@ -129,6 +130,9 @@ public:
         std::unique_ptr<SamlAssertion> assertion; // null while only the stored record is known
         HxUtil::CText source;
         int64_t expiry = 0; // seconds since 1970
+        // The login a bearer token brings: its server, its assertion, and an expiry that carries
+        // the assertion's validity period (plus 120 seconds) over to the local clock at now.
+        static std::unique_ptr<CachedAssertion> FromToken(const SecurityToken& token, int64_t now);
     };
     struct LastFailure {
         uint32_t code = 0;
@@ -195,6 +199,14 @@ private:
     void UpdateLoginState();
     void AbandonExchange() noexcept;
     void AdoptExchange(std::unique_ptr<HxAuth::SASLExchange> exchange);
+    // The security token of a successful exchange's outcome.
+    SecurityToken TokenFromExchange(HxAuth::SASLExchange& exchange);
+    // The SAML bearer of a token of the bearer type (0x10000001 for any other).
+    static const SamlBearerAuth& AssertionFromToken(const SecurityToken& token);
+    // The mechanism and user name an exchange's cabinet holds under "principal", or null.
+    static std::unique_ptr<CredentialDB::SASLInfo> GetSASLInfo(const HxUtil::CCab& properties);
+    // The stored mechanism and user name into an exchange's cabinet, for the mechanism to fill in.
+    void PutSASLInfo(HxUtil::CCab& properties) const;
     void RecordLoginError() noexcept;
     void Save();
     void SaveAssertion();

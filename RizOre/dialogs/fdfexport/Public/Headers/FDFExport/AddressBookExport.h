@@ -18,12 +18,12 @@
 
 using ExportedEntries = std::map<int32_t, int32_t>;
 
-class CAddressBookExportClient : public IFDFExportWizardClient {
+class myFDFExportWizardClient : public IFDFExportWizardClient {
 public:
     // entryIDs in selection order; a missing entry, or one of another type than certificate,
     // contact or group, throws IDS_ErrInternal.
-    CAddressBookExportClient(CQvkAddressBook& book, const std::vector<int32_t>& entryIDs);
-    ~CAddressBookExportClient() override;
+    myFDFExportWizardClient(CQvkAddressBook& book, const std::vector<int32_t>& entryIDs);
+    ~myFDFExportWizardClient() override;
 
     bool HasData() const { return hasData_; }
     const CHxCab& Data() const { return data_; }
