@@ -1,4 +1,5 @@
-// The file entries of "TarvSupport": open, close, position, length, read and write.
+// The file entries of "TarvSupport": open, close, position, length, read and write, and the
+// mode bits callers keep on an open file.
 #include "FileSystem.h"
 
 #include "core/Host.h"
@@ -110,6 +111,13 @@ TarvFileSys FileFileSys(TarvFile file) {
     return FileRec(file).fs;
 }
 
+uint16_t SetMode(TarvFile file, uint16_t bits, uint16_t mask) {
+    TarvFileRec& f = FileRec(file);
+    const uint16_t before = f.modeBits;
+    f.modeBits = static_cast<uint16_t>((before & ~mask) | (bits & mask));
+    return before;
+}
+
 void Install(Host& h) {
     using namespace TarvFiles;
     const char* t = "TarvSupport";
@@ -122,6 +130,7 @@ void Install(Host& h) {
     h.Define<&Write>(t, kWrite);
     h.Define<&FilePath>(t, kFilePath);
     h.Define<&FileFileSys>(t, kFileFileSys);
+    h.Define<&SetMode>(t, kSetMode);
 }
 
 const HostModule module("TarvSupport files", &Install);

@@ -29,6 +29,8 @@ struct TarvFileRec {
     std::unique_ptr<osutil::AtomicFile> replacing;
     int32_t failed = 0; // the code of a write to a replacing file that failed
     int uncaughtAtOpen = 0; // exceptions in flight when it was opened
+    // Mode bits that callers set and read back (TarvSupport entry 54); they change nothing here.
+    uint16_t modeBits = 0;
 };
 
 // A read stream: files, memory, procedures and the object layer's stream data.

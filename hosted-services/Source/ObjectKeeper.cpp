@@ -35,6 +35,40 @@ bool IsNull(TarvQelObj o) {
     return host::Kind(o) == 0;
 }
 
+// While the objects of a closing document move, its file carries the mode bit 0x1000; the
+// file's own bits come back afterwards.  A document without a file, or one whose file cannot
+// be marked, is walked all the same.
+class ClosingFileMark {
+public:
+    explicit ClosingFileMark(TarvPDDoc doc) {
+        try {
+            file_ = host::Call<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile, doc);
+            if (file_) before_ = SetMode(file_, kClosingMode);
+        } catch (const asraise_error&) {
+            file_ = nullptr;
+        }
+    }
+    ~ClosingFileMark() {
+        if (!file_) return;
+        try {
+            SetMode(file_, before_);
+        } catch (const asraise_error&) {
+            LogCaughtFailure("ObjectKeeper", __LINE__, "giving the closing file its mode back");
+        }
+    }
+    ClosingFileMark(const ClosingFileMark&) = delete;
+    ClosingFileMark& operator=(const ClosingFileMark&) = delete;
+
+private:
+    static constexpr uint16_t kClosingMode = 0x1000;
+    static uint16_t SetMode(TarvFile file, uint16_t bits) {
+        return host::Call<TarvFiles::SetModeProc>(gTarvSupportHFT, TarvFiles::kSetMode, file, bits,
+                                                  kClosingMode);
+    }
+    TarvFile file_ = nullptr;
+    uint16_t before_ = 0;
+};
+
 } // namespace
 
 CKeptObjectRef::CKeptObjectRef(const CKeptObjectRef& other) : node_(other.node_) {
@@ -158,6 +192,7 @@ void CObjectKeeper::Release(TarvQelObj object) {
 }
 
 void CObjectKeeper::OnDocumentClosing(TarvPDDoc doc) {
+    const ClosingFileMark mark(doc);
     bool restart = true;
     while (restart) {
         restart = false;

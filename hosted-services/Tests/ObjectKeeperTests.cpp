@@ -6,6 +6,11 @@
 
 #include "HostTestViewer.h"
 
+#include <TarvFileHFT.h>
+
+#include <string>
+#include <vector>
+
 using namespace CAgg;
 
 namespace {
@@ -21,6 +26,31 @@ protected:
     static TarvQelDoc QelOf(TarvPDDoc d) {
         return HX_HOST_CALL("test",
                             HostEntry<TarvPDModel::GetQelDocProc>(gPDModelHFT, TarvPDModel::kGetQelDoc)(d));
+    }
+    static TarvPath PathOf(const std::string& p) {
+        return HX_HOST_CALL(
+            "test", HostEntry<TarvFiles::MakePathProc>(gTarvSupportHFT, TarvFiles::kMakePath)(
+                        nullptr, HostAtom("Cstring"), p.c_str(), nullptr));
+    }
+    static void ReleasePath(TarvPath path) {
+        HX_HOST_CALL("test", (HostEntry<TarvFiles::ReleasePathProc>(
+                                  gTarvSupportHFT, TarvFiles::kReleasePath)(nullptr, path),
+                              0));
+    }
+    // A one-page document written to p and opened again from there, so that it has a file.
+    static TarvPDDoc OpenSaved(const std::string& p) {
+        TarvPDDoc made = NewPDDoc();
+        TarvPath path = PathOf(p);
+        HX_HOST_CALL("test",
+                     (HostEntry<TarvPDSave::SaveProc>(gCoreToolHFT, TarvPDSave::kSave)(
+                          made, kTarvPDSaveFull | kTarvPDSaveCopy, path, nullptr, nullptr, nullptr),
+                      0));
+        ClosePDDoc(made);
+        TarvPDDoc pd = HX_HOST_CALL(
+            "test", HostEntry<TarvPDModel::OpenDocProc>(gPDModelHFT, TarvPDModel::kOpenDoc)(
+                        path, nullptr, nullptr, 0));
+        ReleasePath(path);
+        return pd;
     }
     static unsigned Registrations() {
         return tarv::host::notify::Handlers(59) + tarv::host::notify::Handlers(56) +
@@ -58,6 +88,32 @@ TEST_F(Keeper, ObjectsOfAnOpenDocumentMoveWhenItCloses) {
     // The last kept object gone: the keeper unregisters everything and goes away.
     EXPECT_EQ(CObjectKeeper::Current(), nullptr);
     EXPECT_EQ(Registrations(), 0u);
+}
+
+// While the closing document's objects move, its file carries the mode bit 0x1000; afterwards
+// it has its own bits again.
+TEST_F(Keeper, TheClosingDocumentsFileIsMarkedWhileItsObjectsMove) {
+    TarvPDDoc pd = OpenSaved((profile_->Path() / "kept.pdf").string());
+    TarvFile file = HX_HOST_CALL(
+        "test", HostEntry<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile)(pd));
+    ASSERT_NE(file, nullptr);
+    auto setMode = HostEntry<TarvFiles::SetModeProc>(gTarvSupportHFT, TarvFiles::kSetMode);
+    HX_HOST_CALL("test", setMode(file, 0x0001, 0x0001)); // a bit of the file's own
+    TarvQelObj dict = NewDict(QelOf(pd));
+    Put(dict, "N", Int(QelOf(pd), 7));
+    CValue kept;
+    kept.SetKeptObject(dict);
+    tarv::host::Host::Get().ClearLogs();
+    ClosePDDoc(pd);
+    EXPECT_EQ(IntOf(Get(kept.KeptObject(), "N")), 7);
+    std::vector<std::string> order;
+    for (const auto& call : tarv::host::Host::Get().Calls())
+        if ((call.table == "TarvSupport" && call.entry == TarvFiles::kSetMode) ||
+            (call.table == "Qel" && call.entry == TarvQel::kCopy))
+            order.push_back(call.table + " " + call.args);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"TarvSupport (ptr, 0x1000, 0x1000)", "Qel (?, ptr, 0x1)",
+                                        "TarvSupport (ptr, 0x1, 0x1000)"}));
 }
 
 TEST_F(Keeper, ObjectsOfNoPDDocumentAreCopiedAtOnce) {

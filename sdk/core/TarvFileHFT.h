@@ -152,6 +152,7 @@ enum Entry : unsigned {
     kStreamRead = 43,      // (stream, buffer, item size, item count) -> whole items read
     kStreamClose = 45,     // (stream)
     kMakePath = 52,        // (fs, kind atom, data, extra) -> new path or null (see below)
+    kSetMode = 54,         // (file, bits, mask) -> the bits before; those under mask become bits'
     kItemProps = 58,       // (fs, path, record) -> code; kTarvFileErrNotFound when missing
     kFolderFirst = 59,     // (fs, folder, record, out item path) -> iteration or null
     kFolderNext = 60,      // (fs, iteration, record, out item path) -> non-zero when one more
@@ -184,6 +185,7 @@ using ReadProc = int32_t (*)(TarvFile file, void* buffer, int32_t count);
 using WriteProc = int32_t (*)(TarvFile file, const void* buffer, int32_t count);
 using FilePathProc = TarvPath (*)(TarvFile file);
 using FileFileSysProc = TarvFileSys (*)(TarvFile file);
+using SetModeProc = uint16_t (*)(TarvFile file, uint16_t bits, uint16_t mask);
 using OpenFileStreamProc = TarvStream (*)(TarvFile file, int16_t bufferSize);
 using OpenMemStreamProc = TarvStream (*)(const void* bytes, int32_t length);
 using StreamReadProc = int32_t (*)(TarvStream stream, void* buffer, int32_t itemSize,

@@ -4,7 +4,8 @@
 # by openssl on its own (kind 4 a detached CMS over the bytes, kind 2 a CMS holding their SHA-1
 # digest, kind 1 a bare RSA value over it) and its signer the named ID.  verify-data reads each
 # valid with the signer's name, issuer and organisation, "signer not verified" without the
-# trust, and invalid once a byte of the data or of the value is flipped, in every kind.  Then one table of
+# trust, and invalid once a byte of the data or of the value is flipped, in every kind; without
+# --id the last-used ID signs with the password given.  Then one table of
 # refusals, each with its status and message, leaving nothing at OUT and the inputs as they were.
 set -u
 tarvix=$1 src=$2
@@ -97,6 +98,17 @@ flip out/sig.der flipped.der $(($(stat -c %s out/sig.der) - 9))
 out=$("$tarvix" verify-data doc.pdf data.bin flipped.der --trust signer.pem 2>&1); s=$?
 [ $s -eq 1 ] && has "$out" "data.bin: invalid." || bad "a flipped value byte: status $s: $out"
 [ $failed -eq 0 ] && echo "ok: the default kind, the untrusted signer and a flipped value byte"
+
+# Without --id the profile's last-used ID (the signer, used just before) signs; its password
+# reaches the handler only through the signing options.
+failed=0
+rm -f out/*
+out=$("$tarvix" sign-data doc.pdf data.bin out/sig.der --password-file password 2>&1); s=$?
+[ $s -eq 0 ] || bad "the last-used ID: status $s: $out"
+has "$out" "of data.bin by \"Data Signer\"" || bad "the last-used ID: the line: $out"
+[ "$(cms_signer out/sig.der detached)" = "O=Example Org,CN=Data Signer" ] ||
+  bad "the last-used ID: openssl cms -verify -content"
+[ $failed -eq 0 ] && echo "ok: the last-used ID signs with the password of the options"
 
 sign="sign-data doc.pdf data.bin out/sig.der"
 # case | status | command and arguments | message

@@ -173,13 +173,13 @@ BER::CEncoderRef TqrvSamlInfo::Encode(BER::CSequenceEncoder& outer) const {
 }
 
 TqrvAccount* TqrvAccountList::FindAccount(const Principal& p) const {
-    for (const auto& a : accounts_)
+    for (const auto& a : accountRecords)
         if (a->principal == p) return a.get();
     return nullptr;
 }
 
 void TqrvAccountList::EnumeratePrincipals(HxUtil::IOutputIterator<Principal>& out) const {
-    for (const auto& a : accounts_)
+    for (const auto& a : accountRecords)
         out.Put(a->principal);
 }
 
@@ -192,7 +192,7 @@ bool TqrvAccountList::GetAccountRecord(const Principal& p, const HxUtil::IConstT
         r.serverURL = a->serverURL;
         r.friendlyName = a->friendlyName;
         r.SetSASL(HxUtil::CText(kMechanism), userName);
-        for (const auto& s : saml_) {
+        for (const auto& s : samlRecords) {
             if (s->principal != p) continue;
             r.nameID = {s->nameValue, s->nameFormat, s->nameQualifier};
             HxUtil::CTime expiration;
@@ -226,7 +226,7 @@ bool TqrvAccountList::UpdateFromRecord(const Principal& p, const Record& r) {
         a->friendlyName = r.friendlyName;
         const TqrvSamlInfo s = SamlFrom(p, r);
         bool found = false;
-        for (auto& own : saml_) {
+        for (auto& own : samlRecords) {
             if (own->principal != p) continue;
             found = true;
             HxUtil::CMemBlob encrypted = own->encryptedAssertion, iv = own->assertionIV;
@@ -234,7 +234,7 @@ bool TqrvAccountList::UpdateFromRecord(const Principal& p, const Record& r) {
             own->encryptedAssertion = encrypted;
             own->assertionIV = iv;
         }
-        if (!found) saml_.push_back(std::make_unique<TqrvSamlInfo>(s));
+        if (!found) samlRecords.push_back(std::make_unique<TqrvSamlInfo>(s));
         return true;
     } catch (...) {
         return false;
@@ -248,8 +248,8 @@ void TqrvAccountList::AddFromRecord(const Principal& p, const Record& r) {
         a->serverURL = r.serverURL;
         a->friendlyName = r.friendlyName;
         auto s = std::make_unique<TqrvSamlInfo>(SamlFrom(p, r));
-        accounts_.push_back(std::move(a));
-        saml_.push_back(std::move(s));
+        accountRecords.push_back(std::move(a));
+        samlRecords.push_back(std::move(s));
     } catch (const HxUtil::ChainedException&) {
         // A record whose times cannot be written adds nothing; the list stays as it was.
     } catch (const std::exception&) {
@@ -265,13 +265,13 @@ bool TqrvAccountList::RemoveAccount(const Principal& p) {
         list.erase(it);
         removed = true;
     };
-    drop(accounts_);
-    drop(saml_);
+    drop(accountRecords);
+    drop(samlRecords);
     return removed;
 }
 
 void TqrvAccountList::GetCertificates(const Principal& p, HxUtil::IOutputIterator<HxCrypt::CCert>& out) const {
-    for (const auto& a : accounts_)
+    for (const auto& a : accountRecords)
         if (a->principal == p)
             for (const auto& c : a->certificates)
                 out.Put(*c);
@@ -293,7 +293,7 @@ bool TqrvAccountList::AddCertificate(const Principal& p, const HxCrypt::CCert& c
 
 bool TqrvAccountList::RemoveCertificate(const Principal& p, const HxCrypt::CCert& cert) {
     const HxUtil::CMemBlob der = cert.getEncoded();
-    for (auto& a : accounts_) {
+    for (auto& a : accountRecords) {
         if (a->principal != p) continue;
         auto& certs = a->certificates;
         auto it = std::find_if(certs.begin(), certs.end(),
@@ -306,7 +306,7 @@ bool TqrvAccountList::RemoveCertificate(const Principal& p, const HxCrypt::CCert
 }
 
 bool TqrvAccountList::GetSAMLBlobs(const Principal& p, HxUtil::CMemBlob& encrypted, HxUtil::CMemBlob& iv) const {
-    for (const auto& s : saml_) {
+    for (const auto& s : samlRecords) {
         if (s->principal != p || !s->encryptedAssertion.Size() || !s->assertionIV.Size()) continue;
         encrypted = s->encryptedAssertion;
         iv = s->assertionIV;
@@ -317,7 +317,7 @@ bool TqrvAccountList::GetSAMLBlobs(const Principal& p, HxUtil::CMemBlob& encrypt
 
 bool TqrvAccountList::SetSAMLBlobs(const Principal& p, const HxUtil::IConstMem& encrypted,
                                    const HxUtil::IConstMem& iv) {
-    for (auto& s : saml_) {
+    for (auto& s : samlRecords) {
         if (s->principal != p) continue;
         s->encryptedAssertion = HxUtil::CMemBlob(encrypted);
         s->assertionIV = HxUtil::CMemBlob(iv);
@@ -328,26 +328,30 @@ bool TqrvAccountList::SetSAMLBlobs(const Principal& p, const HxUtil::IConstMem& 
 
 TqrvAccount* TqrvAccountList::FindByServerURL(const HxUtil::IConstText& url) {
     const HxUtil::STLBasicString wanted = WithoutTrailingSlash(Bytes(url));
-    for (const auto& a : accounts_)
+    for (const auto& a : accountRecords)
         if (WithoutTrailingSlash(Bytes(a->serverURL)) == wanted) return a.get();
     return nullptr;
 }
 
 HxUtil::CMemBlob TqrvAccountList::EncodeAccounts() const {
-    return EncodeList(accounts_, [](const TqrvAccount& a) { return !a.certificates.empty(); });
+    return EncodeList(accountRecords, [](const TqrvAccount& a) { return !a.certificates.empty(); });
 }
 
 HxUtil::CMemBlob TqrvAccountList::EncodeSAMLRecords() const {
-    return EncodeList(saml_, [](const TqrvSamlInfo&) { return true; });
+    return EncodeList(samlRecords, [](const TqrvSamlInfo&) { return true; });
 }
 
 void TqrvAccountList::DecodeAccounts(const HxUtil::CMemBlob& der) {
-    DecodeList(der, [&](const HxUtil::CMemBlob& one) { accounts_.push_back(std::make_unique<TqrvAccount>(one)); });
+    DecodeList(der, [&](const HxUtil::CMemBlob& one) {
+        accountRecords.push_back(std::make_unique<TqrvAccount>(one));
+    });
 }
 
 void TqrvAccountList::DecodeSAMLRecords(const HxUtil::CMemBlob& der) {
     try {
-        DecodeList(der, [&](const HxUtil::CMemBlob& one) { saml_.push_back(std::make_unique<TqrvSamlInfo>(one)); });
+        DecodeList(der, [&](const HxUtil::CMemBlob& one) {
+            samlRecords.push_back(std::make_unique<TqrvSamlInfo>(one));
+        });
     } catch (const HxUtil::ChainedException&) {
         // A damaged list keeps the records read before the damage; the accounts stand without
         // the rest.

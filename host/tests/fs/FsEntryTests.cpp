@@ -143,9 +143,16 @@ TEST_F(FsEntries, FilesOpenReadWriteSeekAndLength) {
               2); // whole items
     EXPECT_EQ(std::string(buf, 4), "hell");
     Entry<F::StreamCloseProc>("TarvSupport", F::kStreamClose)(s);
+    // Mode bits: each call answers the bits before it and changes only those under the mask.
+    auto setMode = Entry<F::SetModeProc>("TarvSupport", F::kSetMode);
+    EXPECT_EQ(setMode(f, 0x1000, 0x1000), 0);
+    EXPECT_EQ(setMode(f, 0x0003, 0x0001), 0x1000);
+    EXPECT_EQ(setMode(f, 0, 0x1000), 0x1001);
+    EXPECT_EQ(setMode(f, 0, 0), 0x0001);
     Entry<F::CloseProc>("TarvSupport", F::kClose)(f);
     EXPECT_EQ(RaisedBy([&] { Entry<F::CloseProc>("TarvSupport", F::kClose)(f); }),
               kTarvErrFileParameter);
+    EXPECT_EQ(RaisedBy([&] { setMode(f, 0x1000, 0x1000); }), kTarvErrFileParameter);
 
     // Folders and pipes are not opened as files; a pipe does not block.
     TarvPath dir = Make("Cstring", tmp.Path().c_str());

@@ -5,6 +5,10 @@
 #include <HxCrypt/Keys/DigestInfo.h>
 #include <HxCrypt/PKCS1/DigestInfo.h>
 #include <HxCrypt/PKCS8/PrivateKeyInfo.h>
+#include <HxUtil/Exception.h>
+
+#include <functional>
+#include <string>
 
 using namespace cryptotest;
 
@@ -154,6 +158,91 @@ TEST_F(Structures, EncryptedPrivateKeyInfoLeavesTheReaderAfterIt) {
     EXPECT_EQ(reader.bytesLeft(), 3u);
     EXPECT_EQ(ToBytes(BER::encodeToBlob(info.encode())), der);
     EXPECT_GT(info.data.Size(), 600u);
+}
+
+// Where each codec reports a failure: the outer code's source and line, and the first cause's.
+struct Position {
+    uint32_t code = 0;
+    std::string file, causeFile;
+    int line = 0, causeLine = 0;
+};
+
+Position PositionOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const HxUtil::SimpleException& e) {
+        Position p{e.Code(), e.File() ? e.File() : "", "", e.Line(), 0};
+        if (auto* inner = dynamic_cast<const HxUtil::SimpleException*>(&e.Innermost());
+            inner && inner != &e) {
+            p.causeFile = inner->File() ? inner->File() : "";
+            p.causeLine = inner->Line();
+        }
+        return p;
+    }
+    return {};
+}
+
+[[noreturn]] void Refuse() {
+    throw HxUtil::SimpleException(0x10000001, "test", 1);
+}
+struct RefusingDigestInfo : DigestInfo {
+    HxCrypt::ICodec& digestAlgorithm() override { Refuse(); }
+};
+struct RefusingKeyInfo : PrivateKeyInfo {
+    HxCrypt::ICodec& privateKeyAlgorithm() override { Refuse(); }
+};
+struct RefusingEncryptedKeyInfo : EncryptedKeyInfo {
+    HxCrypt::ICodec& encryptionAlgorithm() override { Refuse(); }
+};
+
+TEST_F(Structures, CodecFailuresNameTheirSourceAndLine) {
+    auto decode = [](auto& info, const std::string& hex) {
+        return [&info, hex] {
+            BER::CDecoder reader(Blob(FromHex(hex)));
+            info.decode(reader);
+        };
+    };
+    DigestInfo digestInfo;
+    RefusingDigestInfo refusingDigest;
+    PrivateKeyInfo keyInfo;
+    RefusingKeyInfo refusingKey;
+    EncryptedKeyInfo encrypted;
+    RefusingEncryptedKeyInfo refusingEncrypted;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        uint32_t code;
+        const char* file;
+        int line;
+        const char* causeFile;
+        int causeLine;
+    } cases[] = {
+        {"DigestInfo encode", [&] { refusingDigest.encode(); }, 0x21000006, "PKCS1", 46, "test", 1},
+        {"DigestInfo trailing bytes",
+         [&] {
+             BER::CDecoder reader(Blob(FromHex("3021" + kSha1 + kDigest + "00")));
+             digestInfo.decode(reader, true);
+         },
+         0x21000007, "PKCS1", 69, "PKCS1", 65},
+        {"PrivateKeyInfo encode", [&] { refusingKey.encode(); }, 0x2100000b, "PKCS8", 66, "test", 1},
+        {"PrivateKeyInfo version 1", decode(keyInfo, "3017 020101" + kRsa + "0403 010203"),
+         0x2100000c, "PKCS8", 94, "PKCS8", 36},
+        {"EncryptedPrivateKeyInfo encode", [&] { refusingEncrypted.encode(); }, 0x2100000b,
+         "PKCS8", 112, "test", 1},
+        {"EncryptedPrivateKeyInfo of an INTEGER", decode(encrypted, "020100"), 0x2100000c, "PKCS8",
+         130, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Position p = PositionOf(c.run);
+        EXPECT_EQ(p.code, c.code);
+        EXPECT_EQ(p.file, c.file);
+        EXPECT_EQ(p.line, c.line);
+        if (c.causeFile) {
+            EXPECT_EQ(p.causeFile, c.causeFile);
+            EXPECT_EQ(p.causeLine, c.causeLine);
+        }
+    }
 }
 
 } // namespace

@@ -87,10 +87,9 @@ extern "C" int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* p, void** out) {
         if (p->uiTexts[0]) data->callerText = CHxText(p->uiTexts[0]);
         if (p->uiTexts[1]) data->handlerText = CHxText(p->uiTexts[1]);
         data->SetKind(p->kind, p->digestAlgorithm);
-        CHxCab options;
         CHxCab acquire(p->acquireCab);
         acquire.EnsureCab();
-        int32_t answer = data->BeginSign(h, h->engine, acquire);
+        int32_t answer = data->BeginSign(h, h->engine, p->scriptOptions, acquire);
         CopyInto(data->certificates, p->outCertificates);
         CopyInto(data->properties, p->outProperties);
         CopyInto(data->buildData, p->outThird);

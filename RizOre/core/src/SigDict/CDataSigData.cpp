@@ -1,4 +1,5 @@
 #include "RizOre/SigDict/CDataSigData.h"
+#include "RizOre/SigDict/CSigData.h"
 
 #include "RizOre/Callbacks/Handler.h"
 #include "RizOre/SigDict/SigErrors.h"
@@ -82,7 +83,8 @@ void CDataSigData::SetKind(int32_t kind, int32_t digestOfBlock) {
     }
 }
 
-int32_t CDataSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, const CHxCab& options) {
+int32_t CDataSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, void* scriptValue,
+                                const CHxCab& options) {
     handler = h;
     engine = e;
     if (!h) throw HxUtil::CErr(kSource, __LINE__);
@@ -92,8 +94,8 @@ int32_t CDataSigData::BeginSign(TarvSecurityHandlerRec* h, void* e, const CHxCab
         uiAllowed > 0, reinterpret_cast<uintptr_t>(options.Cab()));
     if (answer != 1) return 0;
     SignTargetRecord target{sizeof(SignTargetRecord), 0, document, nullptr, TarvQelObj{}};
-    CHxCab opts(options.Cab());
-    opts.EnsureCab();
+    CHxCab opts;
+    ScriptValueToCab(scriptValue, opts);
     return AuthenticateSigner(h, e, 3, &target, 7, nullptr, opts, nullptr, mode, digestAlgorithm)
                ? 1
                : 0;

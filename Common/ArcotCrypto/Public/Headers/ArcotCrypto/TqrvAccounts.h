@@ -59,7 +59,9 @@ public:
     TqrvAccountList& operator=(const TqrvAccountList&) = delete;
     virtual ~TqrvAccountList() = default;
 
-    virtual unsigned GetAccountCount() const { return static_cast<unsigned>(accounts_.size()); }
+    virtual unsigned GetAccountCount() const {
+        return static_cast<unsigned>(accountRecords.size());
+    }
     // Every account's principal, in order, duplicates included.
     virtual void EnumeratePrincipals(HxUtil::IOutputIterator<Principal>& out) const;
     // The record of the account with the mechanism "Tqrv-ArcotID" and that user name; false
@@ -87,15 +89,15 @@ public:
     void DecodeAccounts(const HxUtil::CMemBlob& der);
     void DecodeSAMLRecords(const HxUtil::CMemBlob& der);
 
-    const std::vector<std::unique_ptr<TqrvAccount>>& Accounts() const { return accounts_; }
-    const std::vector<std::unique_ptr<TqrvSamlInfo>>& SamlRecords() const { return saml_; }
+    const std::vector<std::unique_ptr<TqrvAccount>>& Accounts() const { return accountRecords; }
+    const std::vector<std::unique_ptr<TqrvSamlInfo>>& SamlRecords() const { return samlRecords; }
 
 private:
     TqrvAccount* FindAccount(const Principal& p) const;
     static TqrvSamlInfo SamlFrom(const Principal& p, const Record& r);
 
-    std::vector<std::unique_ptr<TqrvAccount>> accounts_;
-    std::vector<std::unique_ptr<TqrvSamlInfo>> saml_;
+    std::vector<std::unique_ptr<TqrvAccount>> accountRecords;
+    std::vector<std::unique_ptr<TqrvSamlInfo>> samlRecords;
 };
 
 // A GeneralizedTime text as a time value, and back; false for a text that is none.

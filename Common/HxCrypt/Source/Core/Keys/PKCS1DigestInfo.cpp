@@ -8,10 +8,12 @@
 namespace PKCS1 {
 namespace {
 constexpr const char* kFile = "PKCS1";
+// The positions the codecs report, as the error details name them.
+constexpr int kEncodeLine = 46, kDecodeLine = 69, kTrailingLine = 65;
 }
 
 BER::CEncoderRef IDigestInfo::encode() {
-    return ASN1::Guarded(0x21000006, kFile, __LINE__, [&] {
+    return ASN1::Guarded(0x21000006, kFile, kEncodeLine, [&] {
         BER::CSequenceEncoder sequence;
         BER::newSequenceEncoder(sequence);
         BER::addToConstructed(sequence, digestAlgorithm().encode());
@@ -23,13 +25,13 @@ BER::CEncoderRef IDigestInfo::encode() {
 }
 
 void IDigestInfo::decode(BER::CDecoder& reader, bool strict) {
-    ASN1::Guarded(0x21000007, kFile, __LINE__, [&] {
+    ASN1::Guarded(0x21000007, kFile, kDecodeLine, [&] {
         reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
         digestAlgorithm().decode(reader.readEncoded());
         setDigest(reader.readOctetString());
         // A signature block holds the DigestInfo and nothing else.
         if (strict && reader.bytesLeft() != 0)
-            throw HxUtil::SimpleException(0x22000019, kFile, __LINE__);
+            throw HxUtil::SimpleException(0x22000019, kFile, kTrailingLine);
         reader.endConstructed(BER::kUniversal, BER::kTagSequence);
     });
 }

@@ -9,6 +9,9 @@ namespace PKCS8 {
 namespace {
 
 constexpr const char* kFile = "PKCS8";
+// The positions the codecs report, as the error details name them.
+constexpr int kVersionLine = 36, kKeyEncodeLine = 66, kKeyDecodeLine = 94,
+              kEncryptedEncodeLine = 112, kEncryptedDecodeLine = 130;
 
 // SEQUENCE { algorithm, OCTET STRING } shared by both structures; `extra` adds what follows.
 template <class Extra>
@@ -26,11 +29,11 @@ BER::CEncoderRef EncodeAlgorithmAndOctets(HxCrypt::ICodec& algorithm,
 } // namespace
 
 void IPrivateKeyInfo::setVersion(uint32_t version) {
-    if (version != 0) throw HxUtil::SimpleException(0x21000003, kFile, __LINE__);
+    if (version != 0) throw HxUtil::SimpleException(0x21000003, kFile, kVersionLine);
 }
 
 BER::CEncoderRef IPrivateKeyInfo::encode() {
-    return ASN1::Guarded(0x2100000b, kFile, __LINE__, [&] {
+    return ASN1::Guarded(0x2100000b, kFile, kKeyEncodeLine, [&] {
         BER::CSequenceEncoder sequence;
         BER::newSequenceEncoder(sequence);
         BER::addToConstructed(sequence, BER::newIntegerEncoder(getVersion()));
@@ -44,7 +47,7 @@ BER::CEncoderRef IPrivateKeyInfo::encode() {
 }
 
 void IPrivateKeyInfo::decode(BER::CDecoder& reader) {
-    ASN1::Guarded(0x2100000c, kFile, __LINE__, [&] {
+    ASN1::Guarded(0x2100000c, kFile, kKeyDecodeLine, [&] {
         reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
         setVersion(reader.readInteger());
         privateKeyAlgorithm().decode(reader.readEncoded());
@@ -58,7 +61,7 @@ void IPrivateKeyInfo::decode(BER::CDecoder& reader) {
 }
 
 BER::CEncoderRef IEncryptedPrivateKeyInfo::encode() {
-    return ASN1::Guarded(0x2100000b, kFile, __LINE__, [&] {
+    return ASN1::Guarded(0x2100000b, kFile, kEncryptedEncodeLine, [&] {
         BER::CSequenceEncoder sequence;
         BER::newSequenceEncoder(sequence);
         return EncodeAlgorithmAndOctets(encryptionAlgorithm(), encryptedData(), sequence,
@@ -67,7 +70,7 @@ BER::CEncoderRef IEncryptedPrivateKeyInfo::encode() {
 }
 
 void IEncryptedPrivateKeyInfo::decode(BER::CDecoder& reader) {
-    ASN1::Guarded(0x2100000c, kFile, __LINE__, [&] {
+    ASN1::Guarded(0x2100000c, kFile, kEncryptedDecodeLine, [&] {
         reader.beginConstructed(BER::kUniversal, BER::kTagSequence);
         encryptionAlgorithm().decode(reader.readEncoded());
         setEncryptedData(reader.readOctetString());

@@ -28,8 +28,10 @@ public:
 
     // The digest identifier and mode of a signature kind (1, 2, 4, other).
     void SetKind(int32_t kind, int32_t digestOfBlock);
-    // The handler's answer to taking up the signing; on 1 the signer is chosen.
-    int32_t BeginSign(TarvSecurityHandlerRec* handler, void* engine, const CHxCab& options);
+    // The handler's answer to taking up the signing (asked with options); on 1 the signer is
+    // chosen with the caller's signing options (a script value, or null).
+    int32_t BeginSign(TarvSecurityHandlerRec* handler, void* engine, void* scriptValue,
+                      const CHxCab& options);
     // Signs the data; true when the handler answered 1.  The value is signatureValue.
     bool SignData(const uint8_t* data, uint32_t length);
     void SetHandler(TarvSecurityHandlerRec* handler, void* engine, CHxCab& results);
