@@ -5,7 +5,8 @@
 # attachments-only and clear-metadata file, a wrong password fails, tarvix open asks the
 # password; the confirmation's ticked box silences it in the next run, the must-save warning
 # shows until its box is ticked; a signed document is refused without the confirmation and
-# stays byte-identical; the task's items appear with task-init.
+# stays byte-identical; the task's items appear with task-init; a script chooses a policy in
+# the manager's choosing mode.
 set -u
 tarvix=$1 src=$2
 plain=$src/host/tests/testdata/secure-plain.pdf
@@ -167,6 +168,11 @@ out=$("$tarvix" open "$plain" --script "$work/apply2.txt" 2>&1) || bad "apply th
 shown=$(qpdf --show-encryption --password=made-U "$work/made.pdf" 2>&1)
 grep -q "^R = 4$" <<<"$shown" && grep -q "stream encryption method: RC4" <<<"$shown" &&
   grep -q "^P = -3888$" <<<"$shown" || bad "the new policy's security: $shown"
+# A script asks for a policy: the manager in its choosing mode, the chosen policy answered.
+printf 'var p = security.chooseSecurityPolicy();\nconsole.println(p === undefined ? "none" : p.name + " " + p.handler);\n' >"$work/choose.js"
+printf 'dialog "CRtkPolicyStudio"\n    select %s "Office & Co"\n    press 1\n' "'Pols'" >"$work/choose.txt"
+out=$("$tarvix" js "$plain" "$work/choose.js" --script "$work/choose.txt" 2>&1)
+[ "$out" = "Office & Co Orvane.Standard" ] || bad "the policy a script chose: $out"
 rm -rf "$TARVIX_HOME"
 
 # Saved passwords: the wizard puts them into the lockbox only; applying needs no dialog, and no

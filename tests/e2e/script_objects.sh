@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The security features' script objects through tarvix js, one case per line and a fresh
 # profile each: the security object's handlers, constants and refusals, its policy and
-# recipient choices with no policy layer behind them, page events refused before arguments are
+# recipient choices (the policy chooser cancelled), page events refused before arguments are
 # read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
 # the type "Text"), a login with a PKCS#12 file from openssl whose certificate fields
 # equal what openssl prints, the opened file detached, throwing getters of login's arguments
@@ -45,6 +45,7 @@ printf 'file "open"\n  cancel\nfile "save"\n  cancel\n' >cancel.ui
 printf 'file "open"\n  choose "%s"\nalert "No certificate was selected."\n  press 1\nfile "open"\n  choose "%s"\n' \
   "$work/none.cer" "$work/signer.cer" >again.ui
 printf 'file "save"\n  choose "%s"\n' "$work/chosen.cer" >save.ui
+printf 'dialog "CRtkPolicyStudio"\n  press 2\n' >nochoice.ui
 bui="var c = security.importFromFile({cType: 'Certificate', bUI: true, cMsg: 'Pick one'});\n"
 login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
 # case | options | script | status | standard output ("\n" between lines) | on standard error
@@ -75,7 +76,7 @@ logout without login|plain.pdf run/case.js|console.println(security.getHandler('
 a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', cDIPath: '$work/new.p12', oRDN: {cn: 'Test User', o: 'Test Co'}}));\n|0|true|
 a new ID without a file path makes nothing|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', oRDN: {cn: 'Nowhere User'}}));\n|0|false|
 no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|
-no policy is chosen|plain.pdf run/case.js|console.println(security.chooseSecurityPolicy() === undefined);\n|0|true|
+no policy is chosen|plain.pdf run/case.js --script nochoice.ui|console.println(security.chooseSecurityPolicy() === undefined);\n|0|true|
 the recipient picker is cancelled|plain.pdf run/case.js|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|
 getSecurityPolicies in a page event|plain.pdf run/case.js --event Page:Open|security.getSecurityPolicies();\n|1||uncaught script error 11
 chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11

@@ -74,17 +74,16 @@ public:
     void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override {
         imports_.enumerateFiles(out);
     }
-    void enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
-                              HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
-                              bool credentials) override {
-        if (Listed(file)) imports_.enumerateCachedCerts(file, out, credentials);
+    void getCerts(const HxCrypt::IBinaryFileAccessor& file,
+                  HxUtil::IOutputIterator<const HxCrypt::CCert>& out, bool credentials) override {
+        if (Listed(file)) imports_.getCerts(file, out, credentials);
     }
     void addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                  bool credentials) override {
         if (Listed(file)) imports_.addCert(file, cert, credentials);
     }
-    void remove(const HxCrypt::IBinaryFileAccessor& file) override {
-        if (Listed(file)) imports_.remove(file);
+    void removeFile(const HxCrypt::IBinaryFileAccessor& file) override {
+        if (Listed(file)) imports_.removeFile(file);
     }
     void eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                    bool credentials) override {
@@ -93,12 +92,13 @@ public:
     HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) override {
         return Listed(file) ? imports_.getSavedPassword(file) : HxCrypt::CSecData();
     }
-    void setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
-                          const HxCrypt::CSecData& password) override {
-        if (Listed(file)) imports_.setSavedPassword(file, password);
+    void savePassword(const HxCrypt::IBinaryFileAccessor& file,
+                      const HxCrypt::CSecData& password) override {
+        if (Listed(file)) imports_.savePassword(file, password);
     }
-    HxCrypt::ICredentialFileImpl* open(HxCrypt::IBinaryFileAccessor* accessor) override {
-        return imports_.open(accessor);
+    HxCrypt::ICredentialFileImpl*
+    openCredentialFile(HxCrypt::IBinaryFileAccessor* accessor) override {
+        return imports_.openCredentialFile(accessor);
     }
 
 private:
@@ -316,7 +316,7 @@ void ShutdownProviders() {
 bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& password) {
     ProfileFiles& imports = Imports();
     std::unique_ptr<HxCrypt::ICredentialFileImpl> file(
-        imports.open(new CBinaryFileAccessor(path.c_str())));
+        imports.openCredentialFile(new CBinaryFileAccessor(path.c_str())));
     const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
     if (!file->unlock(form)) return false;
     const HxCrypt::IBinaryFileAccessor& accessor = *file->getAccessor();
@@ -339,7 +339,7 @@ void ForgetDigitalIDFiles() {
     ProfileFiles& imports = Imports();
     imports.enumerateFiles(files);
     for (const auto& file : files.held)
-        imports.remove(*file);
+        imports.removeFile(*file);
 }
 
 void SetTrustedCertificates(std::vector<HxUtil::CMemBlob> certificates) {

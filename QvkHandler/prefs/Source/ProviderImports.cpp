@@ -175,9 +175,9 @@ void FileCredProviderImports::enumerateFiles(
     }
 }
 
-void FileCredProviderImports::enumerateCachedCerts(
-    const HxCrypt::IBinaryFileAccessor& file, HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
-    bool credentials) {
+void FileCredProviderImports::getCerts(const HxCrypt::IBinaryFileAccessor& file,
+                                       HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
+                                       bool credentials) {
     const CHxCab list = Load();
     const int32_t at = FindFileEntry(list, file);
     if (at < 0) return;
@@ -232,7 +232,7 @@ void FileCredProviderImports::ForgetPassword(CHxCab& list, int32_t at, const std
     PutEntry(list, at, entry);
 }
 
-void FileCredProviderImports::remove(const HxCrypt::IBinaryFileAccessor& file) {
+void FileCredProviderImports::removeFile(const HxCrypt::IBinaryFileAccessor& file) {
     CHxCab list = Load();
     const int32_t at = FindFileEntry(list, file);
     if (at < 0) return;
@@ -271,8 +271,8 @@ FileCredProviderImports::getSavedPassword(const HxCrypt::IBinaryFileAccessor& fi
     return HxCrypt::CSecData();
 }
 
-void FileCredProviderImports::setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
-                                               const HxCrypt::CSecData& password) {
+void FileCredProviderImports::savePassword(const HxCrypt::IBinaryFileAccessor& file,
+                                           const HxCrypt::CSecData& password) {
     const std::string key = FileCredProviderImports_LockboxKey(file);
     const HxUtil::SecretBytes utf8 = UTF8FromPKCS12Form(password);
     CHxCab list = Load();
@@ -316,7 +316,7 @@ void FileCredProviderImports::setSavedPassword(const HxCrypt::IBinaryFileAccesso
 }
 
 HxCrypt::ICredentialFileImpl*
-FileCredProviderImports::open(HxCrypt::IBinaryFileAccessor* accessor) {
+FileCredProviderImports::openCredentialFile(HxCrypt::IBinaryFileAccessor* accessor) {
     if (auto* file = dynamic_cast<CBinaryFileAccessor*>(accessor)) {
         std::string extension = file->path().GetExtension();
         for (char& c : extension)

@@ -70,7 +70,7 @@ protected:
     std::optional<tarv::testing::ScopedEnv> home_;
     std::vector<std::string> Cached(const HxCrypt::IBinaryFileAccessor& f, bool credentials) {
         CertList out;
-        imports->enumerateCachedCerts(f, out, credentials);
+        imports->getCerts(f, out, credentials);
         return out.ders;
     }
     std::vector<std::string> Files() {
@@ -128,7 +128,7 @@ TEST_F(Imports, FilesAndTheirCertificates) {
     EXPECT_NE(all[0].find("one.p12"), std::string::npos);
     EXPECT_NE(all[2].find("three.p12"), std::string::npos);
     // Removing the entry at index 1 renumbers the third to 1.
-    imports->remove(two);
+    imports->removeFile(two);
     const std::vector<std::string> left = Files();
     ASSERT_EQ(left.size(), 2u);
     EXPECT_NE(left[1].find("three.p12"), std::string::npos);
@@ -158,7 +158,7 @@ TEST_F(Imports, ErasingACertificateKeepsTheOthersOfTheList) {
         imports->eraseCert(file, *b, credentials);
         EXPECT_EQ(Cached(file, credentials), std::vector<std::string>{Bytes(a->getEncoded())});
     }
-    imports->remove(file);
+    imports->removeFile(file);
     EXPECT_TRUE(Files().empty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     const CBinaryFileAccessor file(path.c_str());
     imports->addCert(file, *a, true);
     const char* password = "Pa\xC3\x9F-w\xC3\xB6rd-1729";
-    imports->setSavedPassword(file, Password(password));
+    imports->savePassword(file, Password(password));
     EXPECT_TRUE(HxCrypt::SamePassword(imports->getSavedPassword(file), Password(password)));
     // The lockbox entry's user name is Base64 of the SHA-1 of the path.
     const std::string key =
@@ -184,38 +184,38 @@ TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     EXPECT_TRUE(ProfileHolds(Utf16Hex("secret.p12")));
     EXPECT_EQ(secretforms::FilesHolding(Profile(), "w\xC3\xB6rd-1729"), std::vector<std::string>{});
     // A second save replaces the secret of the same entry.
-    imports->setSavedPassword(file, Password("second one"));
+    imports->savePassword(file, Password("second one"));
     EXPECT_EQ(LockboxIds(key), ids);
     EXPECT_TRUE(HxCrypt::SamePassword(imports->getSavedPassword(file), Password("second one")));
     prefs.Commit(true);
     EXPECT_EQ(secretforms::FilesHolding(Profile(), "second one"), std::vector<std::string>{});
     // An empty password forgets it.
-    imports->setSavedPassword(file, Password(""));
+    imports->savePassword(file, Password(""));
     EXPECT_EQ(imports->getSavedPassword(file).size(), 0u);
     EXPECT_TRUE(LockboxIds(key).empty());
     // Nothing is saved while the user does not allow it.
     allowSaving = false;
-    imports->setSavedPassword(file, Password("not kept"));
+    imports->savePassword(file, Password("not kept"));
     EXPECT_EQ(imports->getSavedPassword(file).size(), 0u);
     EXPECT_TRUE(LockboxIds(key).empty());
     // Removing the file forgets its saved password.
     allowSaving = true;
-    imports->setSavedPassword(file, Password("kept"));
+    imports->savePassword(file, Password("kept"));
     EXPECT_EQ(LockboxIds(key).size(), 1u);
-    imports->remove(file);
+    imports->removeFile(file);
     EXPECT_TRUE(LockboxIds(key).empty());
     EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(Imports, LegacyProfileFilesOpenAsSuchAndOthersAsPKCS12) {
     std::unique_ptr<HxCrypt::ICredentialFileImpl> dov(
-        imports->open(new CBinaryFileAccessor(Path("old.dov").c_str())));
+        imports->openCredentialFile(new CBinaryFileAccessor(Path("old.dov").c_str())));
     EXPECT_NE(dynamic_cast<QvkHandler::DOVCredFileImpl*>(dov.get()), nullptr);
     std::unique_ptr<HxCrypt::ICredentialFileImpl> p12(
-        imports->open(new CBinaryFileAccessor(Path("id.pfx").c_str())));
+        imports->openCredentialFile(new CBinaryFileAccessor(Path("id.pfx").c_str())));
     EXPECT_NE(dynamic_cast<HxCrypt::P12CredentialFile*>(p12.get()), nullptr);
     std::unique_ptr<HxCrypt::ICredentialFileImpl> tpf(
-        imports->open(new CBinaryFileAccessor(Path("id.tpf").c_str())));
+        imports->openCredentialFile(new CBinaryFileAccessor(Path("id.tpf").c_str())));
     EXPECT_NE(dynamic_cast<HxCrypt::P12CredentialFile*>(tpf.get()), nullptr);
     // A read-only file is reported once and answers true.
     Script(ui::Script().Alert("", true).Button(1));

@@ -6,6 +6,7 @@
 #include "SecPolicy/SecPolicyStartup.h"
 
 #include "PolicyCabs.h"
+#include "PolicyStudio.h"
 
 #include "KsErrors.h"
 #include "KsRecipients.h"
@@ -34,9 +35,7 @@ public:
         return SecPolicy_GetPolicies(SecPolicy_GetPolicyStore(), filter);
     }
     bool SecPolicy_ChoosePolicy(const CHxCab& filter, std::string& id) override {
-        // The manager's choosing mode is not part of this build: the chooser installed before
-        // answers.
-        return others_.SecPolicy_ChoosePolicy(filter, id);
+        return SecPolicy_ChooseForScript(filter, id);
     }
     CHxCab SecPolicy_PolicyById(const std::string& id, int32_t) override {
         CSecPolicyStore& store = SecPolicy_GetPolicyStore();
@@ -66,6 +65,10 @@ IKsPolicyServices* gBefore = nullptr;
 std::unique_ptr<StorePolicies> gServices;
 
 } // namespace
+
+bool SecPolicy_ChooseForScript(const CHxCab& options, std::string& id) {
+    return secpolicy::SecPolicy_ChoosePolicyDialog(nullptr, options, &id) == 1;
+}
 
 void InstallScriptPolicies() {
     if (gServices) return;

@@ -21,3 +21,7 @@ public:
     TarvUiWindow window;
     TarvAlertRecord record;
 };
+
+// The message in an error alert (icon kind 3) with one button and no viewer window: true when
+// its button was pressed.
+bool ShowWyAlertError(TarvText message);

@@ -36,3 +36,8 @@ int32_t CWyAlert::Ask(int32_t icon, uint16_t buttonSet, TarvText message, TarvTe
                       TarvText second, TarvText third, uint16_t option) {
     return ResultOf(buttonSet, Show(icon, buttonSet, message, first, second, third, option));
 }
+
+bool ShowWyAlertError(TarvText message) {
+    CWyAlert alert;
+    return alert.Show(3, 1, message, nullptr, nullptr, nullptr, 0) == 1;
+}

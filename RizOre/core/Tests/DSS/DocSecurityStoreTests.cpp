@@ -112,6 +112,8 @@ protected:
         sd.Load();
         sd.Validate(&handler->rec, handler->rec.engine);
     }
+    // Files evidence for the signature in the store as a validation does; only recording the
+    // signature makes it a record of the next save.
     void Record(CDSS& dss, const HxUtil::IConstMem& signature, const std::vector<std::string>& crls,
                 const std::vector<std::string>& ocsps, const char* time = "20261227120000Z") {
         HxPKI::CDocVerInfo& store = dss.Store();
@@ -122,7 +124,7 @@ protected:
             info.addOCSPResponse(Blob(o));
         if (time) info.setVerificationTime(HxPKI::CSigVerInfoVerificationTime(Blob(time)));
         store.internCertificate(HxPKI::CDocVerInfoRawCert(Blob(cert)));
-        store.recordInformation(signature, info);
+        store.putInformation(signature, &info);
     }
     void Save(CPDDoc doc, const std::string& path) {
         doc.Save(CHxPathName(path.c_str(), false), 0);

@@ -189,6 +189,8 @@ void CDSS::Load() {
 bool CDSS::RecordSignature(const HxUtil::IConstMem& value, bool topLevel) {
     CSigVerInfo* info = store_->findInformation(value);
     if (!info) return false;
+    // The record is written into "VRI" at the next save.
+    if (info->Store() == store_.get()) store_->recordInformation(value, *info);
     modified_ = 1;
     doc_.SetDirty(true);
     bool recorded = true;

@@ -12,6 +12,7 @@
 #include <RizOre/Settings/SettingsText.h>
 #include <RizOre/SigDict/SigningWorkflow.h>
 #include <RizOreDialogs/DialogUtils.h>
+#include <WyAlert.h>
 
 using consoles::StringNamed;
 
@@ -83,7 +84,7 @@ bool SecuritySettingsExportConsole::exportFile() {
         written = EncryptExportedSecuritySettings(doc.Doc()) == 1;
         if (written) {
             const CHxText done = StringNamed("IDS_SEC_SETTINGS_POLICY_EXPORT_SUCCESS");
-            ShowConsoleAlert(2, 1, done.Text());
+            ShowWyAlertError(done.Text());
         }
     } catch (...) {
         doc.Close();

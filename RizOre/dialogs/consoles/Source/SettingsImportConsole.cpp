@@ -15,6 +15,7 @@
 #include <RizOreDialogs/DialogUtils.h>
 
 #include <TarvRizOreHFT.h>
+#include <WyAlert.h>
 
 #include <string>
 
@@ -134,7 +135,10 @@ void SecuritySettingsImportConsole::importSettings() {
     }
     loadState_ = approval == 2 ? 2 : approval == 1 ? 1 : 0;
     if (loadState_ == 0) Alert("IDS_SEC_SETTINGS_INSTALL_FAIL");
-    if (loadState_ == 2 && !ids_.hasIDs()) Alert("IDS_SEC_SETTINGS_INSTALL_SUCCESS");
+    if (loadState_ == 2 && !ids_.hasIDs()) {
+        const CHxText done = StringNamed("IDS_SEC_SETTINGS_INSTALL_SUCCESS");
+        ShowWyAlertError(done.Text());
+    }
     endDialog(consoles::kClose);
 }
 

@@ -108,6 +108,10 @@ TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASetting
     EXPECT_EQ(gCertified, 1);
     EXPECT_TRUE(gSettingsDoc) << "the certification is seeded with level 2";
     EXPECT_TRUE(windows::Live().empty());
+    // The success message comes in the one-button alert of icon kind 3.
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_NE(ui::Alerts().back().message.find("were exported"), std::string::npos);
+    EXPECT_EQ(ui::Alerts().back().icon, 3);
     const std::string box = Run("pdfinfo -box " + gSaved + " | grep MediaBox");
     EXPECT_NE(box.find("0.00     0.00    99.00    99.00"), std::string::npos) << box;
     EXPECT_NE(Run("pdfinfo " + gSaved).find("Pages:           1"), std::string::npos);

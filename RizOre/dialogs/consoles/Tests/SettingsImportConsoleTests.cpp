@@ -76,6 +76,10 @@ TEST_F(SettingsImportConsoleTest, ATrustedCertifierInstallsWithoutAsking) {
     EXPECT_EQ(console.loadState(), 2);
     EXPECT_NE(ProfileSettings().find("http://a.example/"), std::string::npos);
     EXPECT_TRUE(windows::Live().empty());
+    // The success message comes in the one-button alert of icon kind 3.
+    ASSERT_FALSE(ui::Alerts().empty());
+    EXPECT_NE(ui::Alerts().back().message.find("were installed"), std::string::npos);
+    EXPECT_EQ(ui::Alerts().back().icon, 3);
 }
 
 TEST_F(SettingsImportConsoleTest, AnUntrustedCertifierAsksTwiceAndANoInstallsNothing) {

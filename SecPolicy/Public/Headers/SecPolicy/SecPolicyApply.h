@@ -6,6 +6,8 @@
 
 #include <TarvPDModelHFT.h>
 
+#include <string>
+
 // Throws sec_policy_error (kind 2 for a refusal or a cancel), general_error for an identifier
 // neither stored nor reserved.
 void SecPolicy_ApplyToDocument(CSecPolicyStore& store, const char* id, TarvPDDoc doc,
@@ -15,3 +17,7 @@ void SecPolicy_ApplyToDocument(CSecPolicyStore& store, const char* id, TarvPDDoc
 // True when security changes of the document are refused (it, or the document whose view
 // shows it, carries signatures); the refusal's text goes to message.
 bool SecPolicy_RefuseSecurityChange(TarvPDDoc doc, CHxText* message);
+
+// The policy manager in its choosing mode over the policies the options' filter matches, with
+// no document: true with the chosen policy's identifier.  The scripts' chooser.
+bool SecPolicy_ChooseForScript(const CHxCab& options, std::string& id);

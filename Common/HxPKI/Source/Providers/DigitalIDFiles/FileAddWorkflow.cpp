@@ -151,7 +151,7 @@ void SelectAndOpenCredFileStepImpl::SetFile(IBinaryFileAccessor* accessor) {
         unknown_.reset();
         return;
     }
-    unknown_.reset(session_->Imports().open(owned.release()));
+    unknown_.reset(session_->Imports().openCredentialFile(owned.release()));
     known_ = nullptr;
 }
 

@@ -185,7 +185,7 @@ CAlgorithmID FCPCredential::GetKeyAlgorithm() {
 // --- files ---
 
 FCPFile::FCPFile(FCPSession* session, IBinaryFileAccessor* accessor)
-    : session_(session), file_(session->Imports().open(accessor)) {
+    : session_(session), file_(session->Imports().openCredentialFile(accessor)) {
     Refresh();
     ApplySavedPassword();
 }
@@ -302,7 +302,7 @@ void FCPFile::Forget() {
     for (FCPCredential* c : credentials_)
         HxPKI::NotifyCredentialRemoved(Handle(c));
     credentials_.clear();
-    session_->Imports().remove(*getAccessor());
+    session_->Imports().removeFile(*getAccessor());
 }
 
 void FCPFile::Refresh() {
@@ -315,9 +315,9 @@ void FCPFile::Refresh() {
         if (!credentials_.empty() || !certificates_.empty()) return;
         HxUtil::MultiSession* context = &session_->Context();
         BadCertFilter ids(context, new CredentialSink(this));
-        session_->Imports().enumerateCachedCerts(accessor, ids, true);
+        session_->Imports().getCerts(accessor, ids, true);
         BadCertFilter others(context, new CertificateSink(&certificates_));
-        session_->Imports().enumerateCachedCerts(accessor, others, false);
+        session_->Imports().getCerts(accessor, others, false);
         return;
     }
     const std::optional<int64_t> modified = accessor.getModificationDate();
@@ -327,7 +327,7 @@ void FCPFile::Refresh() {
     if (!file_->isUnlocked()) {
         // The held password no longer opens the file.
         DropKeys();
-        session_->Imports().setSavedPassword(accessor, NoPassword());
+        session_->Imports().savePassword(accessor, NoPassword());
         return;
     }
     SyncCredentials(false);
@@ -346,7 +346,7 @@ void FCPFile::ApplySavedPassword() {
     } else if (SamePassword(file_->getPassword(), saved)) {
         return;
     }
-    imports.setSavedPassword(*getAccessor(), NoPassword());
+    imports.savePassword(*getAccessor(), NoPassword());
 }
 
 bool FCPFile::login(const CSecData& password) {
@@ -372,7 +372,7 @@ void FCPFile::logout() {
 
 void FCPFile::changePassword(const CSecData& newPassword) {
     file_->changePassword(newPassword);
-    if (HasSavedPassword()) session_->Imports().setSavedPassword(*getAccessor(), newPassword);
+    if (HasSavedPassword()) session_->Imports().savePassword(*getAccessor(), newPassword);
 }
 
 void FCPFile::setPasswordTimeout(int64_t seconds) {
@@ -381,12 +381,12 @@ void FCPFile::setPasswordTimeout(int64_t seconds) {
     if (seconds < 0) {
         const CSecData password = file_->getPassword();
         timerSeconds_ = kTimerForever;
-        if (!saved) session_->Imports().setSavedPassword(*getAccessor(), password);
+        if (!saved) session_->Imports().savePassword(*getAccessor(), password);
         return;
     }
     file_->setPasswordTimeout(uint32_t(seconds));
     timerSeconds_ = uint32_t(seconds);
-    if (saved) session_->Imports().setSavedPassword(*getAccessor(), NoPassword());
+    if (saved) session_->Imports().savePassword(*getAccessor(), NoPassword());
 }
 
 int64_t FCPFile::getPasswordTimeout() {

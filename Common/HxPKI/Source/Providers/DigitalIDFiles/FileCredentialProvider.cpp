@@ -148,7 +148,7 @@ FCPSession::FCPSession(HxUtil::MultiSession* context, FileCredentialProvider* pr
         // A file that cannot be opened is passed over; the others still open.
         try {
             if (!accessor->exists()) {
-                imports_->remove(*accessor);
+                imports_->removeFile(*accessor);
                 continue;
             }
             FCPFile* file = new FCPFile(this, accessor.release());
@@ -296,7 +296,7 @@ void FileCredentialProvider::DeleteCredential(HxUtil::MultiSession& store,
     HxPKI::NotifyCredentialRemoved(file->Handle(&credential));
     file->CredentialList().erase(file->PositionOf(&credential));
     if (file->getAccessor()->exists()) return;
-    imports_->remove(*file->getAccessor());
+    imports_->removeFile(*file->getAccessor());
     session.NotifyFileRemoved(*file);
     session.erase(session.RawFindIf([&](const FCPFile& f) { return &f == file; }));
 }
@@ -382,7 +382,7 @@ bool FileCredentialProvider::RemoveFile(HxUtil::MultiSession& store, const FileI
     for (FCPCredential* c : file->CredentialList())
         HxPKI::NotifyCredentialRemoved(file->Handle(c));
     session.NotifyFileRemoved(*file);
-    imports_->remove(*file->getAccessor());
+    imports_->removeFile(*file->getAccessor());
     session.erase(it);
     return true;
 }

@@ -116,9 +116,8 @@ void FakeImports::enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAcc
         out.Put(new CountingAccessor(e.path));
 }
 
-void FakeImports::enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
-                                       HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
-                                       bool credentials) {
+void FakeImports::getCerts(const HxCrypt::IBinaryFileAccessor& file,
+                           HxUtil::IOutputIterator<const HxCrypt::CCert>& out, bool credentials) {
     Entry* e = Find(PathOf(file));
     if (!e) return;
     for (const Bytes& der : credentials ? e->credentials : e->certificates)
@@ -138,7 +137,7 @@ void FakeImports::addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCryp
     if (std::find(list.begin(), list.end(), der) == list.end()) list.push_back(der);
 }
 
-void FakeImports::remove(const HxCrypt::IBinaryFileAccessor& file) {
+void FakeImports::removeFile(const HxCrypt::IBinaryFileAccessor& file) {
     const std::string path = PathOf(file);
     calls.push_back("remove " + path);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -161,8 +160,8 @@ HxCrypt::CSecData FakeImports::getSavedPassword(const HxCrypt::IBinaryFileAccess
     return it == saved.end() ? HxCrypt::CSecData() : it->second;
 }
 
-void FakeImports::setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
-                                   const HxCrypt::CSecData& password) {
+void FakeImports::savePassword(const HxCrypt::IBinaryFileAccessor& file,
+                               const HxCrypt::CSecData& password) {
     calls.push_back(std::string(password.size() < 3 ? "forget " : "save ") + PathOf(file));
     if (password.size() < 3)
         saved.erase(PathOf(file));
@@ -170,7 +169,8 @@ void FakeImports::setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
         saved[PathOf(file)] = password;
 }
 
-HxCrypt::ICredentialFileImpl* FakeImports::open(HxCrypt::IBinaryFileAccessor* accessor) {
+HxCrypt::ICredentialFileImpl*
+FakeImports::openCredentialFile(HxCrypt::IBinaryFileAccessor* accessor) {
     if (auto* path = dynamic_cast<HxCrypt::CFilePathAccessor*>(accessor)) {
         if (!dynamic_cast<CountingAccessor*>(accessor)) {
             std::unique_ptr<HxCrypt::IBinaryFileAccessor> plain(accessor);

@@ -80,18 +80,18 @@ public:
     };
 
     void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override;
-    void enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
-                              HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
-                              bool credentials) override;
+    void getCerts(const HxCrypt::IBinaryFileAccessor& file,
+                  HxUtil::IOutputIterator<const HxCrypt::CCert>& out, bool credentials) override;
     void addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                  bool credentials) override;
-    void remove(const HxCrypt::IBinaryFileAccessor& file) override;
+    void removeFile(const HxCrypt::IBinaryFileAccessor& file) override;
     void eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                    bool credentials) override;
     HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) override;
-    void setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
-                          const HxCrypt::CSecData& password) override;
-    HxCrypt::ICredentialFileImpl* open(HxCrypt::IBinaryFileAccessor* accessor) override;
+    void savePassword(const HxCrypt::IBinaryFileAccessor& file,
+                      const HxCrypt::CSecData& password) override;
+    HxCrypt::ICredentialFileImpl*
+    openCredentialFile(HxCrypt::IBinaryFileAccessor* accessor) override;
 
     // A known file, its certificates cached as an earlier run would have left them.
     void Know(const std::string& path, std::vector<std::string> credentialFixtures = {},

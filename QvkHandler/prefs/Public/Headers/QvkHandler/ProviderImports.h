@@ -33,24 +33,24 @@ public:
                             SavingAllowed savingAllowed);
 
     void enumerateFiles(HxUtil::IOutputIterator<HxCrypt::IBinaryFileAccessor*>& out) override;
-    void enumerateCachedCerts(const HxCrypt::IBinaryFileAccessor& file,
-                              HxUtil::IOutputIterator<const HxCrypt::CCert>& out,
-                              bool credentials) override;
+    void getCerts(const HxCrypt::IBinaryFileAccessor& file,
+                  HxUtil::IOutputIterator<const HxCrypt::CCert>& out, bool credentials) override;
     void addCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                  bool credentials) override;
     // As addCert: the index of a new entry, or -1 when the file had one.
     int32_t addCertToEntry(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                            bool credentials);
-    void remove(const HxCrypt::IBinaryFileAccessor& file) override;
+    void removeFile(const HxCrypt::IBinaryFileAccessor& file) override;
     void eraseCert(const HxCrypt::IBinaryFileAccessor& file, const HxCrypt::CCert& cert,
                    bool credentials) override;
     // In the PKCS#12 form; empty when none is saved.
     HxCrypt::CSecData getSavedPassword(const HxCrypt::IBinaryFileAccessor& file) override;
     // Nothing is saved while saving is not allowed; an empty password forgets the saved one.
-    void setSavedPassword(const HxCrypt::IBinaryFileAccessor& file,
-                          const HxCrypt::CSecData& password) override;
+    void savePassword(const HxCrypt::IBinaryFileAccessor& file,
+                      const HxCrypt::CSecData& password) override;
     // A legacy profile file for a path accessor with the extension "dov", else a PKCS#12 file.
-    HxCrypt::ICredentialFileImpl* open(HxCrypt::IBinaryFileAccessor* accessor) override;
+    HxCrypt::ICredentialFileImpl*
+    openCredentialFile(HxCrypt::IBinaryFileAccessor* accessor) override;
 
     static constexpr const char* kListName = "QvkHandler:DigitalIDFiles";
 

@@ -60,21 +60,20 @@ public:
     // One new accessor, owned by the receiver, per known file, in the stored order.
     virtual void enumerateFiles(HxUtil::IOutputIterator<IBinaryFileAccessor*>& out) = 0;
     // The cached certificates of the file: its IDs' (credentials set) or its others'.
-    virtual void enumerateCachedCerts(const IBinaryFileAccessor& file,
-                                      HxUtil::IOutputIterator<const CCert>& out,
-                                      bool credentials) = 0;
+    virtual void getCerts(const IBinaryFileAccessor& file,
+                          HxUtil::IOutputIterator<const CCert>& out, bool credentials) = 0;
     // Records the certificate for the file (and the file, when unknown) unless it is there.
     virtual void addCert(const IBinaryFileAccessor& file, const CCert& cert, bool credentials) = 0;
     // Forgets the file and its saved password.
-    virtual void remove(const IBinaryFileAccessor& file) = 0;
+    virtual void removeFile(const IBinaryFileAccessor& file) = 0;
     virtual void eraseCert(const IBinaryFileAccessor& file, const CCert& cert,
                            bool credentials) = 0;
     // Empty (fewer than three bytes) when none is saved.
     virtual CSecData getSavedPassword(const IBinaryFileAccessor& file) = 0;
     // An empty password forgets the saved one.
-    virtual void setSavedPassword(const IBinaryFileAccessor& file, const CSecData& password) = 0;
+    virtual void savePassword(const IBinaryFileAccessor& file, const CSecData& password) = 0;
     // A new file implementation over the accessor, which it takes; locked.
-    virtual ICredentialFileImpl* open(IBinaryFileAccessor* accessor) = 0;
+    virtual ICredentialFileImpl* openCredentialFile(IBinaryFileAccessor* accessor) = 0;
 };
 
 // Hears of files the provider adds or drops; never owned by the session.
