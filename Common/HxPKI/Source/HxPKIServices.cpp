@@ -43,6 +43,15 @@ uint32_t Length(ICertChain& chain) {
 std::string IDText(ICertChain& chain) {
     return HxUtil::ToString(GetChainID(chain)).c_str();
 }
+// Each chain's identifier: "CertChain_", a tag new for the graph, "_" and its position.
+void NameChains(ICertGraph& graph) {
+    const std::string tag = HxUtil::ToString(NewUniqueID()).c_str();
+    uint32_t position = 0;
+    for (auto it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it) {
+        const std::string id = "CertChain_" + tag + "_" + std::to_string(++position);
+        SetChainID(*it, HxUtil::CText(id.c_str()));
+    }
+}
 } // namespace
 
 bool Services::ChainBefore(ICertChain& a, ICertChain& b) {
@@ -80,13 +89,16 @@ ICertGraph* Services::BuildGraph(Context& context, const HxCrypt::CCert* cert,
         builder->BuildACGraph(context, *attrCert, source, *graph);
     }
     graph->SortChains(&Services::ChainBefore);
-    const std::string tag = HxUtil::ToString(NewUniqueID()).c_str();
-    uint32_t position = 0;
-    for (auto it = graph->ChainsBegin(); !(it == graph->ChainsEnd()); ++it) {
-        const std::string id = "CertChain_" + tag + "_" + std::to_string(++position);
-        SetChainID(*it, HxUtil::CText(id.c_str()));
-    }
+    NameChains(*graph);
     return graph.release();
+}
+
+ICertGraph* Services::CopyBuiltGraph(const ICertGraph& built) {
+    std::unique_ptr<ICertGraph> copy(built.Clone());
+    NameChains(*copy);
+    for (auto it = copy->SubGraphsBegin(); !(it == copy->SubGraphsEnd()); ++it)
+        NameChains(*it);
+    return copy.release();
 }
 
 ICertGraph* Services::GraphToCab(Context& context, const HxCrypt::CCert& cert, ICertSource& source,

@@ -7,6 +7,7 @@
 #include <HxPKI/CMSSig.h>
 #include <HxPKI/SigOperations.h>
 #include <HxPKI/SigVerInfo.h>
+#include <HxPKI/SPIUtils.h>
 
 #include <HxCrypt/BER/Decoder.h>
 #include <HxCrypt/CMS/CMSAttributes.h>
@@ -544,4 +545,74 @@ TEST_F(VerifyTest, CheckedValueStandsWithoutTheData) {
             << "changed " << changed;
         EXPECT_EQ(Session().GetSignatureStatus(), changed ? HxPKI::kStatusInvalid : HxPKI::kStatusValid);
     }
+}
+
+namespace {
+std::vector<std::string> ChainIDs(HxPKI::ICertGraph& graph) {
+    std::vector<std::string> ids;
+    for (auto chain = graph.ChainsBegin(); !(chain == graph.ChainsEnd()); ++chain)
+        ids.push_back(HxUtil::ToString(HxPKI::SPIUtils::GetChainID(*chain)).c_str());
+    for (auto sub = graph.SubGraphsBegin(); !(sub == graph.SubGraphsEnd()); ++sub)
+        for (const std::string& id : ChainIDs(*sub))
+            ids.push_back(id);
+    return ids;
+}
+std::vector<std::string> LinkHexes(HxPKI::ICertGraph& graph) {
+    std::vector<std::string> links;
+    for (auto chain = graph.ChainsBegin(); !(chain == graph.ChainsEnd()); ++chain)
+        for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd()); ++link)
+            links.push_back(Hex(link->GetCertificate()));
+    return links;
+}
+} // namespace
+
+// Verifications of one value sharing the signer's graph: the first builds it (the signer's and
+// its attribute certificate's) and keeps it unvalidated; the next validate copies at their own
+// time, every chain under a new identifier, with the verdict a fresh search gives.
+TEST_F(VerifyTest, TheSignerGraphIsSearchedOncePerValidation) {
+    builder.chains = {{"root", "inter"}, {"root"}};
+    std::unique_ptr<HxPKI::ISigCreator> creator(HxPKI::SigFactory::Create(
+        HxPKI::kSigKindCMSDetached, Cert("signer"), NewKey("signer"), Sha256()));
+    for (const char* name : {"inter", "root"})
+        creator->AddCertificate(Cert(name));
+    creator->AddAttributeCertificate(HxCrypt::CAttrCert(SigLoad("ac-signer.der")));
+    HxUtil::CDataSource source(*data);
+    creator->Sign(source);
+    const HxUtil::CMemBlob value = creator->GetSignatureValue();
+
+    const HxUtil::CTime later = TimeAt("20300101000000Z");
+    const HxPKI::ValidityStatus searchedLater = Run(value, *data, HxUtil::CMemBlob(), &later);
+    const HxPKI::ValidityStatus searched = Run(value, *data);
+    ASSERT_EQ(builder.built, 4);
+    const std::vector<std::string> searchedLinks = LinkHexes(*Session().GetGraph());
+
+    std::unique_ptr<HxPKI::ICertGraph> kept;
+    HxPKI::VerifyHooks hooks;
+    hooks.signerGraph = &kept;
+    EXPECT_EQ(Run(value, *data, HxUtil::CMemBlob(), nullptr, nullptr, 2, hooks), searched);
+    EXPECT_EQ(builder.built, 6);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->ChainsBegin()->GetResults().KnownKey("TroubleFlags"))
+        << "the kept graph is the built one, not the validated one";
+    const std::vector<std::string> firstIDs = ChainIDs(*Session().GetGraph());
+    EXPECT_EQ(ChainIDs(*kept), firstIDs);
+
+    std::unique_ptr<HxPKI::IBaseSession> first(Session().Clone());
+    hooks.checkedValue = dynamic_cast<HxPKI::IDocVerSession*>(first.get());
+    builder.validatedAt.clear();
+    EXPECT_EQ(Run(value, *data, HxUtil::CMemBlob(), &later, nullptr, 2, hooks), searchedLater);
+    EXPECT_EQ(builder.built, 6) << "no second search";
+    EXPECT_EQ(builder.validatedAt.front(), Text(later));
+    HxPKI::ICertGraph& again = *Session().GetGraph();
+    EXPECT_EQ(LinkHexes(again), searchedLinks);
+    const std::vector<std::string> againIDs = ChainIDs(again);
+    ASSERT_EQ(againIDs.size(), firstIDs.size());
+    ASSERT_EQ(againIDs.size(), 3u);
+    for (size_t i = 0; i < againIDs.size(); ++i) {
+        EXPECT_EQ(againIDs[i].rfind("CertChain_", 0), 0u) << againIDs[i];
+        EXPECT_NE(againIDs[i], firstIDs[i]);
+        EXPECT_EQ(againIDs[i].substr(againIDs[i].rfind('_')),
+                  firstIDs[i].substr(firstIDs[i].rfind('_')));
+    }
+    EXPECT_EQ(ChainIDs(*kept), firstIDs) << "the kept graph stays as built";
 }

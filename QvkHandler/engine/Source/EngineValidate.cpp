@@ -320,6 +320,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         when.UsesStoredValidationData() ? DocumentValidationData(request->qelDoc) : nullptr;
 
     const HxUtil::CMemBlob value(request->value, request->valueLength);
+    // Every verification below has the same signer and sources: the issuer search runs once.
+    std::unique_ptr<HxPKI::ICertGraph> signerGraph;
     auto verify = [&](const HxUtil::CTime* at, HxPKI::VerifyHook afterTime,
                       const HxPKI::IDocVerSession* checked) {
         DiscardActiveSession(context);
@@ -330,6 +332,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
         hooks.afterTime = afterTime;
         hooks.afterValidation = &MarkSignerKeyUsage;
         hooks.checkedValue = checked;
+        hooks.signerGraph = &signerGraph;
         const HxPKI::ValidityStatus status = HxPKI::Verify(
             context, *prefs, kind, value, data, signerCert, sources, at, nullptr, hooks);
         return std::make_pair(status, std::unique_ptr<HxPKI::IDocVerSession>(holder.Release()));

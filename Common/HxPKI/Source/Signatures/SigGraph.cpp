@@ -34,6 +34,10 @@ ICertGraph* BuildACGraph(Context& context, const HxCrypt::CAttrCert& cert, ICert
     return Services::BuildAttrCertGraph(context, cert, source);
 }
 
+ICertGraph* CopyBuiltGraph(const ICertGraph& built) {
+    return Services::CopyBuiltGraph(built);
+}
+
 void ValidateGraph(Context& context, IPrefContext& prefs, ICertGraph& graph, ICertSource& source,
                    const HxUtil::CTime& time) {
     Services::ValidateGraph(context, prefs, graph, source, time);

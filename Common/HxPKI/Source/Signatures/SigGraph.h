@@ -36,6 +36,8 @@ SourcePtr Composition(ICertSource& first, ICertSource& second, ICertSource* thir
 // New graphs owned by the caller.
 ICertGraph* BuildGraph(Context& context, const HxCrypt::CCert& cert, ICertSource& source);
 ICertGraph* BuildACGraph(Context& context, const HxCrypt::CAttrCert& cert, ICertSource& source);
+// A copy of a graph as built, its chains under new identifiers.
+ICertGraph* CopyBuiltGraph(const ICertGraph& built);
 // Path validation of every chain of the graph and of its sub-graphs at the time.
 void ValidateGraph(Context& context, IPrefContext& prefs, ICertGraph& graph, ICertSource& source,
                    const HxUtil::CTime& time);

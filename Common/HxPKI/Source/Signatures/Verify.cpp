@@ -153,10 +153,16 @@ ValidityStatus VerifySignature(Context& context, IPrefContext& prefs, int32_t si
     const SigGraph::SourcePtr sources = SigGraph::Composition(*recorded, *inSignature, &extraCerts);
 
     {
-        std::unique_ptr<ICertGraph> built(SigGraph::BuildGraph(context, signer, *sources));
-        AddHeldAttrCertGraphs(context, *built, signer, parser->GetAttributeCertificates(),
-                              parser->GetAttributeCertificatesEnd(), *sources);
+        std::unique_ptr<ICertGraph> built;
+        if (hooks.signerGraph && *hooks.signerGraph) {
+            built.reset(SigGraph::CopyBuiltGraph(**hooks.signerGraph));
+        } else {
+            built.reset(SigGraph::BuildGraph(context, signer, *sources));
+            AddHeldAttrCertGraphs(context, *built, signer, parser->GetAttributeCertificates(),
+                                  parser->GetAttributeCertificatesEnd(), *sources);
+        }
         session->SetGraph(built.get());
+        if (hooks.signerGraph && !*hooks.signerGraph) *hooks.signerGraph = std::move(built);
     }
     ICertGraph& graph = *session->GetGraph();
 

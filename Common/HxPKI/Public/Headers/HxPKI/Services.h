@@ -24,6 +24,9 @@ public:
                                           ICertSource& source);
     static ICertGraph* BuildGraph(Context& context, const HxCrypt::CCert* cert,
                                   const HxCrypt::CAttrCert* attrCert, ICertSource& source);
+    // A copy of a graph as built, not yet validated, for another validation over the same
+    // sources: its chains and those of its sub-graphs under new identifiers.
+    static ICertGraph* CopyBuiltGraph(const ICertGraph& built);
 
     // The graph of cert over source (owned by the caller), validated now with the default
     // preferences over the same source.  With a cabinet, the graph's first chain is written

@@ -82,6 +82,10 @@ struct VerifyHooks {
     // An earlier verification of the same value over the same data (a validation at another
     // time): its check of the value stands, and the signed data is not read again.
     const IDocVerSession* checkedValue = nullptr;
+    // The signer's graph as built, before validation, for the verifications of one value over
+    // the same sources within one validation: empty, it receives the graph this verification
+    // builds; holding one, a copy of it (new chain identifiers) stands for the issuer search.
+    std::unique_ptr<ICertGraph>* signerGraph = nullptr;
 };
 
 // The status of the verification (0 valid, 1 invalid, 2 unknown, 3 trouble), also left in the
