@@ -50,13 +50,13 @@ HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenEnd() {
 void ParentCategory::Insert(std::unique_ptr<SCCategoryHandler> child, bool toConsole) {
     SCCategoryHandler& added = *child;
     children_.push_back(std::move(child));
-    if (toConsole) SecurityConsoleAddCategory(*this, added);
+    if (toConsole) SecurityConsole_AddChildNode(*this, added);
 }
 
 void ParentCategory::Retire(SCCategoryHandler& child) {
     for (auto it = children_.begin(); it != children_.end(); ++it)
         if (it->get() == &child) {
-            SecurityConsoleRemoveCategory(child);
+            SecurityConsole_RemoveNode(child);
             retired_.push_back(std::move(*it));
             children_.erase(it);
             return;
