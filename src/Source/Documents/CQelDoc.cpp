@@ -308,10 +308,10 @@ CQelObj CQelDoc::NewDateString(TarvDate date, bool indirect) const {
         if (!date) {
             made = HostEntry<D::NewProc>(gHxExtraHFT, D::kNew)();
             if (!made) return result;
-            HxExtraCall108(made);
         }
         char* text = nullptr;
         try {
+            if (made) HxExtraCall108(made); // a failure here still destroys the new date
             text =
                 HostEntry<D::FormatProc>(gHxExtraHFT, D::kFormat)(date ? date : made, D::kFormPDF);
             if (text)
