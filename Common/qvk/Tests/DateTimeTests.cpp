@@ -190,4 +190,34 @@ TEST_F(DateTime, HostFailuresLeaveNothingBehind) {
     EXPECT_EQ(CodeOf([] { CHxCalendarSpan span; }), 0x10000002u);
 }
 
+// The date's operations run the host's date entries through the date wrappers inside their
+// own frame: a host error is the date's, at the operation's position.
+TEST_F(DateTime, TheWrappedEntriesFailAsTheDate) {
+    const struct {
+        unsigned entry;
+        void (*call)(CHxDate&);
+    } cases[] = {
+        {TarvHxDate::kSetToCurrent, [](CHxDate& d) { d.SetToCurrent(); }},
+        {TarvHxDate::kSetToNow, [](CHxDate& d) { d.SetToNow(); }},
+        {TarvHxDate::kToLocalTime, [](CHxDate& d) { d.ToLocalTime(); }},
+        {TarvHxDate::kGetRecord, [](CHxDate& d) { d.GetRecord(); }},
+        {TarvHxDate::kGetDisplayRecord, [](CHxDate& d) { d.GetDisplayRecord(); }},
+    };
+    for (const auto& c : cases) {
+        CHxDate date;
+        const uint64_t before = Host::Get().CallCount("HxExtra", c.entry);
+        Host::Get().FailEntry("HxExtra", c.entry, 0x00310079);
+        try {
+            c.call(date);
+            ADD_FAILURE() << "entry " << c.entry << ": no exception";
+        } catch (const asraise_error& e) {
+            EXPECT_EQ(e.Code(), 0x00310079u) << c.entry;
+            EXPECT_STREQ(e.File(), "CHxDate") << c.entry;
+        }
+        EXPECT_EQ(Host::Get().CallCount("HxExtra", c.entry), before + 1) << c.entry;
+        EXPECT_EQ(Host::Get().FrameDepth(), 0u);
+    }
+    EXPECT_EQ(hd::LiveDates(), 0u);
+}
+
 } // namespace

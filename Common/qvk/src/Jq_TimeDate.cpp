@@ -1,5 +1,6 @@
 #include "Jq_TimeDate.h"
 
+#include "HostDateCalls.h"
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
 
@@ -58,10 +59,10 @@ CHxDate::CHxDate(const TarvDateRec& record)
     : date_(MakeAndSet(
           __LINE__, [] { return Hx<D::NewProc>(D::kNew)(); },
           [&](TarvDate d) { Hx<D::SetFromRecordProc>(D::kSetFromRecord)(d, &record); },
-          [](TarvDate d) { Hx<D::DestroyProc>(D::kDestroy)(d); })) {}
+          [](TarvDate d) { HxExtraCall102(d); })) {}
 
 CHxDate::~CHxDate() {
-    Quietly([this] { Hx<D::DestroyProc>(D::kDestroy)(date_); });
+    Quietly([this] { HxExtraCall102(date_); });
 }
 
 CHxDate& CHxDate::operator=(const CHxDate& other) {
@@ -78,26 +79,26 @@ void CHxDate::SetFromRecord(const TarvDateRec& record) {
 }
 
 void CHxDate::SetToCurrent() {
-    Call(__LINE__, [&] { Hx<D::SetToCurrentProc>(D::kSetToCurrent)(date_); });
+    Call(__LINE__, [&] { HxExtraCall107(date_); });
 }
 
 void CHxDate::SetToNow() {
-    Call(__LINE__, [&] { Hx<D::SetToNowProc>(D::kSetToNow)(date_); });
+    Call(__LINE__, [&] { HxExtraCall108(date_); });
 }
 
 void CHxDate::ToLocalTime() {
-    Call(__LINE__, [&] { Hx<D::ToLocalTimeProc>(D::kToLocalTime)(date_); });
+    Call(__LINE__, [&] { HxExtraCall109(date_, 0); });
 }
 
 TarvDateRec CHxDate::GetDisplayRecord() const {
     TarvDateRec r{};
-    Call(__LINE__, [&] { Hx<D::GetDisplayRecordProc>(D::kGetDisplayRecord)(date_, &r); });
+    Call(__LINE__, [&] { HostHxExtra_120(date_, &r); });
     return r;
 }
 
 TarvDateRec CHxDate::GetRecord() const {
     TarvDateRec r{};
-    Call(__LINE__, [&] { Hx<D::GetRecordProc>(D::kGetRecord)(date_, &r); });
+    Call(__LINE__, [&] { HostHxExtra_119(date_, &r); });
     return r;
 }
 

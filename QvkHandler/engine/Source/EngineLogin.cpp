@@ -138,7 +138,7 @@ private:
     std::string UnreadableScheme() const {
         if (file.empty() || password.empty()) return "";
         try {
-            const HxUtil::CMemBlob der = CBinaryFileAccessor(HostPath(file)).read();
+            const HxUtil::CMemBlob der = CBinaryFileAccessor(HostPath(file)).Read();
             const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
             HxUtil::CMemBlob plain = form.getData();
             const HxCrypt::CSymmetricKey key(plain);
@@ -158,7 +158,7 @@ std::vector<HxPKI::Credential> IDsOfFile(const std::vector<HxPKI::Credential>& i
     const CBinaryFileAccessor file(path);
     for (const HxPKI::Credential& id : ids) {
         auto* kept = dynamic_cast<HxCrypt::FCPCredential*>(&id.Object());
-        if (kept && kept->File().getAccessor() && kept->File().getAccessor()->equals(file))
+        if (kept && kept->File().getAccessor() && kept->File().getAccessor()->IsSameFile(file))
             out.push_back(id);
     }
     return out;

@@ -61,7 +61,7 @@ CUIContext QvkHandlerWorkflows_UIContextForView(TarvUiWindow view) {
 CUIContext QvkHandlerWorkflows_UIContextForDocument(TarvPDDoc document) {
     if (!document) return Context(nullptr);
     const CWyDoc view = CPDDoc(document).GetWyDoc();
-    return Context(view.IsEmpty() ? nullptr : view.GetDialogParent());
+    return QvkHandlerWorkflows_UIContextForView(view.IsEmpty() ? nullptr : view.GetDialogParent());
 }
 
 void SetURLDisplay(URLDisplayProc display) {

@@ -110,7 +110,7 @@ TEST_F(LegacyProfileFile, OpensWithItsPasswordAndIsNeverWritten) {
         EXPECT_EQ(e.MessageId(), uint32_t(StringTableNumber("IDS_ErrFileSave")));
     }
     file.changePassword(ProviderForm("new-pass"));
-    EXPECT_THROW(file.getAccessor()->write(HxUtil::CMemBlob("x", 1)), file_error);
+    EXPECT_THROW(file.getAccessor()->Write(HxUtil::CMemBlob("x", 1)), file_error);
     file.reload();
     EXPECT_TRUE(file.isUnlocked()) << "the old password still opens it";
     EXPECT_EQ(ReadFile(Path("legacy.dov")), before);

@@ -9,6 +9,7 @@
 
 #include "QvkHandler/CredConstraints.h"
 #include "QvkHandler/Workflows.h"
+#include "CWyDoc.h"
 
 #include <HxCrypt/Algorithms/DigestContext.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
@@ -333,4 +334,21 @@ TEST_F(WorkflowChoice, TheProfileFilePickerAsksUntilAnExistingFileOrCancel) {
     EXPECT_FALSE(QvkHandlerWorkflows_ChooseProfileFile(context, path));
     EXPECT_EQ(path, "");
     EXPECT_EQ(ui::Failures().size(), failed);
+}
+
+// Dialogs raised for a document shown in a window are parented on that window; for a document
+// with no window (or none) they have no parent. Both carry the handler's title and name.
+TEST_F(WorkflowChoice, TheContextOfADocumentIsThatOfItsWindow) {
+    namespace view = tarv::host::view;
+    CPDDoc shown = Open(Copy("form.pdf", "shown.pdf"));
+    CPDDoc hidden = Open(Copy("form.pdf", "hidden.pdf"));
+    const CWyDoc window(view::ShowDocument(shown.Doc()));
+    const CUIContext forView = QvkHandlerWorkflows_UIContextForView(window.GetDialogParent());
+    const CUIContext forDocument = QvkHandlerWorkflows_UIContextForDocument(shown.Doc());
+    ASSERT_NE(forDocument.parent, nullptr);
+    EXPECT_EQ(forDocument.parent, forView.parent);
+    EXPECT_EQ(forDocument.name, "qvkline");
+    EXPECT_EQ(forDocument.title.CompareExact(forView.title), 0);
+    EXPECT_EQ(QvkHandlerWorkflows_UIContextForDocument(hidden.Doc()).parent, nullptr);
+    EXPECT_EQ(QvkHandlerWorkflows_UIContextForDocument(nullptr).parent, nullptr);
 }

@@ -58,15 +58,15 @@ void CBinaryFileAccessor::SetWriteStepForTesting(WriteStep step) {
     WriteStepHook() = std::move(step);
 }
 
-HxUtil::CText CBinaryFileAccessor::getPath() const {
+HxUtil::CText CBinaryFileAccessor::GetPathText() const {
     return PathText(path_, 2);
 }
 
-HxUtil::CText CBinaryFileAccessor::getPathAlt() const {
+HxUtil::CText CBinaryFileAccessor::GetPathTextAlt() const {
     return PathText(path_, 4);
 }
 
-HxUtil::CText CBinaryFileAccessor::getFolder() const {
+HxUtil::CText CBinaryFileAccessor::GetFolderText() const {
     return PathText(path_.GetParent(), 2);
 }
 
@@ -74,35 +74,35 @@ std::string CBinaryFileAccessor::platformPath() const {
     return path_.PlatformPath();
 }
 
-bool CBinaryFileAccessor::exists() const {
+bool CBinaryFileAccessor::Exists() const {
     TarvItemProps props;
     return Props(path_, props) && props.type != 1;
 }
 
-bool CBinaryFileAccessor::isReadOnly() const {
+bool CBinaryFileAccessor::IsReadOnly() const {
     if (readOnly_) return true;
     TarvItemProps props;
     if (!Props(path_, props)) return false;
     return (props.flags & kTarvItemReadOnly) != 0;
 }
 
-std::optional<int64_t> CBinaryFileAccessor::getModificationDate() const {
+std::optional<int64_t> CBinaryFileAccessor::GetModificationTime() const {
     TarvItemProps props;
     if (!Props(path_, props)) return std::nullopt;
     return props.modified;
 }
 
-bool CBinaryFileAccessor::equals(const HxCrypt::IBinaryFileAccessor& other) const {
+bool CBinaryFileAccessor::IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const {
     if (auto* file = dynamic_cast<const CBinaryFileAccessor*>(&other)) return path_ == file->path_;
-    return HxCrypt::IBinaryFileAccessor::equals(other);
+    return HxCrypt::IBinaryFileAccessor::IsSameFile(other);
 }
 
-HxUtil::CMemBlob CBinaryFileAccessor::read() const {
+HxUtil::CMemBlob CBinaryFileAccessor::Read() const {
     CHxFile file;
     return file.ReadAll(path_, kMaxIDFileSize);
 }
 
-void CBinaryFileAccessor::write(const HxUtil::IConstMem& bytes) {
+void CBinaryFileAccessor::Write(const HxUtil::IConstMem& bytes) {
     if (readOnly_) throw file_error(path_, StringTableNumber("IDS_ErrFileSave"), kSource, __LINE__);
     // What is written must read back.
     if (bytes.Size() > static_cast<uint32_t>(kMaxIDFileSize))
@@ -122,7 +122,7 @@ void CBinaryFileAccessor::write(const HxUtil::IConstMem& bytes) {
     }
 }
 
-void CBinaryFileAccessor::remove() {
+void CBinaryFileAccessor::Delete() {
     CHxPathName(path_).Remove();
 }
 
@@ -140,13 +140,13 @@ int64_t Now(const CInMemoryPFXAccessor::Clock& clock) {
 CInMemoryPFXAccessor::CInMemoryPFXAccessor(const HxUtil::IConstMem& data, Clock clock)
     : data_(data), clock_(std::move(clock)), modified_(Now(clock_)) {}
 
-HxUtil::CText CInMemoryPFXAccessor::getPath() const {
+HxUtil::CText CInMemoryPFXAccessor::GetPathText() const {
     CHxText text(static_cast<uint16_t>(StringTableNumber("IDS_InMemoryP12")));
     TarvText raw = text.Handover();
     return raw ? HxUtil::CText(raw, false) : HxUtil::CText();
 }
 
-void CInMemoryPFXAccessor::write(const HxUtil::IConstMem& bytes) {
+void CInMemoryPFXAccessor::Write(const HxUtil::IConstMem& bytes) {
     data_ = HxUtil::CMemBlob(bytes);
     modified_ = Now(clock_);
 }
@@ -225,7 +225,7 @@ HxCrypt::CertIterator DOVCredFileImpl::addCredential(const HxCrypt::CCert&,
 }
 
 bool DOVCredFileImpl::removeCredential(const HxCrypt::CertIterator&) {
-    accessor_->remove();
+    accessor_->Delete();
     lock();
     return true;
 }

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kSource = "ProviderImports";
 
 std::string PathOf(const HxCrypt::IBinaryFileAccessor& file) {
-    return HxUtil::ToString(file.getPath()).c_str();
+    return HxUtil::ToString(file.GetPathText()).c_str();
 }
 
 int32_t Count(const CHxCab& list) {
@@ -369,7 +369,7 @@ void P11CredentialCache::removeCert(const P11TokenInfo& token, const HxCrypt::CC
 
 bool CheckCredentialFileWritable(const HxCrypt::ICredentialFileImpl& file) {
     HxCrypt::IBinaryFileAccessor* accessor = file.getAccessor();
-    if (!accessor || !accessor->isReadOnly()) return false;
+    if (!accessor || !accessor->IsReadOnly()) return false;
     CHxPathName path;
     if (auto* onDisk = dynamic_cast<CBinaryFileAccessor*>(accessor)) path = onDisk->path();
     try {

@@ -62,20 +62,20 @@ TEST_F(FileAccess, ReadsStopAt64KiBAndFoldersDoNotExist) {
         const std::string path = Path("size" + std::to_string(c.size));
         tarv::testing::WriteFile(path, std::string(c.size, 'z'));
         const CBinaryFileAccessor file(path.c_str());
-        EXPECT_TRUE(file.exists());
+        EXPECT_TRUE(file.Exists());
         HxUtil::CMemBlob got;
-        EXPECT_EQ(FileErrorCode([&] { got = file.read(); }), c.code) << c.size;
+        EXPECT_EQ(FileErrorCode([&] { got = file.Read(); }), c.code) << c.size;
         if (!c.code) {
             EXPECT_EQ(got.Size(), c.size);
         }
     }
     const CBinaryFileAccessor folder(Path("").c_str());
-    EXPECT_FALSE(folder.exists());
+    EXPECT_FALSE(folder.Exists());
     const CBinaryFileAccessor missing(Path("missing.p12").c_str());
-    EXPECT_FALSE(missing.exists());
-    EXPECT_FALSE(missing.isReadOnly());
-    EXPECT_FALSE(missing.getModificationDate());
-    EXPECT_NE(FileErrorCode([&] { missing.read(); }), 0);
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_FALSE(missing.IsReadOnly());
+    EXPECT_FALSE(missing.GetModificationTime());
+    EXPECT_NE(FileErrorCode([&] { missing.Read(); }), 0);
 }
 
 TEST_F(FileAccess, WritesReplaceTheFileOrLeaveItWhole) {
@@ -83,7 +83,7 @@ TEST_F(FileAccess, WritesReplaceTheFileOrLeaveItWhole) {
     tarv::testing::WriteFile(path, "old keys");
     chmod(path.c_str(), 0644);
     CBinaryFileAccessor file(path.c_str());
-    file.write(Blob("new keys"));
+    file.Write(Blob("new keys"));
     EXPECT_EQ(tarv::testing::ReadFile(path), "new keys");
     EXPECT_EQ(Mode(path), "600");
 
@@ -92,15 +92,15 @@ TEST_F(FileAccess, WritesReplaceTheFileOrLeaveItWhole) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size() / 2);
         return n < 0 ? errno : EIO;
     });
-    EXPECT_EQ(FileErrorCode([&] { file.write(Blob(std::string(4000, 'n'))); }), kTarvFileErrWrite);
+    EXPECT_EQ(FileErrorCode([&] { file.Write(Blob(std::string(4000, 'n'))); }), kTarvFileErrWrite);
     EXPECT_EQ(tarv::testing::ReadFile(path), "new keys");
     CBinaryFileAccessor::SetWriteStepForTesting(nullptr);
 
     // More than a read would take is refused before anything is written.
-    EXPECT_EQ(FileErrorCode([&] { file.write(Blob(std::string(65537, 'b'))); }),
+    EXPECT_EQ(FileErrorCode([&] { file.Write(Blob(std::string(65537, 'b'))); }),
               kTarvFileErrTooLarge);
-    file.write(Blob(std::string(65536, 'b')));
-    EXPECT_EQ(file.read().Size(), 65536u);
+    file.Write(Blob(std::string(65536, 'b')));
+    EXPECT_EQ(file.Read().Size(), 65536u);
 
     // No temporary file stays behind.
     int entries = 0;
@@ -111,17 +111,17 @@ TEST_F(FileAccess, WritesReplaceTheFileOrLeaveItWhole) {
     // A read-only accessor refuses.
     CBinaryFileAccessor kept(path.c_str());
     kept.setReadOnly();
-    EXPECT_TRUE(kept.isReadOnly());
+    EXPECT_TRUE(kept.IsReadOnly());
     try {
-        kept.write(Blob("x"));
+        kept.Write(Blob("x"));
         ADD_FAILURE() << "a read-only accessor wrote";
     } catch (const file_error& e) {
         EXPECT_EQ(e.MessageId(), static_cast<uint32_t>(StringTableNumber("IDS_ErrFileSave")));
     }
-    EXPECT_EQ(file.read().Size(), 65536u);
+    EXPECT_EQ(file.Read().Size(), 65536u);
     // Removing goes through the host.
-    file.remove();
-    EXPECT_FALSE(file.exists());
+    file.Delete();
+    EXPECT_FALSE(file.Exists());
 }
 
 TEST_F(FileAccess, APKCS12FileTheProviderRewroteOpensInOpenssl) {
@@ -141,29 +141,29 @@ TEST_F(FileAccess, APKCS12FileTheProviderRewroteOpensInOpenssl) {
               "");
     // The accessor names the file, and another accessor of it is the same file.
     const CBinaryFileAccessor again(p12.c_str());
-    EXPECT_TRUE(again.equals(*file.getAccessor()));
-    EXPECT_FALSE(again.equals(CBinaryFileAccessor(Path("other.p12").c_str())));
-    EXPECT_NE(std::string(HxUtil::ToString(again.getPath()).c_str()).find("id.p12"),
+    EXPECT_TRUE(again.IsSameFile(*file.getAccessor()));
+    EXPECT_FALSE(again.IsSameFile(CBinaryFileAccessor(Path("other.p12").c_str())));
+    EXPECT_NE(std::string(HxUtil::ToString(again.GetPathText()).c_str()).find("id.p12"),
               std::string::npos);
 }
 
 TEST_F(FileAccess, BytesInMemory) {
     int64_t now = 100;
     QvkHandler::CInMemoryPFXAccessor memory(HxUtil::CMemBlob(), [&] { return now; });
-    EXPECT_FALSE(memory.exists());
-    EXPECT_FALSE(memory.isReadOnly());
-    EXPECT_EQ(memory.getModificationDate(), 100);
-    EXPECT_EQ(std::string(HxUtil::ToString(memory.getPath()).c_str()), Text("IDS_InMemoryP12"));
+    EXPECT_FALSE(memory.Exists());
+    EXPECT_FALSE(memory.IsReadOnly());
+    EXPECT_EQ(memory.GetModificationTime(), 100);
+    EXPECT_EQ(std::string(HxUtil::ToString(memory.GetPathText()).c_str()), Text("IDS_InMemoryP12"));
     now = 250;
-    memory.write(Blob("pfx"));
-    EXPECT_TRUE(memory.exists());
-    EXPECT_EQ(memory.getModificationDate(), 250);
-    std::unique_ptr<HxCrypt::IBinaryFileAccessor> copy(memory.clone());
-    EXPECT_EQ(Bytes(copy->read()), "pfx");
-    EXPECT_EQ(copy->getModificationDate(), 250);
-    memory.remove();
-    EXPECT_FALSE(memory.exists());
-    EXPECT_TRUE(copy->exists());
+    memory.Write(Blob("pfx"));
+    EXPECT_TRUE(memory.Exists());
+    EXPECT_EQ(memory.GetModificationTime(), 250);
+    std::unique_ptr<HxCrypt::IBinaryFileAccessor> copy(memory.Clone());
+    EXPECT_EQ(Bytes(copy->Read()), "pfx");
+    EXPECT_EQ(copy->GetModificationTime(), 250);
+    memory.Delete();
+    EXPECT_FALSE(memory.Exists());
+    EXPECT_TRUE(copy->Exists());
 }
 
 // A legacy key file double: the right password is "dov pass".
@@ -199,7 +199,7 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
             return file;
         });
     QvkHandler::DOVCredFileImpl file(new CBinaryFileAccessor(dov.c_str()));
-    EXPECT_TRUE(file.getAccessor()->isReadOnly());
+    EXPECT_TRUE(file.getAccessor()->IsReadOnly());
     EXPECT_FALSE(file.isUnlocked());
     EXPECT_FALSE(file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText("wrong"))));
     EXPECT_FALSE(file.isUnlocked());
@@ -222,7 +222,7 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
     // Nothing writes the file.
     EXPECT_FALSE(file.supportsUpdates());
     try {
-        file.getAccessor()->write(Blob("x"));
+        file.getAccessor()->Write(Blob("x"));
         ADD_FAILURE() << "the legacy file was written";
     } catch (const file_error& e) {
         EXPECT_EQ(e.MessageId(), static_cast<uint32_t>(StringTableNumber("IDS_ErrFileSave")));

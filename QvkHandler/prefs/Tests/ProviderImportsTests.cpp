@@ -37,7 +37,7 @@ struct Accessors : HxUtil::CBase, HxUtil::IOutputIterator<HxCrypt::IBinaryFileAc
         return new Accessors();
     }
     void Put(HxCrypt::IBinaryFileAccessor* const& a) override {
-        paths.push_back(HxUtil::ToString(a->getPath()).c_str());
+        paths.push_back(HxUtil::ToString(a->GetPathText()).c_str());
         delete a;
     }
     std::vector<std::string> paths;
@@ -171,7 +171,7 @@ TEST_F(Imports, SavedPasswordsLiveInTheLockboxOnly) {
     EXPECT_TRUE(HxCrypt::SamePassword(imports->getSavedPassword(file), Password(password)));
     // The lockbox entry's user name is Base64 of the SHA-1 of the path.
     const std::string key =
-        RunShell("printf %s " + ShellQuote(HxUtil::ToString(file.getPath()).c_str()) +
+        RunShell("printf %s " + ShellQuote(HxUtil::ToString(file.GetPathText()).c_str()) +
                  " | openssl dgst -sha1 -binary | base64 | tr -d '\\n'");
     EXPECT_EQ(QvkHandler::FileCredProviderImports_LockboxKey(file), key);
     const std::vector<std::string> ids = LockboxIds(key);

@@ -9,7 +9,6 @@
 
 TarvNukVisualObject NukVisualOf(TarvNukItem item);
 void NukSetTitle(TarvNukItem item, const std::u16string& title);
-void NukShow(TarvNukItem item, bool show);
 TarvNukTabGroup NukTabGroupOf(TarvNukItem item);
 // A new last tab of the group (null when the host made none).
 TarvNukTab NukNewTab(TarvNukTabGroup group);

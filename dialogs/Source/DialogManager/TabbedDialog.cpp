@@ -2,6 +2,7 @@
 
 #include "CHxText.h"
 #include "CResContext.h"
+#include "DialogSuiteCalls.h"
 #include "HostAccess.h"
 #include "NukUtils.h"
 #include "RtkUtils.h"
@@ -21,6 +22,11 @@ std::u16string Widen(const char* s) {
     for (const char* p = s; *p; ++p)
         out += static_cast<char16_t>(static_cast<unsigned char>(*p));
     return out;
+}
+
+// A page is one group of items under its tab: shown or hidden whole through the second toolkit.
+void ShowTabPage(TarvNukTab tab, bool show) {
+    if (TarvNukItem item = NukTabItem(tab)) NukItemCall19(CNukItem(item), show);
 }
 
 } // namespace
@@ -52,7 +58,7 @@ void CTabPanelHandler::Build(CTabbedDialog& owner, bool) {
 }
 
 void CTabPanelHandler::Show(bool show) {
-    NukShow(NukTabItem(tab_), show);
+    ShowTabPage(tab_, show);
 }
 
 void CTabPanelHandler::SetSize(int32_t height, int32_t width) {
@@ -95,7 +101,7 @@ void CTabbedDialog::CreateItems() {
         TarvNukTab tab = NukNewTab(group_);
         pages_[i]->SetTab(tab);
         NukSetTitle(NukTabItem(tab), Widen(pages_[i]->Title()));
-        NukShow(NukTabItem(tab), true);
+        ShowTabPage(tab, true);
     }
     if (count_ > 0) SelectPage(InitialPage());
 }

@@ -35,12 +35,6 @@ void NukSetTitle(TarvNukItem item, const std::u16string& title) {
             v, TitleProperty(), reinterpret_cast<const uint16_t*>(title.c_str()));
 }
 
-void NukShow(TarvNukItem item, bool show) {
-    if (TarvNukVisualObject v = NukVisualOf(item))
-        SuiteEntry<TarvNukVisualObjectSuite::ShowProc>(
-            GetNukVisualObjectSuite(), TarvNukVisualObjectSuite::kShow)(v, show ? 1 : 0);
-}
-
 TarvNukTabGroup NukTabGroupOf(TarvNukItem item) {
     TarvNukTabGroup g = nullptr;
     if (item)

@@ -40,7 +40,7 @@ TarvListColumn CWyListBoxView::listProc0(TarvText title, int32_t flags) {
     return proc ? proc(getHandle(), title, flags) : nullptr;
 }
 int32_t CWyListBoxView::listProc1(int32_t v) {
-    return Word(Slots().list, getHandle(), L::kRowCount, v);
+    return callListProc(L::kRowCount, getHandle(), v);
 }
 TarvListColumn CWyListBoxView::listProc2(TarvListColumn after, int32_t a, TarvText title,
                                          int32_t b) {
@@ -81,13 +81,13 @@ void CWyListBoxView::listProc10(TarvListDoubleClickProc p, void* client) {
         proc(getHandle(), p, client);
 }
 int32_t CWyListBoxView::listProc14(int32_t v) {
-    return Word(Slots().list, getHandle(), 14, v);
+    return callListProc(14, getHandle(), v);
 }
 int32_t CWyListBoxView::listProc16(int32_t v) {
-    return Word(Slots().list, getHandle(), 16, v);
+    return callListProc(16, getHandle(), v);
 }
 int32_t CWyListBoxView::listProc13(int32_t v) {
-    return Word(Slots().list, getHandle(), 13, v);
+    return callListProc(13, getHandle(), v);
 }
 void CWyListBoxView::listProc15(TarvListRow row) {
     if (auto proc = ListEntry<L::RowProc>(getHandle(), L::kRevealRow)) proc(getHandle(), row);

@@ -1,6 +1,7 @@
 // Tabbed dialogs: pages built on first choice, the current page's veto on a change of tab and
 // on OK, and commits in page order.
 #include "DialogTestSupport.h"
+#include "NukUtils.h"
 #include "StringTable.h"
 #include "TabbedDialog.h"
 
@@ -34,6 +35,8 @@ public:
     }
     void Commit() override { gLog.push_back("commit " + name_); }
     void Destroyed() override { gLog.push_back("destroyed " + name_); }
+
+    const std::string& Name() const { return name_; }
 
 private:
     std::string name_;
@@ -99,6 +102,34 @@ TEST_F(Tabbed, CancelCommitsNothing) {
     CTabbedDialog d;
     EXPECT_FALSE(d.Run(kMultiPanel, pages, 1, 0));
     std::vector<std::string> want = {"build A", "destroyed A"};
+    EXPECT_EQ(gLog, want);
+}
+
+// Each page is one group of items under its tab: every tab's group is shown when the tabs are
+// made (the tab group shows the chosen one), and a built page's group is hidden when the
+// dialog goes.
+TEST_F(Tabbed, PagesAreShownWithTheirTabsAndHiddenWhenTheDialogGoes) {
+    struct Watched : Page {
+        using Page::Page;
+        std::vector<Watched*>* all = nullptr;
+        std::string Visible() const {
+            std::string seen;
+            for (Watched* p : *all)
+                if (p->Tab() && tarv::host::ui::NukItemOf(NukTabItem(p->Tab())).visible)
+                    seen += " " + p->Name();
+            return seen;
+        }
+        void Shown() override { gLog.push_back("shown " + Name() + ":" + Visible()); }
+        void Destroyed() override { gLog.push_back("destroyed " + Name() + ":" + Visible()); }
+    };
+    Watched a("A", "IDS_BED_Chain", 7201), b("B", "IDS_BED_Text", 7202);
+    std::vector<Watched*> all = {&a, &b};
+    a.all = b.all = &all;
+    CTabPanelHandler* pages[] = {&a, &b};
+    Script(ui::Script().Dialog("rtkMultiPanelDlg").Press(ItemRef::Id(2)));
+    CTabbedDialog d;
+    EXPECT_FALSE(d.Run(kMultiPanel, pages, 2, 0));
+    std::vector<std::string> want = {"build A", "shown A: A B", "destroyed A: B"};
     EXPECT_EQ(gLog, want);
 }
 

@@ -3,6 +3,7 @@
 #include "CHxFile.h"
 #include "Errors.h"
 #include "ErrorsFile.h"
+#include "HostDateCalls.h"
 #include "HostFrame.h"
 #include "HostStrings.h"
 
@@ -307,10 +308,10 @@ CQelObj CQelDoc::NewDateString(TarvDate date, bool indirect) const {
         if (!date) {
             made = HostEntry<D::NewProc>(gHxExtraHFT, D::kNew)();
             if (!made) return result;
-            HostEntry<D::SetToNowProc>(gHxExtraHFT, D::kSetToNow)(made);
         }
         char* text = nullptr;
         try {
+            if (made) HxExtraCall108(made); // a failure here still destroys the new date
             text =
                 HostEntry<D::FormatProc>(gHxExtraHFT, D::kFormat)(date ? date : made, D::kFormPDF);
             if (text)
@@ -318,11 +319,11 @@ CQelObj CQelDoc::NewDateString(TarvDate date, bool indirect) const {
                                     indirect, false);
         } catch (...) {
             HostFree(text);
-            if (made) HostEntry<D::DestroyProc>(gHxExtraHFT, D::kDestroy)(made);
+            if (made) HxExtraCall102(made);
             throw;
         }
         HostFree(text);
-        if (made) HostEntry<D::DestroyProc>(gHxExtraHFT, D::kDestroy)(made);
+        if (made) HxExtraCall102(made);
         return result;
     }));
 }

@@ -3,6 +3,7 @@
 #include "PDFDate.h"
 
 #include "CaughtFailure.h"
+#include "HostDateCalls.h"
 #include "Jq_MemImpl.h"
 #include "miEStrHost.h"
 
@@ -183,7 +184,7 @@ char* LocalisedInLocalTime(TarvDateRec record, bool wantUTF16) {
     TarvDate date = nullptr;
     auto dropDate = [&] {
         if (date)
-            Call(__LINE__, [&] { HostEntry<D::DestroyProc>(gHxExtraHFT, D::kDestroy)(date); });
+            Call(__LINE__, [&] { HxExtraCall102(date); });
         date = nullptr;
     };
     if (record.gmtOffset != LocalZone()) {
@@ -193,8 +194,8 @@ char* LocalisedInLocalTime(TarvDateRec record, bool wantUTF16) {
                 date = HostEntry<D::NewProc>(gHxExtraHFT, D::kNew)();
                 TarvDateRec local{};
                 HostEntry<D::SetFromRecordProc>(gHxExtraHFT, D::kSetFromRecord)(date, &record);
-                HostEntry<D::ToLocalTimeProc>(gHxExtraHFT, D::kToLocalTime)(date);
-                HostEntry<D::GetDisplayRecordProc>(gHxExtraHFT, D::kGetDisplayRecord)(date, &local);
+                HxExtraCall109(date, 0);
+                HostHxExtra_120(date, &local);
                 record = local;
             },
             [](uint32_t) {});

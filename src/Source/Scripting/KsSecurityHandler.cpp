@@ -367,7 +367,7 @@ bool DetachDigitalIDFile(const CHxText& path) {
     auto& context = *static_cast<HxPKI::Context*>(engine->GetContext());
     HxCrypt::FileCredentialProvider& files = HxCrypt::FileCredentialProvider::FindProvider(context);
     for (auto it = files.FilesBegin(context), end = files.FilesEnd(context); !(it == end); ++it) {
-        const HxUtil::CText held = (*it).getAccessor()->getPath();
+        const HxUtil::CText held = (*it).getAccessor()->GetPathText();
         CHxText text = CHxText::Borrow(held.GetText());
         const bool same = text.Text() && text.CompareExact(want) == 0;
         if (same) return files.RemoveFile(context, it);

@@ -187,6 +187,26 @@ TEST_F(QelDoc, ObjectsAndStrings) {
     EXPECT_EQ(Host::Get().FrameDepth(), 0u);
 }
 
+// A date string for now makes a host date of its own and destroys it, also when the host
+// fails to set it to now.
+TEST_F(QelDoc, ADateStringForNowLeavesNoHostDate) {
+    CQelDoc doc;
+    doc.Create(0);
+    const size_t dates = tarv::host::date::LiveDates();
+    EXPECT_EQ(doc.NewDateString(nullptr, false).GetStdString().rfind("D:", 0), 0u);
+    EXPECT_EQ(tarv::host::date::LiveDates(), dates);
+    Host::Get().FailEntry("HxExtra", TarvHxDate::kSetToNow, 0x00310080);
+    try {
+        doc.NewDateString(nullptr, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const asraise_error& e) {
+        EXPECT_EQ(e.Code(), 0x00310080u);
+    }
+    EXPECT_EQ(tarv::host::date::LiveDates(), dates);
+    EXPECT_EQ(Host::Get().FrameDepth(), 0u);
+    doc.Close();
+}
+
 TEST_F(QelDoc, FixedValuesRoundToNearestAndSaturate) {
     const struct {
         double in;

@@ -399,7 +399,7 @@ bool SCFileCredListHandler::acceptsCredential(const HxPKI::Credential& id) {
     HxPKI::Context& context = Context();
     HxCrypt::ICredentialFile& holder = HxCrypt::FileCredentialProvider::FindProvider(context)
                                            .GetCredentialFile(context, id.GetCredentialObject());
-    return &holder == file_ || holder.getAccessor()->equals(*file_->getAccessor());
+    return &holder == file_ || holder.getAccessor()->IsSameFile(*file_->getAccessor());
 }
 
 void SCFileCredListHandler::refresh() {

@@ -50,13 +50,13 @@ HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenEnd() {
 void ParentCategory::Insert(std::unique_ptr<SCCategoryHandler> child, bool toConsole) {
     SCCategoryHandler& added = *child;
     children_.push_back(std::move(child));
-    if (toConsole) SecurityConsoleAddCategory(*this, added);
+    if (toConsole) SecurityConsole_AddChildNode(*this, added);
 }
 
 void ParentCategory::Retire(SCCategoryHandler& child) {
     for (auto it = children_.begin(); it != children_.end(); ++it)
         if (it->get() == &child) {
-            SecurityConsoleRemoveCategory(child);
+            SecurityConsole_RemoveNode(child);
             retired_.push_back(std::move(*it));
             children_.erase(it);
             return;
@@ -180,11 +180,11 @@ HxUtil::CMemBlob SCKeychainCredCategoryHandler::GetKey() {
 
 SCFileCredCategoryHandler::SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine,
                                                      HxCrypt::ICredentialFile& file)
-    : engine_(engine), file_(&file), accessor_(file.getAccessor()->clone()) {}
+    : engine_(engine), file_(&file), accessor_(file.getAccessor()->Clone()) {}
 
 CHxText SCFileCredCategoryHandler::GetTitle() {
     if (!file_) return CHxText();
-    const std::string path = ToUtf8(accessor_->getPath());
+    const std::string path = ToUtf8(accessor_->GetPathText());
     const size_t slash = path.find_last_of('/');
     return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
 }
@@ -201,11 +201,11 @@ void SCFileCredCategoryHandler::Detach() {
 }
 
 HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
-    return file_ ? KeyOf(ToUtf8(accessor_->getPath())) : HxUtil::CMemBlob();
+    return file_ ? KeyOf(ToUtf8(accessor_->GetPathText())) : HxUtil::CMemBlob();
 }
 
 bool SCFileCredCategoryHandler::IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const {
-    return other.equals(*accessor_);
+    return other.IsSameFile(*accessor_);
 }
 
 SCAllFilesCategoryHandler::SCAllFilesCategoryHandler(CQvkHandlerEngineImpl& engine)

@@ -44,11 +44,11 @@ const std::array<lists::ButtonDef, 7> kButtons = {{
 }};
 
 std::string PathOf(HxCrypt::ICredentialFile& file) {
-    return ToUtf8(file.getAccessor()->getPath());
+    return ToUtf8(file.getAccessor()->GetPathText());
 }
 
 bool SameFile(HxCrypt::ICredentialFile& a, HxCrypt::ICredentialFile& b) {
-    return &a == &b || a.getAccessor()->equals(*b.getAccessor());
+    return &a == &b || a.getAccessor()->IsSameFile(*b.getAccessor());
 }
 
 // A read-only file is reported and refused.

@@ -67,7 +67,7 @@ bool QvkHandlerWorkflows_LoginCredential(HxPKI::IAuthenticatable& object, const 
 }
 
 bool QvkHandlerWorkflows_UnlockCredentialFile(HxCrypt::ICredentialFile& file) {
-    CAuthenticateDlg dialog(FileName(file.getAccessor()->getPath()), std::string(),
+    CAuthenticateDlg dialog(FileName(file.getAccessor()->GetPathText()), std::string(),
                             Str("IDS_EnterCredFilePwd"));
     return ThreeTimes(dialog, "IDS_CredFileOpenTrouble", [&](const osutil::SecretBytes& typed) {
         return file.login(HxCrypt::PKCS12PasswordForm(SecretText(typed)));

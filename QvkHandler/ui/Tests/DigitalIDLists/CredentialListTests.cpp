@@ -284,7 +284,7 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
     bool removed = false;
     for (auto it = provider.FilesBegin(context), end = provider.FilesEnd(context); !(it == end);
          ++it)
-        if (HxUtil::EqualText(it->getAccessor()->getPath(),
+        if (HxUtil::EqualText(it->getAccessor()->GetPathText(),
                               HxUtil::CText(ids.Path("expired.p12").c_str()))) {
             removed = provider.RemoveFile(context, it);
             break;

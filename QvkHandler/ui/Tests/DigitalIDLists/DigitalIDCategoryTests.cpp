@@ -42,7 +42,7 @@ TEST_F(DigitalIDCategories, AFileAddedOrRemovedWhileTheConsoleIsOpenMovesItsNode
     SCCategoryHandler* gone = files->Children()[2].get();
     for (auto it = provider.FilesBegin(context), end = provider.FilesEnd(context); !(it == end);
          ++it)
-        if (HxUtil::EqualText(it->getAccessor()->getPath(),
+        if (HxUtil::EqualText(it->getAccessor()->GetPathText(),
                               HxUtil::CText(ids.Path("stranger.p12").c_str()))) {
             ASSERT_TRUE(provider.RemoveFile(context, it));
             break;

@@ -109,7 +109,8 @@ TEST_F(LoginWorkflows, AFileIsAddedWithItsPasswordAndUnlockedLater) {
     HxCrypt::ICredentialFile* added = nullptr;
     for (auto it = provider.FilesBegin(engine->Context()), end = provider.FilesEnd(engine->Context());
          !(it == end); ++it)
-        if (HxUtil::EqualText(it->getAccessor()->getPath(), HxUtil::CText(path.c_str()))) added = &*it;
+        if (HxUtil::EqualText(it->getAccessor()->GetPathText(), HxUtil::CText(path.c_str())))
+            added = &*it;
     ASSERT_NE(added, nullptr);
     added->logout();
     ASSERT_FALSE(added->isLoggedIn());

@@ -259,7 +259,8 @@ int32_t SecuritySettingsListHandler::show() {
 
 void SecuritySettingsListHandler::addRow(SecuritySettingsItem* item) {
     if (!item) return;
-    const auto index = static_cast<int32_t>(rows.size());
+    // The new row's index is the list's row count before it is appended.
+    const int32_t index = CWyListBoxView::callListProc(TarvViewList::kRowCount, list.getHandle(), 0);
     rows[index] = item;
     rowOf[list.listProc3()] = index;
 }

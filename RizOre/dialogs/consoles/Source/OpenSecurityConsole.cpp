@@ -14,10 +14,10 @@ ISecurityConsole* OpenSecurityConsole() {
     return gConsole;
 }
 
-void SecurityConsoleAddCategory(SCCategoryHandler& parent, SCCategoryHandler& child) {
+void SecurityConsole_AddChildNode(SCCategoryHandler& parent, SCCategoryHandler& child) {
     if (gConsole) gConsole->AddChildNode(parent, child);
 }
 
-void SecurityConsoleRemoveCategory(SCCategoryHandler& child) {
+void SecurityConsole_RemoveNode(SCCategoryHandler& child) {
     if (gConsole) gConsole->RemoveNode(child);
 }

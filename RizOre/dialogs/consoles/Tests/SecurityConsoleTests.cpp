@@ -242,11 +242,11 @@ TEST_F(SecurityConsoleTest, CategoriesThatComeAndGoWhileOpenChangeTheTree) {
             // Alpha is expanded, Gamma collapsed.
             extra = std::make_unique<TestCategory>("Alpha Three", "alpha-3");
             extra->Add("Deep", "deep");
-            SecurityConsoleAddCategory(*p.alpha, *extra);
+            SecurityConsole_AddChildNode(*p.alpha, *extra);
             lone = std::make_unique<TestCategory>("Gamma One", "gamma-1");
-            SecurityConsoleAddCategory(*p.gamma, *lone);
+            SecurityConsole_AddChildNode(*p.gamma, *lone);
             afterAdd = Tree();
-            SecurityConsoleRemoveCategory(*p.alpha);
+            SecurityConsole_RemoveNode(*p.alpha);
             afterRemove = Tree();
         };
     };
@@ -260,8 +260,8 @@ TEST_F(SecurityConsoleTest, CategoriesThatComeAndGoWhileOpenChangeTheTree) {
     EXPECT_TRUE(OpenKeys().empty());
     // With no console open nothing happens.
     TestCategory parent("P", "p"), child("C", "c");
-    SecurityConsoleAddCategory(parent, child);
-    SecurityConsoleRemoveCategory(child);
+    SecurityConsole_AddChildNode(parent, child);
+    SecurityConsole_RemoveNode(child);
 }
 
 TEST_F(SecurityConsoleTest, AFailingCategoryIsReportedAndTheConsoleStaysUsable) {

@@ -22,20 +22,20 @@ constexpr const char* kSource = "Common/HxPKI/Source/Providers/CredentialFileAcc
 }
 } // namespace
 
-bool IBinaryFileAccessor::equals(const IBinaryFileAccessor& other) const {
-    return HxUtil::EqualText(getPath(), other.getPath());
+bool IBinaryFileAccessor::IsSameFile(const IBinaryFileAccessor& other) const {
+    return HxUtil::EqualText(GetPathText(), other.GetPathText());
 }
 
-HxUtil::CText CFilePathAccessor::getPath() const {
+HxUtil::CText CFilePathAccessor::GetPathText() const {
     return HxUtil::CText(path_.c_str());
 }
 
-bool CFilePathAccessor::exists() const {
+bool CFilePathAccessor::Exists() const {
     struct stat st {};
     return stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CFilePathAccessor::isReadOnly() const {
+bool CFilePathAccessor::IsReadOnly() const {
     if (readOnly_) return true;
     struct stat st {};
     if (stat(path_.c_str(), &st) != 0) return false;
@@ -43,13 +43,13 @@ bool CFilePathAccessor::isReadOnly() const {
     return (st.st_mode & 0222) == 0 || access(path_.c_str(), W_OK) != 0;
 }
 
-std::optional<int64_t> CFilePathAccessor::getModificationDate() const {
+std::optional<int64_t> CFilePathAccessor::GetModificationTime() const {
     struct stat st {};
     if (stat(path_.c_str(), &st) != 0) return std::nullopt;
     return int64_t(st.st_mtim.tv_sec);
 }
 
-bool CFilePathAccessor::equals(const IBinaryFileAccessor& other) const {
+bool CFilePathAccessor::IsSameFile(const IBinaryFileAccessor& other) const {
     if (auto* same = dynamic_cast<const CFilePathAccessor*>(&other)) {
         struct stat a {
         }, b{};
@@ -57,10 +57,10 @@ bool CFilePathAccessor::equals(const IBinaryFileAccessor& other) const {
             return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
         return path_ == same->path_;
     }
-    return IBinaryFileAccessor::equals(other);
+    return IBinaryFileAccessor::IsSameFile(other);
 }
 
-HxUtil::CMemBlob CFilePathAccessor::read() const {
+HxUtil::CMemBlob CFilePathAccessor::Read() const {
     // Without blocking: a pipe or a device at the path is refused below, never waited on.
     const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) Fail(kErrFileRead, __LINE__);
@@ -89,13 +89,13 @@ HxUtil::CMemBlob CFilePathAccessor::read() const {
     return bytes;
 }
 
-void CFilePathAccessor::write(const HxUtil::IConstMem& bytes) {
-    if (isReadOnly()) Fail(kErrFileReadOnly, __LINE__);
+void CFilePathAccessor::Write(const HxUtil::IConstMem& bytes) {
+    if (IsReadOnly()) Fail(kErrFileReadOnly, __LINE__);
     const std::string_view view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
     if (osutil::ReplaceFile(path_, view, 0600) != 0) Fail(kErrFileWrite, __LINE__);
 }
 
-void CFilePathAccessor::remove() {
+void CFilePathAccessor::Delete() {
     if (unlink(path_.c_str()) != 0 && errno != ENOENT) Fail(kErrFileWrite, __LINE__);
     osutil::SyncFolder(osutil::FolderOf(path_));
 }

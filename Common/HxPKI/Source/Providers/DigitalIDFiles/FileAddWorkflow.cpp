@@ -180,7 +180,7 @@ HxUtil::StepValidation SelectAndOpenCredFileStepImpl::validate(HxUtil::Workflow&
 void SelectAndOpenCredFileStepImpl::complete(HxUtil::Workflow& workflow) {
     if (known_) {
         if (!known_->isLoggedIn() && !known_->login(password_)) Fail(HxPKI::kErrInternal, 1247);
-        workflow.put(kOpenedKnownCredFile, known_->getAccessor()->clone());
+        workflow.put(kOpenedKnownCredFile, known_->getAccessor()->Clone());
     } else if (unknown_) {
         if (!unknown_->isUnlocked() && !unknown_->unlock(password_))
             Fail(HxPKI::kErrInternal, 1252);
@@ -277,7 +277,7 @@ void SaveNewCredFileStepImpl::complete(HxUtil::Workflow& workflow) {
     if (known != session.RawEnd() && Kept(*static_cast<FCPFile*>(*known)))
         Fail(HxPKI::kErrInternal, __LINE__);
     const auto [cert, key] = NewSelfSignedID(workflow);
-    auto created = std::make_unique<P12CredentialFile>(cert, key, password_, file_->clone());
+    auto created = std::make_unique<P12CredentialFile>(cert, key, password_, file_->Clone());
     known = session.FindFile(*file_);
     if (known != session.RawEnd()) {
         FileCredentialProvider* provider = session.Provider();
@@ -419,7 +419,7 @@ FileIterator FileCredentialProvider::AddFile(HxUtil::MultiSession& store,
     AddFileWF workflow(&store);
     FileFindLocation().StartWorkflow(workflow);
     if (!workflow.open || !workflow.add) Fail(HxPKI::kErrInternal, __LINE__);
-    const std::unique_ptr<IBinaryFileAccessor> kept(owned->clone());
+    const std::unique_ptr<IBinaryFileAccessor> kept(owned->Clone());
     workflow.open->prepare(workflow);
     workflow.open->SetFile(owned.release());
     workflow.open->SetPassword(password);
@@ -431,7 +431,7 @@ FileIterator FileCredentialProvider::AddFile(HxUtil::MultiSession& store,
     workflow.open->SetPassword(CSecData());
     const FileIterator end = FilesEnd(store);
     for (FileIterator it = FilesBegin(store); !(it == end); ++it)
-        if (it->getAccessor()->equals(*kept)) return it;
+        if (it->getAccessor()->IsSameFile(*kept)) return it;
     return end;
 }
 

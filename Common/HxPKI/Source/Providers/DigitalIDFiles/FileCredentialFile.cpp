@@ -175,7 +175,7 @@ HxUtil::CText FCPCredential::GetName() {
 }
 
 HxUtil::CText FCPCredential::GetLocation() {
-    return file_->getAccessor()->getPath();
+    return file_->getAccessor()->GetPathText();
 }
 
 CAlgorithmID FCPCredential::GetKeyAlgorithm() {
@@ -307,7 +307,7 @@ void FCPFile::Forget() {
 
 void FCPFile::Refresh() {
     IBinaryFileAccessor& accessor = *getAccessor();
-    if (!accessor.exists()) {
+    if (!accessor.Exists()) {
         Forget();
         return;
     }
@@ -320,7 +320,7 @@ void FCPFile::Refresh() {
         session_->Imports().getCerts(accessor, others, false);
         return;
     }
-    const std::optional<int64_t> modified = accessor.getModificationDate();
+    const std::optional<int64_t> modified = accessor.GetModificationTime();
     if (lastRead_ && modified && *modified < *lastRead_) return;
     file_->reload();
     lastRead_ = session_->Now();

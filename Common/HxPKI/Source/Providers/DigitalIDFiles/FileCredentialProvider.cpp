@@ -147,7 +147,7 @@ FCPSession::FCPSession(HxUtil::MultiSession* context, FileCredentialProvider* pr
     for (auto& accessor : accessors) {
         // A file that cannot be opened is passed over; the others still open.
         try {
-            if (!accessor->exists()) {
+            if (!accessor->Exists()) {
                 imports_->removeFile(*accessor);
                 continue;
             }
@@ -193,7 +193,7 @@ void FCPSession::AddFileFront(std::unique_ptr<FCPFile> file) {
 }
 
 FCPSession::iterator FCPSession::FindFile(const IBinaryFileAccessor& accessor) {
-    return RawFindIf([&](const FCPFile& f) { return f.getAccessor()->equals(accessor); });
+    return RawFindIf([&](const FCPFile& f) { return f.getAccessor()->IsSameFile(accessor); });
 }
 
 // --- the provider ---
@@ -252,7 +252,7 @@ void FileCredentialProvider::Refresh(HxUtil::MultiSession& store, bool) {
     for (auto it = session.RawBegin(); it != session.RawEnd();) {
         FCPFile* file = static_cast<FCPFile*>(*it);
         file->Refresh();
-        if (file->getAccessor()->exists()) {
+        if (file->getAccessor()->Exists()) {
             ++it;
             continue;
         }
@@ -290,12 +290,12 @@ void FileCredentialProvider::DeleteCredential(HxUtil::MultiSession& store,
     FCPFile* file = where.first;
     FCPCredential& credential = CredentialAt(where);
     if (!credential.HasKey() || HxPKI::AskCredentialObservers(file->Handle(&credential))) return;
-    if (file->getAccessor()->isReadOnly()) return;
+    if (file->getAccessor()->IsReadOnly()) return;
     const CertIterator keyPair = credential.KeyPosition();
     file->RemoveKeyPair(keyPair);
     HxPKI::NotifyCredentialRemoved(file->Handle(&credential));
     file->CredentialList().erase(file->PositionOf(&credential));
-    if (file->getAccessor()->exists()) return;
+    if (file->getAccessor()->Exists()) return;
     imports_->removeFile(*file->getAccessor());
     session.NotifyFileRemoved(*file);
     session.erase(session.RawFindIf([&](const FCPFile& f) { return &f == file; }));

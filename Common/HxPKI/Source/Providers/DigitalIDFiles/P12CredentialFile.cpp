@@ -115,9 +115,9 @@ public:
         return *collection;
     }
     void RequireWritable(int line) const {
-        if (accessor->isReadOnly()) throw HxUtil::SimpleException(kErrFileReadOnly, kSource, line);
+        if (accessor->IsReadOnly()) throw HxUtil::SimpleException(kErrFileReadOnly, kSource, line);
     }
-    void WriteBack() { accessor->write(collection->encode()); }
+    void WriteBack() { accessor->Write(collection->encode()); }
 
     // Reads the file with the password; a failure of the library's family leaves it locked
     // and records why.
@@ -126,7 +126,7 @@ public:
         failure = 0;
         std::unique_ptr<PFXKeyPairCollection> read;
         try {
-            const HxUtil::CMemBlob bytes = accessor->read();
+            const HxUtil::CMemBlob bytes = accessor->Read();
             read = std::make_unique<PFXKeyPairCollection>(bytes, password);
         } catch (const HxUtil::ChainedException& e) {
             // The MAC matched but a content did not decrypt: its scheme is not one of ours.
@@ -329,7 +329,7 @@ bool P12CredentialFile::removeCredential(const CertIterator& credential) {
     file.removeKeyPair(pair);
     try {
         if (file.keyPairs().empty())
-            impl_->accessor->remove();
+            impl_->accessor->Delete();
         else
             impl_->WriteBack();
     } catch (...) {

@@ -80,7 +80,8 @@ protected:
     std::vector<std::string> FileNames(Context& context) {
         std::vector<std::string> names;
         for (FCPFile* f : Session(context))
-            names.push_back(std::filesystem::path(Text(f->getAccessor()->getPath())).filename());
+            names.push_back(
+                std::filesystem::path(Text(f->getAccessor()->GetPathText())).filename());
         return names;
     }
 

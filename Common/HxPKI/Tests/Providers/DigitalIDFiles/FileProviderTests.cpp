@@ -28,7 +28,7 @@ public:
     void FileAdded(ICredentialFile& f) override { heard.push_back("added " + PathOf(f)); }
     void FileRemoved(ICredentialFile& f) override { heard.push_back("removed " + PathOf(f)); }
     static std::string PathOf(ICredentialFile& f) {
-        return std::filesystem::path(Text(f.getAccessor()->getPath())).filename();
+        return std::filesystem::path(Text(f.getAccessor()->GetPathText())).filename();
     }
     std::vector<std::string> heard;
 };

@@ -94,15 +94,15 @@ namespace {
 class CountingAccessor : public HxCrypt::CFilePathAccessor {
 public:
     using CFilePathAccessor::CFilePathAccessor;
-    CountingAccessor* clone() const override { return new CountingAccessor(*this); }
-    HxUtil::CMemBlob read() const override {
+    CountingAccessor* Clone() const override { return new CountingAccessor(*this); }
+    HxUtil::CMemBlob Read() const override {
         ++FakeImports::reads;
-        return CFilePathAccessor::read();
+        return CFilePathAccessor::Read();
     }
 };
 
 std::string PathOf(const HxCrypt::IBinaryFileAccessor& file) {
-    return Text(file.getPath());
+    return Text(file.GetPathText());
 }
 
 Bytes DerOf(const HxCrypt::CCert& cert) {

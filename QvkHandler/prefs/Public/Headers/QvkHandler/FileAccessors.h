@@ -35,19 +35,19 @@ public:
     explicit CBinaryFileAccessor(const CHxPathName& path) : path_(path) {}
     explicit CBinaryFileAccessor(const char* platformPath) : path_(platformPath, false) {}
 
-    CBinaryFileAccessor* clone() const override { return new CBinaryFileAccessor(*this); }
+    CBinaryFileAccessor* Clone() const override { return new CBinaryFileAccessor(*this); }
     // The path's text in the host's form 2.
-    HxUtil::CText getPath() const override;
-    HxUtil::CText getPathAlt() const; // form 4
-    HxUtil::CText getFolder() const;  // the folder's path, form 2
+    HxUtil::CText GetPathText() const override;
+    HxUtil::CText GetPathTextAlt() const; // form 4
+    HxUtil::CText GetFolderText() const;  // the folder's path, form 2
     std::string platformPath() const; // the file system's own path
-    bool exists() const override;
-    bool isReadOnly() const override;
-    std::optional<int64_t> getModificationDate() const override;
-    bool equals(const HxCrypt::IBinaryFileAccessor& other) const override;
-    HxUtil::CMemBlob read() const override;
-    void write(const HxUtil::IConstMem& bytes) override;
-    void remove() override;
+    bool Exists() const override;
+    bool IsReadOnly() const override;
+    std::optional<int64_t> GetModificationTime() const override;
+    bool IsSameFile(const HxCrypt::IBinaryFileAccessor& other) const override;
+    HxUtil::CMemBlob Read() const override;
+    void Write(const HxUtil::IConstMem& bytes) override;
+    void Delete() override;
 
     void setReadOnly() { readOnly_ = 1; }
     const CHxPathName& path() const { return path_; }
@@ -67,14 +67,14 @@ public:
     using Clock = std::function<int64_t()>;
     explicit CInMemoryPFXAccessor(const HxUtil::IConstMem& data, Clock clock = nullptr);
 
-    CInMemoryPFXAccessor* clone() const override { return new CInMemoryPFXAccessor(*this); }
-    HxUtil::CText getPath() const override;
-    bool exists() const override { return data_.Size() > 0; }
-    bool isReadOnly() const override { return false; }
-    std::optional<int64_t> getModificationDate() const override { return modified_; }
-    HxUtil::CMemBlob read() const override { return data_; }
-    void write(const HxUtil::IConstMem& bytes) override;
-    void remove() override { data_ = HxUtil::CMemBlob(); }
+    CInMemoryPFXAccessor* Clone() const override { return new CInMemoryPFXAccessor(*this); }
+    HxUtil::CText GetPathText() const override;
+    bool Exists() const override { return data_.Size() > 0; }
+    bool IsReadOnly() const override { return false; }
+    std::optional<int64_t> GetModificationTime() const override { return modified_; }
+    HxUtil::CMemBlob Read() const override { return data_; }
+    void Write(const HxUtil::IConstMem& bytes) override;
+    void Delete() override { data_ = HxUtil::CMemBlob(); }
 
 private:
     HxUtil::CMemBlob data_;

@@ -46,20 +46,20 @@ constexpr uint64_t kMaxCredentialFileSize = 16u << 20;
 
 class IBinaryFileAccessor : public HxUtil::VirtualDestructor {
 public:
-    virtual IBinaryFileAccessor* clone() const = 0;
-    virtual HxUtil::CText getPath() const = 0;
+    virtual IBinaryFileAccessor* Clone() const = 0;
+    virtual HxUtil::CText GetPathText() const = 0;
     // False when the file is gone.
-    virtual bool exists() const = 0;
-    virtual bool isReadOnly() const = 0;
+    virtual bool Exists() const = 0;
+    virtual bool IsReadOnly() const = 0;
     // Seconds since the epoch; none when the file system gives none.
-    virtual std::optional<int64_t> getModificationDate() const = 0;
+    virtual std::optional<int64_t> GetModificationTime() const = 0;
     // The two accessors name the same file; by default their path texts are equal.
-    virtual bool equals(const IBinaryFileAccessor& other) const;
+    virtual bool IsSameFile(const IBinaryFileAccessor& other) const;
     // The whole file; failures raise exceptions of the HxUtil::ChainedException family.
-    virtual HxUtil::CMemBlob read() const = 0;
+    virtual HxUtil::CMemBlob Read() const = 0;
     // Replaces the whole file.
-    virtual void write(const HxUtil::IConstMem& bytes) = 0;
-    virtual void remove() = 0;
+    virtual void Write(const HxUtil::IConstMem& bytes) = 0;
+    virtual void Delete() = 0;
 };
 
 // A file named by a path.  Writes replace it through osutil::ReplaceFile (a temporary file
@@ -70,18 +70,18 @@ public:
     explicit CFilePathAccessor(std::string path, bool readOnly = false)
         : path_(std::move(path)), readOnly_(readOnly) {}
 
-    CFilePathAccessor* clone() const override { return new CFilePathAccessor(*this); }
-    HxUtil::CText getPath() const override;
-    bool exists() const override;
-    bool isReadOnly() const override;
-    std::optional<int64_t> getModificationDate() const override;
+    CFilePathAccessor* Clone() const override { return new CFilePathAccessor(*this); }
+    HxUtil::CText GetPathText() const override;
+    bool Exists() const override;
+    bool IsReadOnly() const override;
+    std::optional<int64_t> GetModificationTime() const override;
     // The same file (device and inode) when both exist, else the same path text.
-    bool equals(const IBinaryFileAccessor& other) const override;
+    bool IsSameFile(const IBinaryFileAccessor& other) const override;
     // kErrFileRead for a file that cannot be read or is larger than kMaxCredentialFileSize.
-    HxUtil::CMemBlob read() const override;
+    HxUtil::CMemBlob Read() const override;
     // kErrFileReadOnly without a change; kErrFileWrite when the replace fails.
-    void write(const HxUtil::IConstMem& bytes) override;
-    void remove() override;
+    void Write(const HxUtil::IConstMem& bytes) override;
+    void Delete() override;
 
     const std::string& path() const { return path_; }
 

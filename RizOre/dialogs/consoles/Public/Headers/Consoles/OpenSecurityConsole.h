@@ -15,5 +15,5 @@ public:
 void SetOpenSecurityConsole(ISecurityConsole* console);
 ISecurityConsole* OpenSecurityConsole();
 
-void SecurityConsoleAddCategory(SCCategoryHandler& parent, SCCategoryHandler& child);
-void SecurityConsoleRemoveCategory(SCCategoryHandler& child);
+void SecurityConsole_AddChildNode(SCCategoryHandler& parent, SCCategoryHandler& child);
+void SecurityConsole_RemoveNode(SCCategoryHandler& child);

@@ -4,7 +4,7 @@
 // "SecurityConsole:SVS", "SHS", "Category" and "OpenCategories" of the "Security" section.
 #pragma once
 #include <HxUtil/MemBlob.h>
-#include <Consoles/OpenSecurityConsole.h> // SecurityConsoleAddCategory, SecurityConsoleRemoveCategory
+#include <Consoles/OpenSecurityConsole.h> // SecurityConsole_AddChildNode, SecurityConsole_RemoveNode
 
 // Opens the console and runs it until the user closes it.  The window, its procedures and the
 // current console are gone on every way out; an exception goes on to the caller.
