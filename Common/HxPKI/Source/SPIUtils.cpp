@@ -298,6 +298,7 @@ bool HasPolicyContaining(const HxCrypt::IBaseCert& cert, const HxCrypt::COID& oi
 }
 
 void ConfigureChainBuilderLogger(HxUtil::Logger& logger, const IPrefContext& prefs) {
+    logger.SetTimestamps(true); // the chain builder's lines carry their time
     const int32_t level = HxCrypt::ProviderPrefs::GetChainBuilderLogLevel(prefs);
     logger.SetLevelMask(level == 0 ? 3u : static_cast<uint32_t>(2 * level - 1));
     HxUtil::CHolderPtr<HxUtil::ILoggerSink> console(new HxUtil::ConsoleLoggerSink(false));

@@ -8,6 +8,9 @@
 #include <HxPKI/Services.h>
 
 #include <map>
+#include <regex>
+#include <sstream>
+#include <string>
 
 using namespace pkitest;
 using namespace HxPKI::SPIUtils;
@@ -100,6 +103,11 @@ TEST_F(Services, TheLogLevelSelectsTheLinesOfTheLog) {
         EXPECT_EQ(text.find("Validating cert graph with 0 chains") != std::string::npos,
                   c.countLine)
             << "level " << c.level << ": " << text;
+        // Every line of the chain builder's log starts with its time.
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::regex_search(line, std::regex("^\\d{14}(\\.\\d+)?(Z|[+-]\\d{4})?: ")))
+                << line;
     }
 }
 

@@ -111,6 +111,14 @@ TEST_F(DateTime, FormatsAndTheirFailures) {
               "29 Feb 2024 15:30:00");
     EXPECT_EQ(CodeOf([&] { Text(d.get(), 25); }), kJq_ErrTimeFormat);
     EXPECT_EQ(CodeOf([&] { Text(nullptr, kJq_UTCTime); }), kJq_ErrNoDate);
+    // The layer's checks give the layer's own position.
+    try {
+        Text(d.get(), 25);
+        FAIL() << "no exception";
+    } catch (const HxUtil::SimpleException& e) {
+        EXPECT_STREQ(e.File(), "Jq_TimeImpl");
+        EXPECT_GT(e.Line(), 0);
+    }
 }
 
 TEST_F(DateTime, NowSecondsAndYears) {

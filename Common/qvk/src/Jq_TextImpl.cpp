@@ -3,6 +3,7 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
+#include "Jq_Require.h"
 
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
@@ -111,8 +112,7 @@ bool Jq_TextCanEncode(TarvText text, uint32_t format) {
 }
 
 TarvText Jq_TextFromBytes(const void* bytes, uint32_t count, uint32_t format) {
-    if (!Jq_TextIsFormat(format))
-        throw HxUtil::SimpleException(kJq_ErrTextFormat, kSource, __LINE__);
+    Jq_Require(Jq_TextIsFormat(format), kJq_ErrTextFormat, kSource, __LINE__);
     if (count == 0) return Jq_TextNew();
     auto n = static_cast<int32_t>(count);
     return HostCall(kSource, __LINE__, [&] {
@@ -130,12 +130,12 @@ TarvText Jq_TextFromBytes(const void* bytes, uint32_t count, uint32_t format) {
 HxUtil::CMemBlob& Jq_TextToBytes(TarvText text, HxUtil::CMemBlob& buffer, uint32_t format) {
     buffer.Clear();
     if (!text) return buffer;
-    if (!Jq_TextCanEncode(text, format)) ThrowEncoding(__LINE__);
+    Jq_Require(Jq_TextCanEncode(text, format), kJq_ErrTextEncoding, kSource, __LINE__);
     if (format != kJq_UTF8String && format != kJq_BMPString) {
         const char* eight = EncodingCall(__LINE__, [&] {
             return Hx<TarvHxText::GetConvertedRefProc>(TarvHxText::kGetConvertedRef)(text, 0);
         });
-        if (!eight) ThrowEncoding(__LINE__);
+        Jq_Require(eight != nullptr, kJq_ErrTextEncoding, kSource, __LINE__);
         buffer.Append(eight, Jq_StrLen(eight));
         return buffer;
     }

@@ -2,6 +2,7 @@
 
 #include "HostFrame.h"
 #include "Jq_MemImpl.h"
+#include "Jq_Require.h"
 #include "Jq_TextImpl.h"
 #include "Jq_TimeDate.h"
 
@@ -14,10 +15,6 @@ namespace {
 static_assert(kJq_TimeReferenceUnix == kTarvDateReferenceUnix);
 
 const char* const kSource = "Jq_TimeImpl";
-
-void Require(bool condition, uint32_t code, int32_t line) {
-    if (!condition) throw HxUtil::SimpleException(code, kSource, line);
-}
 
 // A new date set up by setUp; a failure releases it before the error leaves.
 template <class SetUp> CHxDate* NewDate(SetUp&& setUp) {
@@ -74,7 +71,7 @@ CHxDate* Jq_TimeParse(const void* bytes, uint32_t count, uint32_t tag) {
 }
 
 void Jq_TimeFormat(const CHxDate* date, HxUtil::CMemBlob& buffer, uint32_t format) {
-    Require(date != nullptr, kJq_ErrNoDate, __LINE__);
+    Jq_Require(date != nullptr, kJq_ErrNoDate, kSource, __LINE__);
     if (format == kJq_DisplayDate) {
         FormatDisplay(*date, buffer);
         return;
@@ -94,10 +91,10 @@ void Jq_TimeFormat(const CHxDate* date, HxUtil::CMemBlob& buffer, uint32_t forma
         form = TarvHxDate::kFormGeneral;
         break;
     default:
-        Require(false, kJq_ErrTimeFormat, __LINE__);
+        Jq_Require(false, kJq_ErrTimeFormat, kSource, __LINE__);
     }
     char* text = date->Format(form);
-    Require(text != nullptr, kJq_ErrNoDate, __LINE__);
+    Jq_Require(text != nullptr, kJq_ErrNoDate, kSource, __LINE__);
     try {
         buffer.Append(text, Jq_StrLen(text));
     } catch (...) {

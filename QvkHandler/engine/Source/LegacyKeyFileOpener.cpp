@@ -22,6 +22,7 @@ public:
 
     HxCrypt::CCert GetCertificate() const override { return file_->GetCertificate(); }
     HxCrypt::CPrivateKey GetPrivateKey() const override { return file_->GetPrivateKey(); }
+    uint32_t GetSignPwdVerify() const override { return file_->GetSignPwdVerify(); }
     std::vector<HxCrypt::CCert> TrustedCertificates() const override {
         struct Collect : HxUtil::CBase, HxUtil::IOutputIterator<HxCrypt::CCert> {
             explicit Collect(std::vector<HxCrypt::CCert>& out) : out_(out) {}

@@ -77,7 +77,15 @@ TEST_F(LegacyProfileFile, OpensWithItsPasswordAndIsNeverWritten) {
         new QvkHandler::CBinaryFileAccessor(Path("legacy.dov").c_str()));
     EXPECT_FALSE(file.unlock(ProviderForm("wrong")));
     EXPECT_FALSE(file.isUnlocked());
+    // The value kept with the key (make_dov.py writes 0000002a) is read only once open.
+    try {
+        file.getPasswordTimeout();
+        ADD_FAILURE() << "a closed file answered";
+    } catch (const file_error& e) {
+        EXPECT_EQ(e.MessageId(), uint32_t(StringTableNumber("IDS_ErrKeyFileData")));
+    }
     ASSERT_TRUE(file.unlock(ProviderForm(kPassword)));
+    EXPECT_EQ(file.getPasswordTimeout(), 0x2Au);
 
     std::vector<std::string> own, others;
     for (auto it = file.credentialsBegin(); !(it == file.credentialsEnd()); ++it)

@@ -212,11 +212,19 @@ HxCrypt::CertIterator DOVCredFileImpl::credentialsEnd() {
     return At(own_, true);
 }
 
-HxCrypt::CPrivateKey DOVCredFileImpl::getPrivateKey(const HxCrypt::CertIterator&) {
+const ILegacyKeyFile& DOVCredFileImpl::OpenKeyFile() const {
     if (!keyFile_)
         throw file_error(accessor_->path(), StringTableNumber("IDS_ErrKeyFileData"), kSource,
                          __LINE__);
-    return keyFile_->GetPrivateKey();
+    return *keyFile_;
+}
+
+uint32_t DOVCredFileImpl::getPasswordTimeout() {
+    return OpenKeyFile().GetSignPwdVerify();
+}
+
+HxCrypt::CPrivateKey DOVCredFileImpl::getPrivateKey(const HxCrypt::CertIterator&) {
+    return OpenKeyFile().GetPrivateKey();
 }
 
 HxCrypt::CertIterator DOVCredFileImpl::addCredential(const HxCrypt::CCert&,

@@ -172,6 +172,7 @@ struct KeyFileDouble : QvkHandler::ILegacyKeyFile {
     std::vector<HxCrypt::CCert> trusted;
     HxCrypt::CCert GetCertificate() const override { return cert; }
     HxCrypt::CPrivateKey GetPrivateKey() const override { return HxCrypt::CPrivateKey(key); }
+    uint32_t GetSignPwdVerify() const override { return 0x2A; }
     HxUtil::CMemBlob key;
     std::vector<HxCrypt::CCert> TrustedCertificates() const override { return trusted; }
 };

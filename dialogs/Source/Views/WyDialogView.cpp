@@ -174,7 +174,7 @@ void CWyDialogView::resize(int32_t width, int32_t height) {
 
 TarvView CreateTableContainerView(TarvUiWindow window) {
     TarvView root = window ? Win<W::RootViewProc>(W::kRootView)(window) : nullptr;
-    return root ? CWyTableContainerView::create1(root, 3, 3) : nullptr;
+    return root ? CWyTableContainerView::create2(root, 0) : nullptr;
 }
 TarvView CreateSplitterView(TarvView parent) {
     return CWySplitterView::create(parent, 0);

@@ -303,7 +303,7 @@ CQelObj CQelDoc::NewString(const HxUtil::IConstMem& bytes, bool indirect, bool h
 CQelObj CQelDoc::NewDateString(TarvDate date, bool indirect) const {
     namespace D = TarvHxDate;
     return CQelObj(Call(kLineDate, [&] {
-        TarvQelObj result = Qel<Q::NewNullProc>(Q::kNewNull)();
+        TarvQelObj result = NewNull().Value(); // what the caller gets without a date text
         TarvDate made = nullptr;
         if (!date) {
             made = HostEntry<D::NewProc>(gHxExtraHFT, D::kNew)();

@@ -61,9 +61,9 @@ bool AllPass(const CHxCab& contact) {
         }
         return true;
     }
-    CHxCab certs = contact.GetCab("Certs");
-    for (int32_t i = 0; certs.HasKey(std::to_string(i).c_str()); ++i)
-        if (!IsBasicProfileCertificate(certs.GetBinary(std::to_string(i).c_str()))) return false;
+    const CHxCabBinaryList certs(contact.GetCab("Certs").GetBinaryList());
+    for (const HxUtil::CMemBlob* der : *certs)
+        if (!IsBasicProfileCertificate(*der)) return false;
     return true;
 }
 

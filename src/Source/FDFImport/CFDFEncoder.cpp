@@ -128,9 +128,9 @@ void CFDFEncoder::AddImport(const CHxCab& contact) {
         entry = doc_.NewDict(4, false);
     }
     CQelObj list = doc_.NewArray(4, false);
-    for (int32_t i = 0; certs.HasKey(std::to_string(i).c_str()); ++i)
-        list.ArrayInsert(list.ArrayLength(),
-                         doc_.NewString(certs.GetBinary(std::to_string(i).c_str()), false, true));
+    const CHxCabBinaryList ders(certs.GetBinaryList());
+    for (const HxUtil::CMemBlob* der : *ders)
+        list.ArrayInsert(list.ArrayLength(), doc_.NewString(*der, false, true));
     entry.DictPut(QelAtom("Certs"), list);
     // A bundle built here is dropped from files that need the newer version.
     if (bundle.Size() && (given || basic))

@@ -2,6 +2,7 @@
 
 #include "HostFrame.h"
 #include "HostStrings.h"
+#include "Jq_Require.h"
 #include "PercentEncoding.h"
 #include "StringTable.h"
 #include "URLTexts.h"
@@ -97,7 +98,7 @@ const char* CUtil::GetProductName() {
     auto* value = static_cast<const char*>(
         HX_HOST_CALL(kSource, HostEntry<TarvCore::GetConfigurationProc>(
                                   gCoreHFT, TarvCore::kGetConfiguration)(HostAtom("Product"))));
-    if (!value) throw HxUtil::SimpleException(kErrNoProductValue, kSource, __LINE__);
+    Jq_Require(value != nullptr, kErrNoProductValue, kSource, __LINE__);
     return value;
 }
 

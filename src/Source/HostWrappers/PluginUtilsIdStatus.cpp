@@ -96,7 +96,7 @@ void SetIdPrivProperty(CHxCab& cab, int32_t level) {
     const IdLevel& l = kLevels[Level(level)];
     cab.PutInt("idPriv", static_cast<int32_t>(&l - kLevels));
     cab.PutString("idPrivText", l.text);
-    cab.PutInt("id", l.id);
+    SetIdProperty(cab, l.id);
     if (cab.HasKey(kReasonKey)) cab.RemoveKey(kReasonKey);
 }
 

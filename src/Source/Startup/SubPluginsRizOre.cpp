@@ -126,7 +126,7 @@ CRizOreStartup* GetRizOreStartup() {
     return gGlobal;
 }
 
-bool IsRizOreStartupCreated() {
+bool IsRizOreGlobalCreated() {
     return gGlobal != nullptr;
 }
 
@@ -170,7 +170,7 @@ bool RizOreImport() {
     RegisterLayerNotification(2, 77, gLayer.willClose, __LINE__);
     try {
         CRizOreStartup::Create();
-        if (!IsRizOreStartupCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
+        if (!IsRizOreGlobalCreated()) throw HxUtil::CErr("RizOre_miPI", 333);
         if (gLayer.start && !gLayer.start()) throw HxUtil::CErr("RizOre_miPI", 334);
     } catch (...) {
         ReportException(kErrContextInit, 335, "miPi");

@@ -38,7 +38,7 @@ private:
 
 // The singleton, made on first use (null when it cannot be made).
 CRizOreStartup* GetRizOreStartup();
-bool IsRizOreStartupCreated();
+bool IsRizOreGlobalCreated();
 // The signature layer's FDF import clients (making the singleton when needed), or null.
 FDFImportClients* GetRizOreImportClients();
 // An integer of the security preferences, or def when it is not stored.

@@ -92,6 +92,33 @@ TEST_F(FDFWrite, AContactsKeySizeDecidesTheVersionAndTheBundle) {
     }
 }
 
+TEST_F(FDFWrite, AContactsCertificatesAreTheListUpToItsFirstGap) {
+    // "0" and "1" are written in order; "3", behind the missing "2", is no part of the list,
+    // so its 2048-bit key does not decide the version either.
+    const std::string a = Cert("First", 1024), b = Cert("Second", 1024), late = Cert("Late", 2048);
+    CHxCab contact, certs;
+    const auto blob = [](const std::string& der) {
+        return HxUtil::CMemBlob(der.data(), static_cast<uint32_t>(der.size()));
+    };
+    certs.PutBinary("0", blob(a));
+    certs.PutBinary("1", blob(b));
+    certs.PutBinary("3", blob(late));
+    contact.PutCab("Certs", certs.Handover());
+    CFDFEncoder fdf;
+    fdf.AddImport(contact);
+    const std::string path = Write(fdf, "gap.fdf");
+    EXPECT_EQ(Py(R"(
+import pikepdf, sys
+q = pikepdf.open(sys.argv[1]).Root.FDF.Qvk
+e = q.Import[0]
+print(hex(int(q.V)), len(e.Certs))
+open(sys.argv[1] + ".1", "wb").write(bytes(e.Certs[1]))
+)",
+                 path),
+              "0x20009 2\n");
+    EXPECT_EQ(ReadFile(path + ".1"), b);
+}
+
 TEST_F(FDFWrite, VersionPairsOfEveryKindOfContentAsATable) {
     const struct {
         const char* name;

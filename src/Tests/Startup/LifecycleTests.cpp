@@ -39,14 +39,14 @@ protected:
         gLayerSteps.clear();
         SigLayerProcs procs;
         procs.start = [] {
-            gLayerSteps.push_back(IsRizOreStartupCreated() ? "start after the start-up object"
+            gLayerSteps.push_back(IsRizOreGlobalCreated() ? "start after the start-up object"
                                                            : "start");
             return true;
         };
         procs.unload = [] {
             gLayerSteps.push_back(std::string("unload") +
                                   (QvkHandlerGlobal::Get() ? "" : " after the handler") +
-                                  (IsRizOreStartupCreated() ? " before the start-up object" : ""));
+                                  (IsRizOreGlobalCreated() ? " before the start-up object" : ""));
             return true;
         };
         procs.willSave = procs.didSave = procs.willClose = &LayerNotified;
@@ -102,7 +102,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     // The scripting layer's start-up procedure and the four registrars of the signature layer.
     EXPECT_EQ(view::NamedHandlers(kTarvScriptingStarted), 5u);
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised());
-    EXPECT_TRUE(IsRizOreStartupCreated());
+    EXPECT_TRUE(IsRizOreGlobalCreated());
     EXPECT_EQ(gDefaultAlertTitle, 468); // "IDS_TARVSEC_ALERT_TITLE", for alerts without a title
     EXPECT_EQ(gLayerSteps, (std::vector<std::string>{"start after the start-up object"}));
     EXPECT_NE(GetRmxPrefs(), nullptr);
@@ -151,7 +151,7 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_EQ(sig::HandlerLog().back(), "withdraw Orvane.Qvkline");
     EXPECT_TRUE(sig::Handlers().empty());
     EXPECT_EQ(RegisteredSecurityHandlers(), nullptr);
-    EXPECT_FALSE(IsRizOreStartupCreated());
+    EXPECT_FALSE(IsRizOreGlobalCreated());
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
     EXPECT_EQ(QvkHandlerGlobal::Get(), nullptr);
     EXPECT_EQ(view::NumberedHandlers(TarvNotify::kPrefsReloaded), 0u);
@@ -177,7 +177,7 @@ TEST_F(Lifecycle, AFailingSignatureLayerInitAbortsTheStartWithOneReport) {
     h.FailEntry("Core", TarvCore::kDestroyCallback, 0x40000004);
     EXPECT_EQ(PluginUnload(), 1u);
     EXPECT_EQ(CRmxGlobal::Get(), nullptr);
-    EXPECT_FALSE(IsRizOreStartupCreated());
+    EXPECT_FALSE(IsRizOreGlobalCreated());
     EXPECT_EQ(h.FrameDepth(), 0u);
 }
 

@@ -15,6 +15,7 @@
 
 #include "Jq_MemImpl.h"
 #include "Jq_TimeDate.h"
+#include "SafeFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -237,12 +238,12 @@ std::pair<std::string, std::string> CertViewer_IPAddressText(const HxUtil::ICons
         std::string out;
         if (n == 4) {
             for (uint32_t i = 0; i < 4; ++i) {
-                std::snprintf(buffer, sizeof buffer, "%u", p[i]);
+                SafeSnprintf(buffer, sizeof buffer, "%u", p[i]);
                 out += (i ? "." : "") + std::string(buffer);
             }
         } else {
             for (uint32_t i = 0; i < n; i += 2) {
-                std::snprintf(buffer, sizeof buffer, "%X", (p[i] << 8) | p[i + 1]);
+                SafeSnprintf(buffer, sizeof buffer, "%X", (p[i] << 8) | p[i + 1]);
                 out += (i ? ":" : "") + std::string(buffer);
             }
         }
@@ -358,7 +359,7 @@ std::string CertViewer_MonetaryValueText(double amount, int32_t exponent,
     const double value = amount * std::pow(10.0, static_cast<double>(exponent));
     if (!std::isfinite(value)) throw HxUtil::SimpleException(kTextError, "CertTexts", __LINE__);
     char buffer[258];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    const int n = SafeSnprintf(buffer, sizeof buffer, "%.2f", value);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buffer)
         throw HxUtil::SimpleException(kTextError, "CertTexts", __LINE__);
     return std::string(buffer, static_cast<size_t>(n)) + " " + currency;

@@ -16,6 +16,7 @@
 #include "ListFrame.h"
 #include "StringTable.h"
 #include "UiTexts.h"
+#include "SafeFormat.h"
 
 #include <HxCrypt/Algorithms/Random.h>
 #include <HxUtil/Exception.h>
@@ -169,7 +170,7 @@ std::string RCExportClient::getFDFIdentifier() const {
     uint8_t random[4] = {};
     HxCrypt::generateRandom(random, sizeof random);
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", random[0], random[1], random[2], random[3]);
+    SafeSnprintf(hex, sizeof hex, "%02X%02X%02X%02X", random[0], random[1], random[2], random[3]);
     return out + hex;
 }
 

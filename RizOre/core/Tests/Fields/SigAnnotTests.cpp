@@ -151,6 +151,10 @@ protected:
     static uint64_t Notices() {
         return tarv::host::Host::Get().CallCount("PDModel", TarvPDAnnot::kNotifyChanged);
     }
+    // The tool layer's "object changed" calls.
+    static uint64_t Touches() {
+        return tarv::host::Host::Get().CallCount("CoreTool", TarvQelTool::kTouch);
+    }
     Forms forms_;
     CPDDoc doc_;
     TarvQelObj w_{};
@@ -169,7 +173,9 @@ TEST_F(SigAnnot, AShownStateSwapsTheLayersAndRestoringPutsThemBack) {
     EXPECT_FALSE(annot.LacksLayers());
     SigInfo info = Valid();
     const uint64_t notices = Notices();
+    const uint64_t touches = Touches();
     annot.ShowStatus(nullptr, nullptr, info);
+    EXPECT_EQ(Touches(), touches + 1); // the tool layer hears of the replaced layers
     // n1: the valid icon (built once, then from the cache); n3: the unknown form; n4: text.
     const std::string shown = LayerNames();
     EXPECT_EQ(shown.substr(0, 17), "BuiltIn3 BuiltIn0") << shown;
@@ -185,6 +191,7 @@ TEST_F(SigAnnot, AShownStateSwapsTheLayersAndRestoringPutsThemBack) {
     EXPECT_EQ(LayerNames(), "OrigN1 OrigN3 OrigN4");
     EXPECT_EQ(forms_.released, 2);
     EXPECT_EQ(Notices(), notices + 3);
+    EXPECT_EQ(Touches(), touches + 3);
     EXPECT_FALSE(annot.RestoreLayers()); // nothing more to restore
 }
 

@@ -172,6 +172,8 @@ TEST_F(XMLScalars, ReadingRules) {
                 {"12abc", 12},
                 {"abc", 0},
                 {" \t+7", 7},
+                {"\v\f\r\n 3", 3},
+                {"\xC2\xA0" "4", 0}, // a no-break space is no blank of atoi
                 {"2147483648", INT32_MAX},
                 {"-2147483648", INT32_MIN}};
     for (const IntCase& c : ints) {

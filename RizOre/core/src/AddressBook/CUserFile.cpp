@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "ErrorsFile.h"
 #include "HostFrame.h"
+#include "SafeFormat.h"
 
 #include <HxUtil/Logger.h>
 
@@ -145,7 +146,7 @@ void CUserFile::Create() {
 void CUserFile::Write() {
     if (!IsOpen()) throw file_error(path_, kErrFileSave, nullptr, 0);
     char header[256];
-    std::snprintf(header, sizeof header, "%s%d.%d", kHeaderPrefix, kMajor, kMinor);
+    SafeSnprintf(header, sizeof header, "%s%d.%d", kHeaderPrefix, kMajor, kMinor);
     qvk_.DictPut(QelAtom("V"), doc_.NewInteger(static_cast<int32_t>(kVersion), false));
     BeforeWrite();
     CHxFile out;

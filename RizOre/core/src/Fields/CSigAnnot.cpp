@@ -253,6 +253,8 @@ void CSigAnnot::InstallLayers() {
     layers.DictPut(A("n1"), newN1);
     layers.DictPut(A("n3"), newN3);
     if (!newN4.IsNull()) layers.DictPut(A("n4"), newN4);
+    // Tell the host's tool layer that the frame's layers changed.
+    layers.CoreToolEntry2();
 }
 
 void CSigAnnot::ShowStatus(const TarvSecurityHandlerRec* handler, void* object, SigInfo& info) {

@@ -17,6 +17,7 @@
 #include "SigUtil.h"
 
 #include "CPDDoc.h"
+#include "SafeFormat.h"
 
 #include <TarvCoreToolHFT.h>
 #include <TarvTelvorCallbacks.h>
@@ -176,7 +177,7 @@ void CSigField::ApplySeedValueOptions(const TarvSecurityHandlerRec* handler) {
             CHxText text(static_cast<uint16_t>(SigIds("IDS_ErrSeedValueVersion")));
             text.EnsureText();
             char number[64];
-            std::snprintf(number, sizeof number, "(%f)", version);
+            SafeSnprintf(number, sizeof number, "(%f)", version);
             text.Append(number);
             ThrowSigText(Doc(), text, kSource, __LINE__);
         }

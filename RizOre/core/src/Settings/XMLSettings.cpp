@@ -5,6 +5,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "UnicodeSpaces.h"
 
 #include "HxUtil/Encoding.h"
 
@@ -75,8 +76,9 @@ std::string XMLBoolSetting::valueText() const {
 }
 
 void XMLIntSetting::parseValue(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t\n\r\f\v");
-    if (i == std::string::npos) i = text.size();
+    size_t i = 0; // atoi's leading blanks
+    while (i < text.size() && IsASCIISpace(static_cast<uint8_t>(text[i])))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int64_t n = 0;

@@ -10,6 +10,7 @@
 
 #include "CCabQel.h"
 #include "CUtil.h"
+#include "SafeFormat.h"
 
 #include <TarvSigHostHFT.h>
 #include <TarvSupportHFT.h>
@@ -53,7 +54,7 @@ void CSigDict::WriteBuildProperties(const TarvSecurityHandlerRec* handler, void*
     int32_t major = static_cast<int32_t>(hostVersion >> 16);
     uint16_t minor = static_cast<uint16_t>(hostVersion & 0xFFFF);
     char rex[64];
-    std::snprintf(rex, sizeof rex, "%d.%d.%d", major, minor >> 8, minor & 0xFF);
+    SafeSnprintf(rex, sizeof rex, "%d.%d.%d", major, minor >> 8, minor & 0xFF);
     CQelObj app = qelDoc.NewDict(5, false);
     app.DictPut(A("R"), qelDoc.NewInteger(major * 65536 + minor, false));
     app.DictPut(A("REx"), qelDoc.NewString(rex, false, false));

@@ -12,6 +12,7 @@
 
 #include "CPDDoc.h"
 #include "PDFDate.h"
+#include "SafeFormat.h"
 
 #include <HxCrypt/Keys/AlgorithmID.h>
 #include <HxCrypt/BER/Decoder.h>
@@ -51,7 +52,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         ThrowSigGeneral(doc, "IDS_ErrSignFormatNotSupported", nullptr, kSource, __LINE__);
     if (version > 1) {
         char text[32];
-        std::snprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
+        SafeSnprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
                              CHxText(text, TextEncoding::Viewer8Bit), A("RizOre"), 0xFFFFFFFFu,
                              kSource, __LINE__);

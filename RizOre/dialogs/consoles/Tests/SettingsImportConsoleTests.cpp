@@ -134,6 +134,11 @@ TEST_F(SettingsImportConsoleTest, RightToLeftPutsTheTreeOnTheRightWithTheBarAt62
         TarvUiWindow w = windows::Find("SecuritySettingsImportConsole");
         const views::SplitterPanes panes =
             views::PanesOf(views::FindViews(windows::RootOf(w), "splitter").at(0));
+        // The window's outer table is made by the table class's second creation entry.
+        const TarvView outer = views::ChildrenOf(windows::RootOf(w)).at(0);
+        EXPECT_EQ(views::ClassOf(outer), "table");
+        EXPECT_EQ(views::Setting(outer, views::kTableProcsTable, TarvViewTable::kCreate2), 0);
+        EXPECT_FALSE(views::Setting(outer, views::kTableProcsTable, TarvViewTable::kCreate1));
         console.destroyWindow();
         EXPECT_EQ(panes.vertical, rtl ? 625 : 175);
         EXPECT_EQ(panes.horizontal, 150);

@@ -73,6 +73,8 @@ public:
     void DestroyItems() override;
 
     const std::vector<IdCard>& Cards() const { return cards_; }
+    // The PDF files of the ID templates folder, as the dialog found them when it was made.
+    const std::vector<CHxPathName>& CardTemplates() const { return cardTemplates_; }
     // Draws the chosen ID's card into "idH1" (its draw procedure, through the item's data).
     void DrawCard(TarvRtkItem item, TarvRtkDrawer drawer);
     static void CardDrawProc(TarvRtkItem item, TarvRtkDrawer drawer);
@@ -129,6 +131,7 @@ private:
     SigningChoices& choices_;
     Handlers bindings_;
     std::unique_ptr<CRtkIconDrawer> warningsIcon_;
+    std::vector<CHxPathName> cardTemplates_ = ListIdCardTemplates();
     std::unique_ptr<CApPreviewDrawer> preview_;
     std::vector<IdCard> cards_;
     int32_t passwordTries_ = kTries;

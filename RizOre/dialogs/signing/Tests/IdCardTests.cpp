@@ -20,6 +20,7 @@
 
 #include <HxCrypt/Algorithms/DERValue.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 
@@ -169,6 +170,27 @@ bool InstallDefaultTemplate() {
         Utf8(CHxText::Adopt(card.GetText(3))),
         ReadFile(std::filesystem::path(__FILE__).parent_path() / "testdata" / "DefaultID.pdf"));
     return true;
+}
+
+// The dialog lists the templates folder's PDF files when it is made, whatever the case of
+// their extension.
+TEST_F(IdCards, TheDialogListsTheTemplatesFolderWhenItIsMade) {
+    ASSERT_TRUE(InstallDefaultTemplate());
+    CHxPathName resources;
+    ASSERT_EQ(resources.SetToStandardFolder(1, TarvStandardFolder::kSecurityResources, true), 0);
+    CHxPathName folder = resources.GetParent();
+    folder.AppendName("IDTemplates");
+    const std::string base = Utf8(CHxText::Adopt(folder.GetText(3)));
+    for (const char* name : {"Other.PDF", "notes.txt", "old.pdf.bak"})
+        WriteFile(base + "/" + name, "%PDF-1.4\n");
+    SigningWorkflow workflow = Workflow();
+    SigningChoices choices(workflow);
+    CGetSigningParamsDlg dialog(workflow, choices);
+    std::vector<std::string> names;
+    for (const CHxPathName& p : dialog.CardTemplates())
+        names.push_back(p.GetName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DefaultID.pdf", "Other.PDF"}));
 }
 
 // A "DefaultID.pdf" template in the templates folder gets the certificate's texts in its

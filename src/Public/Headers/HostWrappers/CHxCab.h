@@ -12,6 +12,7 @@
 #pragma once
 #include "CHxText.h"
 
+#include "HxUtil/Base.h"
 #include "HxUtil/ConstMem.h"
 #include "HxUtil/MemBlob.h"
 #include "HxUtil/OutputIterator.h"
@@ -20,6 +21,7 @@
 #include <TarvCabHFT.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ public:
     void PutBinaries(HxUtil::CPtrList<HxUtil::CMemBlob>::const_iterator first,
                      HxUtil::CPtrList<HxUtil::CMemBlob>::const_iterator end);
     void GetBinaries(HxUtil::IOutputIterator<HxUtil::CMemBlob>& out) const;
-    // A new owning list in host memory; the caller owns it.
+    // A new owning list in host memory; the caller owns it (see CHxCabBinaryList).
     HxUtil::CPtrList<HxUtil::CMemBlob>* GetBinaryList() const;
 
     // Sub-cabinets.
@@ -137,3 +139,11 @@ private:
     TarvCab cab_ = nullptr;
     bool owned_ = true; // whether cab_ is freed by this handle
 };
+
+// Holds a list that CHxCab::GetBinaryList made and frees it.
+struct CHxCabBinaryListFree {
+    void operator()(HxUtil::CPtrList<HxUtil::CMemBlob>* list) const noexcept {
+        HxUtil::Destroy(list);
+    }
+};
+using CHxCabBinaryList = std::unique_ptr<HxUtil::CPtrList<HxUtil::CMemBlob>, CHxCabBinaryListFree>;

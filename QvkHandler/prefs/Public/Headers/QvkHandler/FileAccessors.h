@@ -89,6 +89,8 @@ public:
     virtual HxCrypt::CCert GetCertificate() const = 0;
     // file_error "IDS_ErrKeyFileData" when the file holds no key.
     virtual HxCrypt::CPrivateKey GetPrivateKey() const = 0;
+    // The 32-bit value kept with the key; the same failure.
+    virtual uint32_t GetSignPwdVerify() const = 0;
     virtual std::vector<HxCrypt::CCert> TrustedCertificates() const = 0;
 };
 // Opens and unlocks the file at the path; throws when it cannot.
@@ -110,6 +112,8 @@ public:
     HxCrypt::CSecData getPassword() const override;
     void changePassword(const HxCrypt::CSecData&) override {}
     void setPasswordTimeout(uint32_t) override {}
+    // The value the key file keeps with its key; file_error while the file is not open.
+    uint32_t getPasswordTimeout() override;
     void getAttributeCerts(HxUtil::IOutputIterator<const HxCrypt::CAttrCert>&) override {}
     HxCrypt::CertIterator credentialsBegin() override;
     HxCrypt::CertIterator credentialsEnd() override;
@@ -124,6 +128,7 @@ public:
     HxCrypt::IBinaryFileAccessor* getAccessor() const override { return accessor_.get(); }
 
 private:
+    const ILegacyKeyFile& OpenKeyFile() const; // file_error "IDS_ErrKeyFileData" when closed
     std::unique_ptr<CBinaryFileAccessor> accessor_;
     std::unique_ptr<ILegacyKeyFile> keyFile_;
     std::unique_ptr<HxCrypt::CSecData> password_;
