@@ -219,7 +219,7 @@ bool SVConstraints::Matches(const HxPKI::Credential& credential) const {
         // Policies count only together with issuers, and then decide.
         if (!impl.oids.empty()) return HasListedPolicy(cert, impl.oids);
     }
-    if (impl.urlDropped || impl.url.IsEmpty() || !SameText(impl.urlType, "Tqrv")) return true;
+    if (impl.urlRelaxed || impl.url.IsEmpty() || !SameText(impl.urlType, "Tqrv")) return true;
     const RoamingServerLookup& lookup = RoamingLookup();
     const std::optional<std::string> server = lookup ? lookup(credential) : std::nullopt;
     return server && *server == QvkPrefs::UTF8(impl.url);
@@ -250,9 +250,9 @@ bool SVConstraints::relax() {
     if (drop(impl.subjects, kSubject) || drop(impl.subjectDNs, kSubjectDN) ||
         drop(impl.keyUsages, kKeyUsage) || drop(impl.oids, kOID) || drop(impl.issuers, kIssuer))
         return true;
-    if (impl.urlDropped || impl.url.IsEmpty()) return false;
+    if (impl.urlRelaxed || impl.url.IsEmpty()) return false;
     if (!SameText(impl.urlType, "Tqrv") || (impl.flags & kURL)) return false;
-    impl.urlDropped = 1;
+    impl.urlRelaxed = true;
     return true;
 }
 

@@ -330,7 +330,7 @@ TEST_F(Constraints, RelaxationOrderAndCount) {
         return std::string() + (i.subjects.empty() ? "-" : "s") +
                (i.subjectDNs.empty() ? "-" : "d") + (i.keyUsages.empty() ? "-" : "k") +
                (i.oids.empty() ? "-" : "o") + (i.issuers.empty() ? "-" : "i") +
-               (i.urlDropped ? "-" : "u");
+               (i.urlRelaxed ? "-" : "u");
     };
     const char* steps[] = {"-dkoiu", "--koiu", "---oiu", "----iu", "-----u", "------"};
     for (const char* step : steps) {

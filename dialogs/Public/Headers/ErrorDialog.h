@@ -81,3 +81,7 @@ void FillErrorTabsFromList(TarvRtkDialog dialog, int32_t tabGroupID, It begin, I
 // errors cabinet, which it takes over, in the full layout (one error, its first links as the
 // message) or the short one.  Failures leave as exceptions, for the reporter's fallback.
 void PresentErrorDialog(TarvCab errors, bool fullLayout, void* wyDoc);
+
+// Shows plain texts in the error dialog, one error per text: the first text is the message and
+// Details lists them all when there are several.  Returns when the user closes the dialog.
+void BetterErrorDialog_ShowTexts(const CHxText* first, const CHxText* last, uint32_t flags);

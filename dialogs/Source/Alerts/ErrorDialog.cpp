@@ -332,3 +332,18 @@ void PresentErrorDialog(TarvCab errors, bool fullLayout, void* /*wyDoc*/) {
     BetterErrorDialog dialog(owned, nullptr, fullLayout);
     dialog.Run(fullLayout);
 }
+
+void BetterErrorDialog_ShowTexts(const CHxText* first, const CHxText* last, uint32_t /*flags*/) {
+    CHxCab errors;
+    int32_t index = 0;
+    for (const CHxText* t = first; t != last; ++t) {
+        CHxCab link;
+        AddErrorEntry(link, *t, CHxText());
+        CHxCab chain;
+        chain.PutCab(0, link.Handover());
+        errors.PutCab(index++, chain.Handover());
+    }
+    if (index == 0) return;
+    BetterErrorDialog dialog(errors, nullptr, true);
+    dialog.Run(true);
+}

@@ -238,9 +238,9 @@ extern "C" void RegisterKsSecurityObjects(void*, void*) {
         UnregisterNamedNotification(kTarvScriptingStarted, &RegisterKsSecurityObjects, nullptr,
                                     kSource, __LINE__);
         KsCall([] {
-            KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&ExtendSecurity, "Security",
-                                                                   nullptr);
             KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&KsExtendDocument, "Doc",
+                                                                   nullptr);
+            KsEntry<TarvKs::AddExtenderProc>(TarvKs::kAddExtender)(&ExtendSecurity, "Security",
                                                                    nullptr);
             KsEntry<TarvKs::AddContextProcsProc>(TarvKs::kAddContextProcs)(&StartSecurity,
                                                                            &EndSecurity);

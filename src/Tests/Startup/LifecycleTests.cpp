@@ -137,11 +137,11 @@ TEST_F(Lifecycle, TheWholeLifeRegistersInOrderAndUnloadReleasesIt) {
     EXPECT_STREQ(h.AtomName(record->nameAtom), "Orvane.Qvkline");
     EXPECT_NE(record->exportSeedValue, nullptr);
     EXPECT_EQ(sig::LookForHandlers(), 0u); // the procedure unregistered itself
-    // The scripting layer starts: the security object's, the documents', the FDFs' and the
+    // The scripting layer starts: the documents', the security object's, the FDFs' and the
     // signature-information object's extenders are registered once.
     tarv::host::script::StartScripting();
     EXPECT_EQ(tarv::host::script::ExtendedClasses(),
-              (std::vector<std::string>{"Security", "Doc", "FDF", "SigInfo"}));
+              (std::vector<std::string>{"Doc", "Security", "FDF", "SigInfo"}));
 
     size_t callbacksBefore = h.LiveCallbacks();
     ASSERT_EQ(PluginUnload(), 1u);

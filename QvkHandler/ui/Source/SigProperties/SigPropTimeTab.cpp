@@ -4,6 +4,7 @@
 #include "SigPropViewer.h"
 
 #include "ErrorCab.h"
+#include "ErrorDialog.h"
 #include "PDFDate.h"
 
 #include <iterator>
@@ -201,13 +202,6 @@ std::vector<CHxText> CTimeTab::ErrorTexts() const {
 }
 
 void CTimeTab::OnShowErrors() {
-    std::vector<CHxText> texts = ErrorTexts();
-    if (texts.empty()) return;
-    CHxText all(texts[0]);
-    for (size_t i = 1; i < texts.size(); ++i) {
-        all.Append("\r");
-        all.Append(texts[i].Text());
-    }
-    CAlertOwner owner;
-    ShowNoteAlertText(owner, all.Text());
+    const std::vector<CHxText> texts = ErrorTexts();
+    BetterErrorDialog_ShowTexts(texts.data(), texts.data() + texts.size(), 0);
 }

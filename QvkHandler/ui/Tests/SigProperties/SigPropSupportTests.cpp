@@ -224,6 +224,34 @@ TEST_F(TimeTab, NoTimeFalseOrAbsentIsATimeStampAndTheErrorsStopAtTheFirstGap) {
     }
 }
 
+// The errors button opens the error dialog: the first error is its message and the Details
+// tabs list every error in key order.
+TEST_F(TimeTab, TheErrorsButtonShowsTheErrorsInTheErrorDialog) {
+    auto session = Session([](HxUtil::CCab& c) {
+        HxUtil::CCab errors;
+        errors.PutString("0", "first stamp error");
+        errors.PutString("1", "second stamp error");
+        c.PutCab("Errors", errors);
+    });
+    auto d = Dialog(session.get(), CHxCab());
+    CTimeTab tab(d.get(), 0);
+    ui::SetScript(ui::Script()
+                      .Dialog("Error")
+                      .Snapshot()
+                      .Press(ui::ItemRef::Code("dtls"))
+                      .Tab(ui::ItemRef::Code("Tabs"), "Text")
+                      .Snapshot()
+                      .Press(ui::ItemRef::Id(1)));
+    tab.OnShowErrors();
+    EXPECT_EQ(Failures(), "");
+    EXPECT_TRUE(ui::Alerts().empty());
+    ASSERT_EQ(ui::Snapshots().size(), 2u);
+    const std::string& opened = ui::Snapshots()[0].svg;
+    EXPECT_NE(opened.find("first stamp error"), std::string::npos) << opened;
+    const std::string& details = ui::Snapshots()[1].svg;
+    EXPECT_NE(details.find("second stamp error"), std::string::npos) << details;
+}
+
 TEST_F(TimeTab, ThePolicyIsShownDottedAndAnUndecodableOneAsNotAvailable) {
     const HxUtil::CMemBlob encoded = HxCrypt::COID::fromDotted("1.2.3.4.5").getEncoded();
     const std::string oid(reinterpret_cast<const char*>(encoded.Data()), encoded.Size());

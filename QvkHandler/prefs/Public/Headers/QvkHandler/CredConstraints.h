@@ -66,7 +66,7 @@ struct SVConstraintsImpl {
     std::vector<uint32_t> keyUsages;
     CHxText url;
     CHxText urlType;
-    uint32_t urlDropped = 0;
+    bool urlRelaxed = false;
     std::vector<HxCrypt::CCert> issuers;
     uint32_t flags = 0;
 };
