@@ -38,9 +38,9 @@ ArcotCardImpl::ArcotCardImpl(const HxUtil::CMemBlob& der) {
     version_ = 0;
     if (version.Size() && !(version.Data()[0] & 0x80) && version.Size() <= 4)
         version_ = static_cast<int32_t>(BER::bytesToLong(version, &overflow));
-    if (version_ <= 0 || overflow) throw ArcotCryptoException(0x15000002, kFile, __LINE__);
+    if (version_ <= 0 || overflow) throw ArcotCryptoException(0x15000002, kFile, 40);
     name_ = d.readString();
-    if (!IsContext(d, 0)) throw ArcotCryptoException(0x15000007, kFile, __LINE__);
+    if (!IsContext(d, 0)) throw ArcotCryptoException(0x15000007, kFile, 52);
     keys_[0].Parse(d.readEncoded(), 0);
     if (IsContext(d, 1)) keys_[1].Parse(d.readEncoded(), 1);
     if (IsContext(d, 2)) {
@@ -51,7 +51,7 @@ ArcotCardImpl::ArcotCardImpl(const HxUtil::CMemBlob& der) {
     if (certBytes_.Size() == 0) {
         HxUtil::CMemBlob value;
         if (!getAttribute(HxUtil::CText(""), value) || value.Size() == 0)
-            throw ArcotCryptoException(0x15000008, kFile, __LINE__);
+            throw ArcotCryptoException(0x15000008, kFile, 80);
     }
 }
 
@@ -102,7 +102,7 @@ BER::CEncoderRef ArcotCardImpl::Encode(BER::CSequenceEncoder& outer) const {
 
 HxUtil::CMemBlob ArcotCardImpl::signChallenge(const HxUtil::IConstMem& challenge,
                                               const HxCrypt::CSecData& pin) const {
-    if (challenge.Size() == 0) throw ArcotCryptoException(0x15000006, kFile, __LINE__);
+    if (challenge.Size() == 0) throw ArcotCryptoException(0x15000006, kFile, 289);
     HxUtil::CMemBlob text(challenge);
     uint8_t* t = text.MakeUnique();
     for (uint32_t i = 0; i < text.Size(); ++i)

@@ -21,6 +21,7 @@
 using asn1test::Bytes;
 using asn1test::Hex;
 using arcottest::CodeOf;
+using arcottest::LineOf;
 using arcottest::Pin;
 using arcottest::Support;
 using arcottest::Attributes;
@@ -68,23 +69,27 @@ TEST_F(ArcotCardTest, ReadRulesAndWritingBack) {
         const char* name;
         HxUtil::CMemBlob der;
         uint32_t code;
+        int32_t line; // where the card's own refusals say they stand
         bool sameWhenWritten;
     };
     const Case cases[] = {
-        {"version 0", Card({Key(), cert}, 0), 0x15000002, false},
-        {"version 1", Card({Key(), cert}, 1), 0, true},
-        {"version 7, both keys, certificate, attributes", Card({Key(), Key(1), cert, unnamed}, 7), 0, true},
-        {"no [0]", Card({cert}), 0x15000007, false},
-        {"no certificate, empty-name attribute", Card({Key(), unnamed}), 0, true},
-        {"no certificate, empty-name attribute empty", Card({Key(), Attributes({{"", ""}})}), 0x15000008, false},
-        {"no certificate, CertToken only", Card({Key(), Attributes({{"CertToken", "t"}})}), 0x15000008, false},
-        {"[3] before [2] leaves [2] unread", Card({Key(), Attributes({{"a", "b"}}), cert}), 0x15000008, false},
-        {"[3] before [2] with the empty name", Card({Key(), unnamed, cert}), 0, false},
+        {"version 0", Card({Key(), cert}, 0), 0x15000002, 40, false},
+        {"version 1", Card({Key(), cert}, 1), 0, 0, true},
+        {"version 7, both keys, certificate, attributes", Card({Key(), Key(1), cert, unnamed}, 7), 0, 0, true},
+        {"no [0]", Card({cert}), 0x15000007, 52, false},
+        {"no certificate, empty-name attribute", Card({Key(), unnamed}), 0, 0, true},
+        {"no certificate, empty-name attribute empty", Card({Key(), Attributes({{"", ""}})}), 0x15000008, 80, false},
+        {"no certificate, CertToken only", Card({Key(), Attributes({{"CertToken", "t"}})}), 0x15000008, 80, false},
+        {"[3] before [2] leaves [2] unread", Card({Key(), Attributes({{"a", "b"}}), cert}), 0x15000008, 80, false},
+        {"[3] before [2] with the empty name", Card({Key(), unnamed, cert}), 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ArcotCrypto::ArcotCardImpl> card;
         EXPECT_EQ(CodeOf([&] { card = std::make_unique<ArcotCrypto::ArcotCardImpl>(c.der); }), c.code);
+        if (c.line) {
+            EXPECT_EQ(LineOf([&] { ArcotCrypto::ArcotCardImpl{c.der}; }), c.line);
+        }
         if (!card) continue;
         BER::CSequenceEncoder out;
         BER::newSequenceEncoder(out);
@@ -151,6 +156,7 @@ TEST_F(ArcotCardTest, TheChallengeToken) {
         ArcotCrypto::ArcotCardImpl card(c.der);
         EXPECT_EQ(CodeOf([&] { card.signChallenge(wire, Pin("5")); }), 0x15000009u);
         EXPECT_EQ(CodeOf([&] { card.signChallenge(HxUtil::CMemBlob(), Pin("6")); }), 0x15000006u);
+        EXPECT_EQ(LineOf([&] { card.signChallenge(HxUtil::CMemBlob(), Pin("6")); }), 289);
         const HxUtil::CMemBlob token = card.signChallenge(wire, Pin("6"));
         ASSERT_GT(token.Size(), 1u);
         EXPECT_EQ(token.Data()[token.Size() - 1], 0); // the buffer's zero byte

@@ -26,6 +26,17 @@ inline uint32_t CodeOf(const std::function<void()>& f) {
     return 0;
 }
 
+// The line an ArcotID refusal names; 0 when nothing or something else was thrown.
+inline int32_t LineOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ArcotCrypto::ArcotCryptoException& e) {
+        return e.Line();
+    } catch (...) {
+    }
+    return 0;
+}
+
 // Every prefix of bytes and every one-byte change of them given to parse (which may throw the
 // library's errors, never crash).
 inline void EveryDamage(const HxUtil::CMemBlob& good, uint8_t flip, const std::function<void(const HxUtil::CMemBlob&)>& parse) {

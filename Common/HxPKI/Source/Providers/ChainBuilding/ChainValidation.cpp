@@ -130,6 +130,24 @@ void writeOIDListToCab(std::vector<COID> oids, HxUtil::CCab& cab) {
         cab.PutString(std::to_string(i).c_str(), oids[i].toDotted().c_str());
 }
 
+// The outputs of one walk's policy processing, held for the wrap-up.
+struct PolicyProcessingResults {
+    bool explicitPolicyIndicator = false;
+    std::vector<COID> authoritiesConstrained, userConstrained;
+};
+
+// "PolicyProcessingResults" of the chain: the two sets first, then the indicator.
+void writePolicyProcessingResults(const PolicyProcessingResults& results,
+                                  HxUtil::CCab& chainResults) {
+    HxUtil::CCab cab, authorities, user;
+    writeOIDListToCab(results.authoritiesConstrained, authorities);
+    writeOIDListToCab(results.userConstrained, user);
+    cab.PutCab("authorities_constrained_policy_set", authorities);
+    cab.PutCab("user_constrained_policy_set", user);
+    cab.PutBool("explicit_policy_indicator", results.explicitPolicyIndicator);
+    chainResults.PutCab("PolicyProcessingResults", cab);
+}
+
 uint32_t FlagOf(const HxUtil::SimpleException& e) {
     if (e.Code() == kUnsupportedNameForm) return Trouble::kNotSupportedNameConstraint;
     if (e.Code() == kVerifyFailure) return Trouble::kInvalidSignature;
@@ -256,18 +274,13 @@ private:
         auto* constraints = getCertExtension<CPolicyConstraints>(cert, OIDRow::kPolicyConstraints);
         if (constraints && constraints->requireExplicitPolicy() == 0) explicitPolicy_ = 0;
         if (hasUnrecognizedCriticalExtension(cert)) return Trouble::kUnrecognizedCriticalExtension;
-        std::vector<COID> authorities, user;
-        OIDCollector a(authorities), u(user);
+        PolicyProcessingResults results;
+        results.explicitPolicyIndicator = explicitPolicy_ == 0;
+        OIDCollector a(results.authoritiesConstrained), u(results.userConstrained);
         tree_.GetPolicySet(a);
         tree_.IntersectUserPolicySet(userSet_);
         tree_.GetPolicySet(u);
-        HxUtil::CCab results, setA, setU;
-        writeOIDListToCab(authorities, setA);
-        writeOIDListToCab(user, setU);
-        results.PutCab("authorities_constrained_policy_set", setA);
-        results.PutCab("user_constrained_policy_set", setU);
-        results.PutBool("explicit_policy_indicator", explicitPolicy_ == 0);
-        chainResults.PutCab("PolicyProcessingResults", results);
+        writePolicyProcessingResults(results, chainResults);
         int32_t depth = 0;
         for (LinkIterator l = chainFirst; !(l == chainEnd); ++l, ++depth) {
             l->GetResults().PutCab("valid_policies", HxUtil::CCab());

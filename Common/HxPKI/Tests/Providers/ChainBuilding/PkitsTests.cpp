@@ -12,6 +12,7 @@
 #include <HxPKI/CertSources.h>
 #include <HxPKI/Services.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -141,7 +142,9 @@ protected:
         std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
         HxPKI::Services::ValidateGraph(context, *prefs, *graph, sources, At("20120101000000Z"));
         std::string flags;
+        lastChainResults.clear();
         for (auto it = graph->ChainsBegin(); !(it == graph->ChainsEnd()); ++it) {
+            lastChainResults.push_back(it->GetResults());
             char buf[32];
             std::snprintf(buf, sizeof buf, " 0x%X/%u", HxPKI::SPIUtils::GetTroubleFlags(*it),
                           HxUtil::Distance(it->LinksBegin(), it->LinksEnd()));
@@ -165,6 +168,7 @@ protected:
     }
 
     std::string lastFlags;
+    std::vector<HxUtil::CCab> lastChainResults;
 };
 
 TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
@@ -185,6 +189,42 @@ TEST_F(Pkits, EveryRowGivesItsExpectedResultOrAMarkedDeviation) {
         EXPECT_EQ(got, expected) << r.id << " " << r.name << " chains:" << lastFlags;
     }
     EXPECT_LE(marked, 12);
+}
+
+// The dotted OIDs of a "0", "1", ... list.
+std::vector<std::string> OIDTexts(const HxUtil::CCab& list) {
+    std::vector<std::string> out;
+    for (int i = 0; list.KnownKey(std::to_string(i).c_str()); ++i)
+        out.push_back(list.GetString(std::to_string(i).c_str()));
+    return out;
+}
+
+// A chain whose every certificate asserts NIST-test-policy-1, under explicit policy: the
+// authorities' set is that policy whatever the user asks; the user's set is what remains of it.
+TEST_F(Pkits, PolicyProcessingResultsHoldBothSetsAndTheIndicator) {
+    const std::string p1 = "2.16.840.1.101.3.2.1.48.1";
+    const struct {
+        const char* id;
+        std::vector<std::string> user;
+    } cases[] = {{"4.8.1-a", {p1}}, {"4.8.1-c", {}}, {"4.8.1-d", {p1}}};
+    const std::vector<Row> rows = ReadManifest();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == c.id; });
+        ASSERT_NE(row, rows.end());
+        PathValid(*row);
+        int written = 0;
+        for (const HxUtil::CCab& chain : lastChainResults) {
+            if (!chain.KnownKey("PolicyProcessingResults")) continue;
+            ++written;
+            const HxUtil::CCab results = chain.GetCab("PolicyProcessingResults");
+            EXPECT_EQ(OIDTexts(results.GetCab("authorities_constrained_policy_set")),
+                      std::vector<std::string>{p1});
+            EXPECT_EQ(OIDTexts(results.GetCab("user_constrained_policy_set")), c.user);
+            EXPECT_TRUE(results.GetBool("explicit_policy_indicator"));
+        }
+        EXPECT_EQ(written, 1);
+    }
 }
 
 TEST_F(Pkits, PathVerdictsAgreeWithOpensslVerify) {
