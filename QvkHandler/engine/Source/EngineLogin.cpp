@@ -318,8 +318,12 @@ bool CQvkHandlerEngineImpl::LoginWithPassword(void*, TarvCab parameters, bool in
     return LoggedIn(state);
 }
 
-std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DiscoverDigitalIDs(const CHxCab& parameters) {
+std::vector<HxPKI::Credential> CQvkHandlerEngineImpl::DiscoverDigitalIDs(const CHxCab& given) {
     HxPKI::Context& context = Context();
+    // A script's numbers arrive as doubles; the slot is read as an integer.
+    CHxCab parameters(given);
+    if (parameters.GetType("iSlotID") == kTarvCabDouble)
+        parameters.PutInt("iSlotID", static_cast<int32_t>(parameters.GetDouble("iSlotID", 0)));
     const HxUtil::CCab answers(parameters.Cab());
     EngineHeadlessServices services;
     if (parameters.HasKey("cDIPath")) {

@@ -350,6 +350,8 @@ TEST_F(EngineTokens, HeadlessLoginsEndOnTheTokenTheAnswersName) {
              c.PutText("cTokenLabel", CHxText("Test Token", TextEncoding::PDFText).Text());
          },
          1},
+        // A script's number is a double.
+        {"the slot as a script passes it", [&](CHxCab& c) { c.PutDouble("iSlotID", slot); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -345,11 +345,14 @@ void UberExceptionVisitor::Visit(const RC::CapabilityMismatchException& e) {
 
 void UberExceptionVisitor::Visit(const HxAuth::AuthException& e) {
     CHxCab link;
-    // The exception's own text when it has one, else the table's.
-    if (e.GetMessage().GetText() && !CHxText(e.GetMessage().GetText()).IsEmpty())
-        OneEntry(link, CHxText(e.GetMessage().GetText()));
+    // For a code of the table: the exception's text (its message, else the server's reason)
+    // when it has one, else the table's. Other codes get the general text.
+    const char* name = AuthMessageName(e.GetCode());
+    const HxUtil::CText text = e.Text();
+    if (name && text.GetText() && !CHxText(text.GetText()).IsEmpty())
+        OneEntry(link, CHxText(text.GetText()));
     else
-        TableEntry(link, AuthMessageName(e.GetCode()), static_cast<int32_t>(e.GetCode()));
+        TableEntry(link, name, static_cast<int32_t>(e.GetCode()));
     AppendErrorLink(link);
 }
 

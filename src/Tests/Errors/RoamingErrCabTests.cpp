@@ -73,8 +73,16 @@ namespace {
 
 class AuthErrCab : public RoamingErrCab {};
 
-// The authentication exception's own message when it has one, else its code's row.
-TEST_F(AuthErrCab, TheOwnMessageOrTheCodesRow) {
+HxAuth::AuthException AuthFromServer(uint32_t code, const char* reason) {
+    HxAuth::AuthError error;
+    error.code = code;
+    error.reason = HxUtil::CText(reason);
+    return HxAuth::AuthException(error, "f", 1);
+}
+
+// A code of the table shows the exception's text (message, else the server's reason) or its row;
+// other codes show the general text.
+TEST_F(AuthErrCab, ATableCodeShowsItsTextOrItsRowOthersTheGeneralText) {
     struct Case {
         const char* what;
         HxAuth::AuthException e;
@@ -83,7 +91,11 @@ TEST_F(AuthErrCab, TheOwnMessageOrTheCodesRow) {
     const Case cases[] = {
         {"own message", HxAuth::AuthException(0x11000003, "QnA mechanism message missing challenge", "f", 1),
          "QnA mechanism message missing challenge"},
-        {"own message, code outside the table", HxAuth::AuthException(0x44000001, "my text", "f", 1), "my text"},
+        {"own message, code outside the table", HxAuth::AuthException(0x44000001, "my text", "f", 1),
+         "An unknown error occurred.; Error code: 1140850689"},
+        {"server reason, no message", AuthFromServer(5, "Token locked"), "Token locked"},
+        {"server reason, code 4 is not in the table", AuthFromServer(4, "Reissued"),
+         "An unknown error occurred.; Error code: 4"},
         {"invalid credentials", HxAuth::AuthException(3, 0, "f", 1), "The user name or password is not correct."},
         {"internal error", HxAuth::AuthException(7, 0, "f", 1), "The server reported an internal error."},
         {"missing challenge, no message", HxAuth::AuthException(0x11000003, 0, "f", 1),
