@@ -3,8 +3,9 @@
 # profile each: the security object's handlers, constants and refusals, its policy and
 # recipient choices (the policy chooser cancelled), page events refused before arguments are
 # read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
-# the type "Text"), a login with a PKCS#12 file from openssl whose certificate fields
-# equal what openssl prints, the opened file detached, throwing getters of login's arguments
+# the type "Text"), the usage for signing of a CA and of an encryption certificate, a login
+# with a PKCS#12 file from openssl whose certificate fields equal what openssl prints, the
+# opened file detached, throwing getters of login's arguments
 # and of oParams (the script catches what they threw), a wrong password, a new self-signed ID that openssl opens, and the
 # signature value and certificate of a field signed by tarvix sign and validated in the run;
 # with bUI the certificate files chosen in the host's open and save dialogs (the scripted
@@ -38,6 +39,12 @@ id=$work/signer.p12
 mkdir run
 cat signer.cer signer.cer >trailing.cer
 head -c 65537 /dev/zero | tr '\0' '0' >big.cer
+# End-entity certificates for the usage object: one for signing, one for encryption only.
+for kind in sig:digitalSignature crypt:keyEncipherment; do
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "${kind%%:*}.key" -outform DER \
+    -out "${kind%%:*}.cer" -days 30 -subj "/CN=${kind%%:*}" -addext "basicConstraints=CA:FALSE" \
+    -addext "keyUsage=critical,${kind#*:}" >openssl.log 2>&1 || { cat openssl.log; exit 1; }
+done
 
 # The scripted user's answers to the file dialogs of the bUI cases.
 printf 'file "Pick one"\n  choose "%s"\n' "$work/signer.cer" >pick.ui
@@ -62,6 +69,7 @@ importFromFile in a page event|plain.pdf run/case.js --event Page:Open|security.
 exportToFile in a page event|plain.pdf run/case.js --event Page:Open|security.exportToFile();\n|1||uncaught script error 11
 importSettings in a page event|plain.pdf run/case.js --event Page:Open|security.importSettings(this, 'settings.xml');\n|1||uncaught script error 11
 a certificate file with trailing bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/trailing.cer');\n|1||uncaught script error 14: [ The certificate could not be read. ]
+the usage for signing: not a CA, a signing key usage|plain.pdf run/case.js|console.println(['sig', 'crypt', 'signer'].map(function (n) { return security.importFromFile('Certificate', '$work/' + n + '.cer').usage.endUserSigning; }).join());\n|0|true,false,false|
 a certificate file over 65,536 bytes|plain.pdf run/case.js|security.importFromFile('Certificate', '$work/big.cer');\n|1||uncaught script error 14
 the type Text|plain.pdf run/case.js|security.importFromFile('Text', '$work/signer.cer');\n|1||uncaught script error 14: cType not supported
 a login with the ID file|plain.pdf run/case.js|${login}console.println(c.SHA1Hash);\nconsole.println(c.MD5Hash);\nconsole.println(c.serialNumber);\nconsole.println(c.subjectDN.cn);\nconsole.println(c.keyUsage.join());\nconsole.println(c.validityEnd.getTime());\nconsole.println(c.binary);\n|0|true\n$sha1\n$md5\n$serial\nScript Reader\nkDigitalSignature,kNonRepudiation\n$end\n$der|

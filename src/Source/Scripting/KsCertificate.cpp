@@ -46,9 +46,8 @@ CKs::Val UsageObject(const CKs::Context& ctx, const HxCrypt::CCert& cert) {
     CHxText reason;
     bool crypt = EncryptionCertPredicate().test(cert, reason) &&
                  ValidityDatePredicate().test(cert, reason);
-    // The handler's own signing predicate sits above this layer; the Identrus rules and the
-    // dates decide here.
-    bool sign = IdentrusSigningCertPredicate().test(cert, reason) &&
+    bool sign = SigningCertPredicate().test(cert, reason) &&
+                IdentrusSigningCertPredicate().test(cert, reason) &&
                 ValidityDatePredicate().test(cert, reason);
     CKs::Val usage = CKs::Val::NewOf(ctx, "Usage");
     CKs::Property(usage, "endUserEncryption") = CKs::Val(ctx, crypt);
