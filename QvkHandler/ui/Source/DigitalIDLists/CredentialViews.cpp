@@ -132,17 +132,6 @@ std::string StorageText(const char* type) {
     return type ? ToUtf8(CUtil::GetStoreKindText(type)) : uitext::Str("IDS_UNKNOWN");
 }
 
-// The name the user gave the ID ("FriendlyName" of its extended information), else its own.
-std::string ShownName(const HxPKI::Credential& id) {
-    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
-    std::string name;
-    if (!info.IsEmpty() && info.HasKey("FriendlyName")) {
-        CHxText given = info.GetText("FriendlyName");
-        name = ToUtf8(given);
-    }
-    return name.empty() ? ToUtf8(id.GetDisplayName()) : name;
-}
-
 bool ProviderIs(const HxPKI::Credential& id, const char* provider) {
     return id.GetProvider() && std::strcmp(id.GetProvider()->GetID(), provider) == 0;
 }
@@ -293,7 +282,7 @@ std::string SCCredListHandler::getCellText(TarvListRow row, TarvListColumn colum
     const HxPKI::Credential* id = IDOf(row);
     if (!id) return "";
     const HxCrypt::CCert& cert = id->GetCertificate();
-    if (column == name_) return ShownName(*id);
+    if (column == name_) return ToUtf8(HxCrypt::getPartyCN(cert, true));
     if (column == issuer_) return ToUtf8(HxCrypt::getPartyCN(cert, false));
     if (column == expires_) return ExpiryText(cert);
     if (column == storage_ && storage_) return StorageText(id->GetStoreType());

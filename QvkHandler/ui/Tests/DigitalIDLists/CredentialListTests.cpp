@@ -16,6 +16,9 @@
 
 #include "HostTestViewer.h"
 
+#include <HxCrypt/Certificates/CertParty.h>
+#include <RizOre/State/CRizOreGlobal.h>
+
 using namespace consoletest;
 namespace views = tarv::host::ui::views;
 namespace ui = tarv::host::ui;
@@ -369,7 +372,9 @@ TEST_F(CredentialLists, AMarkedIDIsRemovedOnlyOnceItsFileLogsIn) {
     EXPECT_EQ(left.out.find("Marked Self-Signed"), std::string::npos) << left.out;
 }
 
-TEST_F(CredentialLists, ANameGivenThroughPersonalizeShowsInTheNameColumn) {
+// The name given through Personalize goes to the ID's record; the Name column keeps the
+// common name of the certificate's subject.
+TEST_F(CredentialLists, ANameGivenThroughPersonalizeIsStoredWhileTheNameColumnKeepsTheSubject) {
     Panes& p = Show(Branch());
     const char* title = "Personalize Digital ID";
     ui::SetScript(ui::Script()
@@ -378,7 +383,18 @@ TEST_F(CredentialLists, ANameGivenThroughPersonalizeShowsInTheNameColumn) {
                       .Press(ui::ItemRef::Default()));
     EXPECT_TRUE(Choose("Personalize"));
     EXPECT_EQ(Failures(), "");
-    EXPECT_EQ(Names(p), (std::vector<std::string>{"Work ID", "Engine Policy User"}));
+    EXPECT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
+    const auto given = [&] {
+        for (const HxPKI::Credential& id : engine->DigitalIDs()) {
+            if (ToUtf8(HxCrypt::getPartyCN(id.GetCertificate(), true)) != "Engine Test User")
+                continue;
+            CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
+            return info.IsEmpty() || !info.HasKey("FriendlyName") ? std::string()
+                                                                  : ToUtf8(info.GetText("FriendlyName"));
+        }
+        return std::string("no ID");
+    };
+    EXPECT_EQ(given(), "Work ID");
     // Reset to the default: the name of its own is gone.
     ui::SetScript(ui::Script()
                       .Dialog(title)
@@ -459,9 +475,9 @@ TEST_F(CredentialLists, TheStorageColumnNamesEachProviderTypeAndAnUnknownOneAsIt
     EXPECT_EQ(views::Rows(ListIn(p)).size(), 2u);
 }
 
-// An ID whose display name differs from its own name: the dialog opens on the name the list
-// shows, so accepting it unedited keeps the ID without a name of its own.
-TEST_F(CredentialLists, PersonalizeOpensOnTheNameTheListShows) {
+// An ID whose display name differs from its own name: the list shows its subject's common
+// name, and accepting the dialog unedited does not store its own name as a given one.
+TEST_F(CredentialLists, TheNameColumnIsTheSubjectNotTheDisplayName) {
     Panes& p = Show(Branch());
     TypedProvider provider;
     provider.ids.push_back(std::make_unique<TypedID>(ids.Der("stranger.der"), "FILE"));
@@ -469,13 +485,18 @@ TEST_F(CredentialLists, PersonalizeOpensOnTheNameTheListShows) {
     HxPKI::Credential id(&engine->Context(), &provider,
                          HxPKI::CredPosition(new TypedProvider::Position(provider.ids.begin())));
     HxPKI::NotifyCredentialAdded(id);
-    views::SelectRowByText(ListIn(p), "Shown Stranger");
+    const std::string subject = ToUtf8(HxCrypt::getPartyCN(id.GetCertificate(), true));
+    views::SelectRowByText(ListIn(p), subject);
     ui::SetScript(ui::Script().Dialog("Personalize Digital ID").Press(ui::ItemRef::Default()));
     EXPECT_TRUE(Choose("Personalize"));
     EXPECT_EQ(Failures(), "");
     const std::vector<std::string> names = Names(p);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Shown Stranger"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "FILE"), 0) << "kept its own name as a given one";
+    EXPECT_EQ(std::count(names.begin(), names.end(), subject), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Shown Stranger"), 0) << "the display name is not the column's";
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(id.GetCertificate().getEncoded()));
+    EXPECT_TRUE(info.IsEmpty() || !info.HasKey("FriendlyName") ||
+                ToUtf8(info.GetText("FriendlyName")) != "FILE")
+        << "kept its own name as a given one";
     HxPKI::NotifyCredentialRemoved(id);
 }
 

@@ -23,6 +23,8 @@
 
 #include <HxCrypt/Certificates/CertParty.h>
 
+#include "Jq_TimeImpl.h"
+
 #include <map>
 
 namespace {
@@ -116,7 +118,7 @@ public:
             rows_[row] = i;
             setCellText(subject_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, true)).c_str());
             setCellText(issuer_, row, ToUtf8(HxCrypt::getPartyCommonName(cert, false)).c_str());
-            setCellText(expiry_, row, trusted::ExpiryText(cert, 2).c_str());
+            setCellText(expiry_, row, ToUtf8(cert.getNotAfter().ToText(kJq_DisplayDate)).c_str());
         }
     }
     CImportContact* Contact() const { return contact_; }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 namespace ui = tarv::host::ui;
@@ -208,10 +210,15 @@ TEST_F(ChooseContactsDialog, RowsCertificatesAndRemovalAndCancelLeavesTheList) {
            "    dump 'conL' \"" + DumpPath("rows.txt") + "\"\n"
            "    select 'conL' \"No Certificates\"\n    snapshot\n"
            "    select 'conL' \"Unknown\"\n    dump 'cerL' \"" + DumpPath("bob.txt") + "\"\n"
-           "    select 'conL' \"Ann\"\n    select 'cerL' #0\n    snapshot\n"
+           "    select 'conL' \"Ann\"\n    dump 'cerL' \"" + DumpPath("ann.txt") + "\"\n"
+           "    select 'cerL' #0\n    snapshot\n"
            "    press 'remv'\n    snapshot\n    press 2\n");
     EXPECT_FALSE(ChooseContacts(list, trusted::Text("T"), trusted::Text("N"), false));
     EXPECT_EQ(failures, "");
+    // The expiry column is the viewer's localised display text of the end of validity.
+    EXPECT_TRUE(std::regex_search(Dumped("ann.txt"),
+                                  std::regex("\t[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8}\n$")))
+        << Dumped("ann.txt");
     EXPECT_EQ(Dumped("rows.txt"), "0\tAnn\tann@example.org\n0\tNo Certificates\t\n0\tUnknown\t\n");
     EXPECT_EQ(Dumped("bob.txt"), "") << "a certificate without the identity bit is not shown";
     EXPECT_EQ(States({"info", "trst", "srch", "brws"}), "info=off trst=off srch=gone brws=gone");
