@@ -222,7 +222,7 @@ void SecuritySettingsWorkflowConsole::selectionProc(int32_t node, void* client) 
         auto it = self->nodes_.find(node);
         if (it == self->nodes_.end()) return;
         if (!self->tree_.treeProc101(node)) self->tree_.treeProc23(node, 1, 0);
-        it->second->Show(self->top_, self->summary_);
+        it->second->showList(self->top_, self->summary_);
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }
