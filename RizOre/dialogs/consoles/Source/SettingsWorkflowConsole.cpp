@@ -108,8 +108,10 @@ void SecuritySettingsWorkflowConsole::buildItems(bool importForm) {
         Set(s.getAttributeCertFiles())) {
         SecuritySettingsHandler& h = add(static_cast<DigitalIDSettingsHandler*>(nullptr));
         addListItem(h, s.getDigitalIDsGeneral());
-        addListItems(addChildHandler<DigitalIDFileHandler>(h), s.getDigitalIDFiles());
-        addListItems(addChildHandler<DigitalIDAttributeHandler>(h), s.getAttributeCertFiles());
+        if (Set(s.getDigitalIDFiles()))
+            addListItems(addChildHandler<DigitalIDFileHandler>(h), s.getDigitalIDFiles());
+        if (Set(s.getAttributeCertFiles()))
+            addListItems(addChildHandler<DigitalIDAttributeHandler>(h), s.getAttributeCertFiles());
     }
     if (Set(s.getRoamingIDsGeneral()) || Set(s.getRoamingIDsAccounts())) {
         SecuritySettingsHandler& h = add(static_cast<RoamingIDSettingsHandler*>(nullptr));
