@@ -2,6 +2,7 @@
 #include <QvkHandler/PasswordChecks.h>
 
 #include <HxPKI/Providers/CredentialFile.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
 #include <HxUtil/MemBlob.h>
 #include <HxUtil/Text.h>
 
@@ -16,6 +17,10 @@ bool PasswordQualifier::operator()(const CUIContext& context, const CHxText& pas
 bool VerifyCurrentPassword(HxCrypt::ICredentialFile& file, const CHxText& password) {
     const HxUtil::CConstText view(password.Text());
     return file.login(HxCrypt::PKCS12PasswordForm(view));
+}
+
+bool VerifyCurrentPassword(PKCS11::IToken& token, const CHxText& password) {
+    return token.CheckPassword(HxUtil::CConstText(password.Text()));
 }
 
 } // namespace QvkHandler

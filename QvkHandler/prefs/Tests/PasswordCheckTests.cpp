@@ -5,8 +5,10 @@
 #include <QvkHandler/PasswordChecks.h>
 
 #include <HxPKI/Providers/CredentialFile.h>
+#include <HxPKI/Providers/PKCS11Provider.h>
 
 #include <cstring>
+#include <stdexcept>
 
 using namespace handlertest;
 
@@ -90,19 +92,33 @@ TEST_F(PasswordChecks, AWrongCurrentPasswordGivesOneAlert) {
     EXPECT_EQ(Failures(), "");
 }
 
-// A token double: the checker asks whatever VerifyCurrentPassword says for its type.
-struct TokenDouble {
-    std::string pin = "123456";
+// A token whose PIN is "123456"; only its PIN verification is ever asked.
+struct TokenDouble : PKCS11::IToken {
+    uint32_t GetLoginState() override { return 0; }
+    uint32_t Logout() override { return 0; }
+    uint32_t PrepareLogin(bool) override { return 0; }
+    PKCS11::IModule& GetModule() override { throw std::logic_error("not asked"); }
+    HxPKI::CredPosition CredentialsBegin() override { return {}; }
+    HxPKI::CredPosition CredentialsEnd() override { return {}; }
+    HxUtil::CText GetLabel() override { return {}; }
+    HxUtil::CText GetManufacturerID() override { return {}; }
+    HxUtil::CText GetModel() override { return {}; }
+    HxUtil::CText GetSerialNumber() override { return {}; }
+    CK_SLOT_ID GetSlotID() override { return 0; }
+    bool IsWriteProtected() override { return false; }
+    bool HasProtectedAuthPath() override { return false; }
+    bool CheckPassword(const HxUtil::IConstText& pin) override {
+        ++asked;
+        return std::string(HxUtil::ToString(pin).c_str()) == "123456";
+    }
+    void ChangePassword(const HxUtil::IConstText&) override {}
+    void AddWorkflowSteps(HxUtil::StepSink&) override {}
     int asked = 0;
 };
-bool VerifyCurrentPassword(TokenDouble& token, const CHxText& password) {
-    ++token.asked;
-    return Str(password) == token.pin;
-}
 
 TEST_F(PasswordChecks, TokensAnswerThroughTheirOwnVerification) {
     TokenDouble token;
-    const QvkHandler::PasswordChecker<TokenDouble> check(&token);
+    const QvkHandler::PasswordChecker<PKCS11::IToken> check(&token);
     Script(ui::Script().Alert(Text("IDS_ErrPasswordInvalid")).Button(1));
     EXPECT_TRUE(check(CUIContext(), T("123456")));
     EXPECT_TRUE(ui::Alerts().empty());

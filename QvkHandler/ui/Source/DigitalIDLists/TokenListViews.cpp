@@ -53,20 +53,6 @@ template <class L> void SelectionChanged(TarvView, TarvListRow, int32_t, void* c
     });
 }
 
-// Whether the token takes the PIN typed as its current one.
-class TokenPinChecker : public PasswordPredicate {
-public:
-    explicit TokenPinChecker(PKCS11::IToken& token) : token_(token) {}
-    bool operator()(const CUIContext& context, const CHxText& pin) const override {
-        if (token_.CheckPassword(HxUtil::CConstText(pin.Text()))) return true;
-        ShowNoteAlert(context, "IDS_ErrPasswordInvalid");
-        return false;
-    }
-
-private:
-    PKCS11::IToken& token_;
-};
-
 PKCS11::CredentialProvider& P11(HxPKI::Context& context) {
     return PKCS11::CredentialProvider::FromContext(context);
 }
@@ -283,7 +269,7 @@ bool SCModuleListHandler::CanLogout() {
 void SCModuleListHandler::ChangePIN() {
     PKCS11::IToken* token = Selected();
     if (!token) return;
-    const TokenPinChecker current(*token);
+    const PasswordChecker<PKCS11::IToken> current(token);
     osutil::SecretBytes fresh;
     if (!QvkHandlerWorkflows_ChangePassword(CUIContext(), uitext::Str("IDS_ChangePwd_CredFileTitle"),
                                             current, PasswordQualifier(), fresh))

@@ -51,7 +51,7 @@ TEST_F(SettingsListPanel, RowsSelectionPreviewAndTheToolBar) {
     std::unique_ptr<SecuritySettingsItem> a(CreateSettingsItem(&orvane)), b(CreateSettingsItem(&custom));
     handler.addItem(a.get());
     Console console;
-    EXPECT_EQ(handler.Show(console.container, console.preview), 1);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 1);
     handler.addItem(b.get()); // a row for an item added later
     TarvView list = console.List();
     ASSERT_TRUE(list);
@@ -86,7 +86,7 @@ TEST_F(SettingsListPanel, RowsSelectionPreviewAndTheToolBar) {
     AutomaticUpdateSettingsHandler again(1, nullptr);
     again.addItem(a.get());
     Console second;
-    again.Show(second.container, second.preview);
+    again.showList(second.container, second.preview);
     EXPECT_EQ(views::FindToolBar("AutoUpdate:Toolbar"), bar);
     EXPECT_EQ(views::ButtonNames(bar), (std::vector<std::string>{"AutoUpdate:Include", "AutoUpdate:Exclude"}));
     EXPECT_TRUE(views::PressButton(bar, "AutoUpdate:Exclude")); // now the newest panel's
@@ -97,7 +97,7 @@ TEST_F(SettingsListPanel, AnEmptyHandlerLeavesThePreviewAlone) {
     SigningPreferenceSettingsHandler handler(0, nullptr);
     Console console;
     console.preview.setPageUTF8("<html>before</html>");
-    EXPECT_EQ(handler.Show(console.container, console.preview), 1);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 1);
     EXPECT_EQ(views::RowCount(console.List()), 0u);
     EXPECT_EQ(CWyListBoxView::callListProc(TarvViewList::kRowCount, console.List(), 0), 0);
     EXPECT_EQ(console.Page(), "<html>before</html>");
@@ -115,7 +115,7 @@ TEST_F(SettingsListPanel, AnIdentityWhoseCertificateDoesNotDecode) {
     Console console;
     // Showing passes the preview's failure to the console; through the host's callbacks it is
     // reported there and goes no further, and the description is empty.
-    EXPECT_ANY_THROW(handler.Show(console.container, console.preview));
+    EXPECT_ANY_THROW(handler.showList(console.container, console.preview));
     EXPECT_NO_THROW(views::SelectRows(console.List(), {0}));
     EXPECT_EQ(Column(console.List(), 0), std::vector<std::string>{""});
     EXPECT_EQ(Column(console.List(), 1), std::vector<std::string>{settings::StringText("IDS_InstallActionAdd")});
@@ -125,9 +125,9 @@ TEST_F(SettingsListPanel, AnIdentityWhoseCertificateDoesNotDecode) {
 class CountingHandler : public TimestampServerSettingsHandler {
 public:
     using TimestampServerSettingsHandler::TimestampServerSettingsHandler;
-    SecuritySettingsListHandler* createItem(CWyBaseView& c, CWyHTMLView& p) override {
+    SecuritySettingsListHandler* createListHandler(CWyBaseView& c, CWyHTMLView& p) override {
         ++made;
-        return refuse ? nullptr : TimestampServerSettingsHandler::createItem(c, p);
+        return refuse ? nullptr : TimestampServerSettingsHandler::createListHandler(c, p);
     }
     int made = 0;
     bool refuse = false;
@@ -137,12 +137,12 @@ TEST_F(SettingsListPanel, ThePanelIsMadeOnceAndShownEachTime) {
     CountingHandler handler(0, nullptr);
     Console console;
     handler.refuse = true;
-    EXPECT_EQ(handler.Show(console.container, console.preview), 0);
-    EXPECT_EQ(handler.Show(console.container, console.preview), 0);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 0);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 0);
     EXPECT_EQ(handler.made, 2);
     handler.refuse = false;
-    EXPECT_EQ(handler.Show(console.container, console.preview), 1);
-    EXPECT_EQ(handler.Show(console.container, console.preview), 1);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 1);
+    EXPECT_EQ(handler.showList(console.container, console.preview), 1);
     EXPECT_EQ(handler.made, 3);
     EXPECT_EQ(views::FindViews(console.listPane, "list").size(), 1u);
 }
@@ -150,7 +150,7 @@ TEST_F(SettingsListPanel, ThePanelIsMadeOnceAndShownEachTime) {
 TEST_F(SettingsListPanel, ASummaryListsItsCategoriesInCreationOrder) {
     SummaryHandler summary;
     Console console;
-    summary.Show(console.container, console.preview);
+    summary.showList(console.container, console.preview);
     SigningPreferenceSettingsHandler first(0, &summary);
     RoamingIDSettingsHandler second(0, &summary);
     TrustSettingsHandler alone(0, nullptr);
@@ -188,7 +188,7 @@ TEST_F(SettingsListPanel, TheInstallActionMenuSetsTheExportedAction) {
     std::unique_ptr<SecuritySettingsItem> item(CreateSettingsItem(servers->at(0)));
     handler.addItem(item.get());
     Console console;
-    handler.Show(console.container, console.preview);
+    handler.showList(console.container, console.preview);
     TarvToolBar bar = views::FindToolBar("SolvaneServers:Toolbar");
     ASSERT_TRUE(bar);
     const std::string flyout = "SolvaneServers:InstallActionFlyoutButton";
@@ -218,7 +218,7 @@ TEST_F(SettingsListPanel, TheInstallActionMenuSetsTheExportedAction) {
     SolvaneServerSettingsHandler again(1, nullptr);
     again.addItem(item.get());
     Console second;
-    again.Show(second.container, second.preview);
+    again.showList(second.container, second.preview);
     EXPECT_EQ(views::ButtonMenu(views::FindToolBar("SolvaneServers:Toolbar"), flyout), menu);
     EXPECT_EQ(views::MenuItems(menu).size(), 3u);
 }

@@ -12,13 +12,13 @@ SecuritySettingsHandler::~SecuritySettingsHandler() {
     children.clear();
 }
 
-SecuritySettingsListHandler* SecuritySettingsHandler::createItem(CWyBaseView& container,
+SecuritySettingsListHandler* SecuritySettingsHandler::createListHandler(CWyBaseView& container,
                                                                  CWyHTMLView& preview) {
     return new SecuritySettingsListHandler(*this, container, preview);
 }
 
-int32_t SecuritySettingsHandler::Show(CWyBaseView& container, CWyHTMLView& preview) {
-    if (!listHandler) listHandler.reset(createItem(container, preview));
+int32_t SecuritySettingsHandler::showList(CWyBaseView& container, CWyHTMLView& preview) {
+    if (!listHandler) listHandler.reset(createListHandler(container, preview));
     return listHandler ? listHandler->show() : 0;
 }
 

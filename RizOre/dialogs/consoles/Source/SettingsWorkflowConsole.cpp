@@ -108,8 +108,10 @@ void SecuritySettingsWorkflowConsole::buildItems(bool importForm) {
         Set(s.getAttributeCertFiles())) {
         SecuritySettingsHandler& h = add(static_cast<DigitalIDSettingsHandler*>(nullptr));
         addListItem(h, s.getDigitalIDsGeneral());
-        addListItems(addChildHandler<DigitalIDFileHandler>(h), s.getDigitalIDFiles());
-        addListItems(addChildHandler<DigitalIDAttributeHandler>(h), s.getAttributeCertFiles());
+        if (Set(s.getDigitalIDFiles()))
+            addListItems(addChildHandler<DigitalIDFileHandler>(h), s.getDigitalIDFiles());
+        if (Set(s.getAttributeCertFiles()))
+            addListItems(addChildHandler<DigitalIDAttributeHandler>(h), s.getAttributeCertFiles());
     }
     if (Set(s.getRoamingIDsGeneral()) || Set(s.getRoamingIDsAccounts())) {
         SecuritySettingsHandler& h = add(static_cast<RoamingIDSettingsHandler*>(nullptr));
@@ -222,7 +224,7 @@ void SecuritySettingsWorkflowConsole::selectionProc(int32_t node, void* client) 
         auto it = self->nodes_.find(node);
         if (it == self->nodes_.end()) return;
         if (!self->tree_.treeProc101(node)) self->tree_.treeProc23(node, 1, 0);
-        it->second->Show(self->top_, self->summary_);
+        it->second->showList(self->top_, self->summary_);
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }

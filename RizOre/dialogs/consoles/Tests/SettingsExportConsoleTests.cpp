@@ -130,33 +130,55 @@ TEST_F(SettingsExportConsoleTest, TheToolButtonWritesTheChosenGroupsIntoASetting
     EXPECT_EQ(text.find("DigitalIDFiles"), std::string::npos) << text;
 }
 
-// The tree holds each category with its sub-categories, and every handler lists an item per
-// set section or list entry, the sub-categories' items also with their parent.
+// The tree holds each category with the sub-categories whose sections hold something, and
+// every handler lists an item per set section or list entry, the sub-categories' items also
+// with their parent.
 TEST_F(SettingsExportConsoleTest, TheTreeHoldsTheSubCategoriesAndAnItemPerEntry) {
-    std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/servers.xml");
-    const std::string xml((std::istreambuf_iterator<char>(in)), {});
-    CSecuritySettingsStore store;
-    ASSERT_TRUE(store.Merge(xml, 255));
-    store.Apply();
-    ui::SetScript(ui::ParseScript(
-        "dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n  tick 'SerC'\n  press 1\n"
-        "window \"SecuritySettingsExportConsole\"\n  select \"Time-Stamp Server\"\n  close\n"));
-    SecuritySettingsExportConsole console;
-    ASSERT_FALSE(console.cancelled());
-    console.run();
-    EXPECT_EQ(failures, "");
-    EXPECT_TRUE(ui::UnusedAnswers().empty());
-    std::string tree;
-    std::map<std::string, long> count;
-    for (SecuritySettingsHandler* h : console.shownHandlers()) {
-        tree += h->name + " ";
-        count[h->name] = std::distance(h->itemsBegin(), h->itemsEnd());
+    struct Case {
+        const char* file;
+        const char* box;
+        const char* select;
+        const char* tree;
+    } cases[] = {
+        {"servers.xml", "SerC", "  select \"Time-Stamp Server\"\n",
+         "ServerConnections SolvaneServers TimestampServers "},
+        // Digital-ID settings without files: no empty files node.
+        {"digitalids.xml", "DgID", "", "DigitalIDSettings DigitalIDAttribute "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        failures.clear();
+        std::ifstream in(std::string(SIGTEST_DATA) + "/../Settings/testdata/" + c.file);
+        const std::string xml((std::istreambuf_iterator<char>(in)), {});
+        CSecuritySettingsStore store;
+        ASSERT_TRUE(store.Merge(xml, 255));
+        store.Apply();
+        ui::SetScript(ui::ParseScript(
+            std::string("dialog \"CRtkExportSecSettings\"\n  press 'dAll'\n  tick '") + c.box +
+            "'\n  press 1\nwindow \"SecuritySettingsExportConsole\"\n" + c.select + "  close\n"));
+        SecuritySettingsExportConsole console;
+        ASSERT_FALSE(console.cancelled());
+        console.run();
+        EXPECT_EQ(failures, "");
+        EXPECT_TRUE(ui::UnusedAnswers().empty());
+        std::string tree;
+        std::map<std::string, long> count;
+        for (SecuritySettingsHandler* h : console.shownHandlers()) {
+            tree += h->name + " ";
+            count[h->name] = std::distance(h->itemsBegin(), h->itemsEnd());
+            if (h->parent) {
+                EXPECT_GT(count[h->name], 0) << h->name;
+            }
+        }
+        EXPECT_EQ(tree, c.tree);
+        if (count.count("TimestampServers")) {
+            // The default time-stamp server and its two servers.
+            EXPECT_EQ(count["TimestampServers"], 3);
+            EXPECT_GT(count["SolvaneServers"], 0);
+            EXPECT_EQ(count["ServerConnections"],
+                      count["SolvaneServers"] + count["TimestampServers"]);
+        }
     }
-    EXPECT_EQ(tree, "ServerConnections SolvaneServers TimestampServers ");
-    // The default time-stamp server and its two servers.
-    EXPECT_EQ(count["TimestampServers"], 3);
-    EXPECT_GT(count["SolvaneServers"], 0);
-    EXPECT_EQ(count["ServerConnections"], count["SolvaneServers"] + count["TimestampServers"]);
 }
 
 TEST_F(SettingsExportConsoleTest, PasswordAndCertificateProtectionGoThroughTemporaryPolicies) {

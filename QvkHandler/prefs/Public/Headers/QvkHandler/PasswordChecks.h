@@ -8,6 +8,10 @@
 #include <HxUtil/Base.h>
 #include <HxUtil/Functional.h>
 
+namespace PKCS11 {
+class IToken;
+}
+
 namespace QvkHandler {
 
 using PasswordPredicate = HxUtil::virtual_binary_function<const CUIContext&, const CHxText&, bool>;
@@ -21,6 +25,8 @@ public:
 
 // Whether a digital-ID file takes the password as its current one (its unlock operation).
 bool VerifyCurrentPassword(HxCrypt::ICredentialFile& file, const CHxText& password);
+// Whether a token takes the PIN as its current one (its password verification).
+bool VerifyCurrentPassword(PKCS11::IToken& token, const CHxText& password);
 
 // T is a token or a digital-ID file with a VerifyCurrentPassword overload; the object is not
 // owned and outlives the predicate.  Exceptions of the verification pass through.

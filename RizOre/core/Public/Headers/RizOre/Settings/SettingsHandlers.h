@@ -28,7 +28,7 @@ public:
     virtual Items::iterator itemsBegin() { return items.begin(); }
     virtual Items::iterator itemsEnd() { return items.end(); }
     // A new list panel of this handler's items in the container, previewing into preview.
-    virtual SecuritySettingsListHandler* createItem(CWyBaseView& container,
+    virtual SecuritySettingsListHandler* createListHandler(CWyBaseView& container,
                                                     CWyHTMLView& preview);
     // A new child under this handler; the summary adds an item for it.
     virtual void addChild(SecuritySettingsHandler*) {}
@@ -40,7 +40,7 @@ public:
     void addItem(SecuritySettingsItem* item);
     // Shows the handler's list panel, made on the first call (a creation that answers null
     // shows nothing, answers 0 and is tried again next time); the panel's answer.
-    int32_t Show(CWyBaseView& container, CWyHTMLView& preview);
+    int32_t showList(CWyBaseView& container, CWyHTMLView& preview);
 
     std::string name;
     Items items;
