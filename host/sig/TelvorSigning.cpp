@@ -49,6 +49,18 @@ template <class F> F Slot(TarvCallback cb) {
     return TarvCallbackProc<F>(cb);
 }
 
+// The part of a data-signature call that signing and validation fill alike.
+TarvTelvorDataSigParams DataSigParams(const TarvTelvorHandlerRec& rec, TarvPDDoc doc,
+                                      int32_t kind) {
+    TarvTelvorDataSigParams p{};
+    p.size = sizeof p;
+    p.document = doc;
+    p.handlerAtom = rec.nameAtom;
+    p.digestAlgorithm = kTarvDigestSHA256;
+    p.kind = kind;
+    return p;
+}
+
 } // namespace
 
 FieldSignOutcome SignFieldWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, const std::string& path,
@@ -130,13 +142,8 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
     DataSignOutcome out;
     cab::Cab* cabs[3] = {cab::NewCab(), cab::NewCab(), cab::NewCab()};
     TarvText error = nullptr;
-    TarvTelvorDataSigParams p{};
-    p.size = sizeof p;
-    p.document = doc;
-    p.handlerAtom = rec.nameAtom;
+    TarvTelvorDataSigParams p = DataSigParams(rec, doc, kind);
     p.scriptOptions = scriptOptions;
-    p.digestAlgorithm = kTarvDigestSHA256;
-    p.kind = kind;
     p.beginInteractive = interactive ? 1 : 0;
     p.outCertificates = cab::Handle(cabs[0]);
     p.outProperties = cab::Handle(cabs[1]);
@@ -175,12 +182,7 @@ DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_
     DataValidation v;
     cab::Cab* certs = signerDer.empty() ? nullptr : cab::NumberedBinaries({signerDer});
     cab::Cab* results = cab::NewCab();
-    TarvTelvorDataSigParams p{};
-    p.size = sizeof p;
-    p.document = doc;
-    p.handlerAtom = rec.nameAtom;
-    p.digestAlgorithm = kTarvDigestSHA256;
-    p.kind = kind;
+    TarvTelvorDataSigParams p = DataSigParams(rec, doc, kind);
     p.certificates = certs ? cab::Handle(certs) : nullptr;
     p.data = reinterpret_cast<const uint8_t*>(data.data());
     p.dataLength = static_cast<uint32_t>(data.size());
