@@ -2,7 +2,8 @@
 
 #include "SectionBuild.h"
 
-#include <HxCrypt/Algorithms/Random.h>
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxUtil/Encoding.h>
 
 using settings::BuildCabMembers;
 using settings::BuildXMLMembers;
@@ -13,15 +14,10 @@ CabRoamingIDAccount::CabRoamingIDAccount(const std::string& key) : CabSetting(ke
 
 std::string CabRoamingIDAccountArray::newKey(settings::StoredEntries& stored, size_t,
                                              const ISettingsValue*) const {
-    static const char digits[] = "0123456789ABCDEF";
     for (;;) {
-        uint8_t bytes[4];
-        HxCrypt::generateRandom(bytes, sizeof bytes);
-        std::string key;
-        for (uint8_t b : bytes) {
-            key += digits[b >> 4];
-            key += digits[b & 0xF];
-        }
+        // The encoder writes upper-case digits and a terminator after them.
+        const HxUtil::CMemBlob hex = HxUtil::EncodeHex(HxCrypt::RandomBlob(4));
+        const std::string key(reinterpret_cast<const char*>(hex.Data()), 8);
         if (!stored.has(key)) return key;
     }
 }
