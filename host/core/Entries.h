@@ -68,9 +68,10 @@ template <class... A> void NoteEntryCall(EntryState& state, const A&... a) {
 }
 
 // The procedure placed in a table for the host function Fn: logs, honours the fail switch,
-// then runs Fn.
-template <auto Fn> struct EntryThunk;
-template <class R, class... A, R (*Fn)(A...)> struct EntryThunk<Fn> {
+// then runs Fn.  Reached only through the tables, so neither the procedures nor their states
+// are exported: each state is then read without a symbol the loader must look up at start.
+template <auto Fn> struct [[gnu::visibility("hidden")]] EntryThunk;
+template <class R, class... A, R (*Fn)(A...)> struct [[gnu::visibility("hidden")]] EntryThunk<Fn> {
     static inline EntryState* state = nullptr;
     static R Call(A... a) {
         struct Scope {
