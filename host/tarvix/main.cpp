@@ -305,7 +305,12 @@ int main(int argc, char** argv) {
     // The crypto library's tables are left to the end of the process, as everything else is:
     // its own clean-up at exit only frees memory the process is about to give back.  Its
     // table of error texts (some four thousand) is never loaded: nothing here prints them.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+    // Nor is the system's configuration file: the plug-in's cryptography runs in a library
+    // context of its own that loads its providers by name, and the file would only be parsed
+    // (on the first digest) for the default context, which takes its default provider anyway.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                            OPENSSL_INIT_NO_LOAD_CONFIG,
+                        nullptr);
     const int rc = Run(argc, argv);
     // Objects the plug-in left at its unload (reported then) fail the run whatever it answered.
     if (const size_t left = tarv::host::plugin_objects::LeftAtUnload()) {
