@@ -5,9 +5,9 @@
 # a changed byte, a trusted and an untrusted self-signed ID and the user's own ID; the action
 # codes (closed, validated again, the signed version, which qpdf checks); the Legal tab asked
 # for first; the page and chain the certificate buttons open the viewer on; and the
-# modification list against what pikepdf finds between the signed revision
-# and the whole file, for changes appended by hand (sigprop-changes.py), once per press; and
-# the validation alert's choices.
+# modification list against what pikepdf finds between the signed revision and the whole file,
+# for changes appended by hand (sigprop-changes.py), once per press; and the validation alert's
+# choices.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"

@@ -1,8 +1,8 @@
 // The support functions and the Date/Time tab of the signature properties dialog: dates as the
 // host writes them (the separators replaced from 12 bytes on), the name and date functions
-// over seams that throw, the searches for a signer that
-// rests on one self-signed certificate over graphs of openssl-made certificates, and the time
-// stamp a verification session carries ("NoTime", the policy, the errors, the signing time).
+// over seams that throw, the searches for a signer that rests on one self-signed certificate
+// over graphs of openssl-made certificates, and the time stamp a verification session carries
+// ("NoTime", the policy, the errors, the signing time).
 #include "PromptTestSupport.h"
 
 #include "SigPropTabs.h"
