@@ -4,9 +4,10 @@
 # for a trusted root, a directly trusted signer (with its revocation line), an untrusted root,
 # a changed byte, a trusted and an untrusted self-signed ID and the user's own ID; the action
 # codes (closed, validated again, the signed version, which qpdf checks); the Legal tab asked
-# for first; and the modification list against what pikepdf finds between the signed revision
-# and the whole file, for changes appended by hand (sigprop-changes.py), once per press; and
-# the validation alert's choices.
+# for first; the page and chain the certificate buttons open the viewer on; and the
+# modification list against what pikepdf finds between the signed revision and the whole file,
+# for changes appended by hand (sigprop-changes.py), once per press; and the validation alert's
+# choices.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -172,6 +173,27 @@ printf 'properties "Sig1" legal\ndialog "rtkMultiPanelDlg"\n  dump '\''s6Di'\'' 
 run self.pdf legal.script
 [ $status -eq 0 ] || { cat run.err; bad "legal: status $status"; }
 grep -qF "$(text IDS_TABBEDSIGPROP_LEGAL_DOCUMENT)" legal.txt || bad "legal: $(cat legal.txt)"
+# The certificate buttons open the viewer over the signer's chain as the validation built it
+# (the trusted root, then the signer): the Legal tab's on the viewer's legal page, the
+# Summary and Signer tabs' on its summary.
+# case | tab | button | the viewer's page
+while IFS='|' read -r name tab button page; do
+  failed=0
+  export TARVIX_HOME=$(mktemp -d -p "$work")
+  rm -rf "$work/viewer" viewer.records
+  printf 'validate "Sig1"\ndialog "rtkValidateAlert"\n  press '\''Okay'\''\nproperties "Sig1"\ndialog "rtkMultiPanelDlg"\n  tab '\''Tabs'\'' #%s\n  press '\''%s'\''\n  press 2\ndialog "Certificate Viewer"\n  snapshot\n  dump "%s/viewer.records"\n  press 2\n' \
+    "$tab" "$button" "$work" >viewer.script
+  out=$("$tarvix" open rooted.pdf --script viewer.script --trust props-root.pem \
+    --snapshots "$work/viewer" 2>run.err) || { cat run.err; bad "$name: status $?"; continue; }
+  [ "$(grep '^chain' viewer.records)" = "$(printf 'chain\t0\tProps Root\nchain\t1\tProps Signer')" ] ||
+    bad "$name: the chain $(grep '^chain' viewer.records)"
+  grep -qF "class=\"tab\" data-title=\"$(text "$page")\" data-selected=\"1\"" \
+    "$work"/viewer/*-Certificate_Viewer.svg || bad "$name: not opened on $page"
+done <<'CEOF'
+legal notice|4|b6Lg|IDS_CV_CERT_LEGAL_TAB
+summary|0|b2Ct|IDS_CV_CERT_GENERAL_TAB
+signer|2|b4Ct|IDS_CV_CERT_GENERAL_TAB
+CEOF
 
 # The validation alert: its button is the choice, "Butt" brings the properties and "LegB" the
 # viewer.

@@ -2,7 +2,8 @@
 # The signature properties dialog for signatures that need peers, through tarvix open, each
 # validated first in a fresh profile: a signer revoked through `openssl ocsp` (online), whose
 # Signer tab and Summary lines say so; and a time-stamped signature, whose Date and Time tab names the
-# authority and the policy that `openssl ts -reply -token_in -text` reads from the token.
+# authority and the policy that `openssl ts -reply -token_in -text` reads from the token, and
+# whose certificate button shows the authority's chain.
 # Peers on 127.0.0.1, free ports, stopped by process id.
 set -u
 tarvix=$1 src=$2
@@ -72,5 +73,17 @@ same summary-a.txt "$(text IDS_SigValModPropSigNoChanges | sed "s/%sDATA%/$(text
 # Not asked online: the identity is assumed valid.
 same summary-b.txt "$(text IDS_SigValIdPropAssumedValid)" "stamped: the signer's summary line"
 same summary-c.txt "$(text IDS_TABBEDSIGPROP_TIMESTAMP_VALID)" "stamped: the time's summary line"
+# The authority's certificate button opens the viewer on its summary, over the authority's
+# chain as the validation built it.
+export TARVIX_HOME=$(mktemp -d -p "$work")
+printf 'validate "Sig1"\ndialog "rtkValidateAlert"\n  press '\''Okay'\''\nproperties "Sig1"\ndialog "rtkMultiPanelDlg"\n  tab '\''Tabs'\'' "%s"\n  press '\''b5Ct'\''\n  press 2\ndialog "Certificate Viewer"\n  snapshot\n  dump "%s/tsa-viewer.records"\n  press 2\n' \
+  "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" "$work" >tsa-viewer.script
+"$tarvix" open stamped.pdf --script tsa-viewer.script --trust root.pem --trust tsa/tsa-ca.pem \
+  --snapshots tsa-snaps >/dev/null 2>run.err || bad "the authority's viewer: $(cat run.err)"
+tsa_ca=$(openssl x509 -in tsa/tsa-ca.pem -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= //p')
+[ "$(grep '^chain' tsa-viewer.records)" = "$(printf 'chain\t0\t%s\nchain\t1\t%s' "$tsa_ca" "$names")" ] ||
+  bad "the authority's viewer: the chain $(grep '^chain' tsa-viewer.records)"
+grep -qF "class=\"tab\" data-title=\"$(text IDS_CV_CERT_GENERAL_TAB)\" data-selected=\"1\"" \
+  tsa-snaps/*-Certificate_Viewer.svg || bad "the authority's viewer: not opened on its summary"
 [ $fail -eq 0 ] && echo "all online signature properties cases passed"
 exit $fail

@@ -49,13 +49,14 @@ void CLegalTab::FillItems() {
 }
 
 void CLegalTab::OnShowLegalNotice() {
-    const int32_t option = dialog_->certification ? 98 : 96;
+    const uint32_t option = dialog_->certification ? 98 : 96;
     if (dialog_->session) {
-        SigPropShowCertificate(dialog_->session->GetSignerCert(), 0x20, option);
+        SigPropShowSessionChain(*dialog_->session, 0x20, option);
         return;
     }
     if (!dialog_->certificates.IsEmpty() && dialog_->certificates.HasKey("0"))
-        SigPropShowCertificate(dialog_->certificates.GetBinary("0"), 0x20, option);
+        SigPropShowCertificate(dialog_->certificates.GetBinary("0"), dialog_->certificates.Cab(),
+                               0x20, option);
 }
 
 void CLegalTab::OnShowDocumentInfo() {

@@ -269,6 +269,7 @@ void CSignerTab::FillItems() {
 }
 
 void CSignerTab::OnShowCertificate() {
-    if (!dialog_->session) return;
-    SigPropShowCertificate(dialog_->session->GetSignerCert(), 1, dialog_->certification ? 98 : 96);
+    if (!dialog_->session || !dialog_->session->GetGraph()) return;
+    HxPKI::ICertGraph& graph = *dialog_->session->GetGraph();
+    SigPropShowGraph(graph, graph.ChainsEnd(), 1, dialog_->certification ? 98 : 96);
 }

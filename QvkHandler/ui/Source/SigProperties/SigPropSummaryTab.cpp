@@ -187,6 +187,5 @@ CHxText CSummaryTab::GetVersionText() {
 
 void CSummaryTab::OnShowCertificate() {
     if (!dialog_->session) return;
-    SigPropShowCertificate(dialog_->session->GetSignerCert(), 1,
-                           dialog_->certification ? 98 : 96);
+    SigPropShowSessionChain(*dialog_->session, 1, dialog_->certification ? 98 : 96);
 }

@@ -44,33 +44,41 @@ bool SigProp_IsNotAvailable(const CHxText& text) {
     return text.CompareExact(SigProp_NotAvailable()) == 0;
 }
 
-CHxText& SigProp_SessionSignerName(CHxText& out, const HxPKI::IBaseSession* session) {
+namespace {
+
+// Runs work on out; whatever it raises (an undecodable certificate, a host error, no memory)
+// leaves out as far as it got: "not available" unless the value was already set.
+template <class Work> CHxText& Held(CHxText& out, Work&& work) {
     try {
-        out = SigProp_NotAvailable();
-        if (!session) return out;
-        HxUtil::CMemBlob der = session->GetSignerCert();
-        if (der.Size() == 0) return out;
-        HxCrypt::CCert cert(der);
-        out = CHxText(HxCrypt::getPartyCommonName(cert, true).GetText());
-    } catch (const HxUtil::CErr&) {
-        // What cannot be read stays as far as it got ("not available" at first).
+        work();
+    } catch (...) {
     }
     return out;
+}
+
+} // namespace
+
+CHxText& SigProp_SessionSignerName(CHxText& out, const HxPKI::IBaseSession* session) {
+    return Held(out, [&] {
+        out = SigProp_NotAvailable();
+        if (!session) return;
+        HxUtil::CMemBlob der = session->GetSignerCert();
+        if (der.Size() == 0) return;
+        HxCrypt::CCert cert(der);
+        out = CHxText(HxCrypt::getPartyCommonName(cert, true).GetText());
+    });
 }
 
 CHxText& SigProp_CabSignerName(CHxText& out, const CHxCab* results) {
-    try {
+    return Held(out, [&] {
         out = SigProp_NotAvailable();
         if (results && !results->IsEmpty() && results->HasKey("Name"))
             out = CHxText(results->GetTextRef("Name"));
-    } catch (const HxUtil::CErr&) {
-        // What cannot be read stays as far as it got ("not available" at first).
-    }
-    return out;
+    });
 }
 
 CHxText& SigProp_GetSignerName(CHxText& out, const SigPropDialogImpl& d) {
-    try {
+    return Held(out, [&] {
         if (d.session)
             SigProp_SessionSignerName(out, d.session);
         else
@@ -83,30 +91,28 @@ CHxText& SigProp_GetSignerName(CHxText& out, const SigPropDialogImpl& d) {
                 out = SigProp_NotAvailable();
             }
         }
-    } catch (const HxUtil::CErr&) {
-        // What cannot be read stays as far as it got ("not available" at first).
-    }
-    return out;
+    });
 }
 
 CHxText& SigProp_DateText(CHxText& out, const CHxDate* date) {
-    try {
+    return Held(out, [&] {
         out = SigProp_NotAvailable();
-        if (!date) return out;
+        if (!date) return;
         CHxDate local(*date);
         local.ToLocalTime();
         char* text = local.Format(TarvHxDate::kFormGeneral);
-        if (!text) return out;
+        if (!text) return;
+        // The host's string is freed however the rest ends.
+        const struct Freed {
+            char* p;
+            ~Freed() { HostFree(p); }
+        } held{text};
         if (std::strlen(text) > 11) {
             text[4] = '/';
             text[7] = '/';
         }
         out = CHxText(text, TextEncoding::PDFText);
-        HostFree(text);
-    } catch (const HxUtil::CErr&) {
-        // What cannot be read stays as far as it got ("not available" at first).
-    }
-    return out;
+    });
 }
 
 int32_t SigProp_IsNotPreRelease(TarvQelObj key, TarvQelObj value, void*) {

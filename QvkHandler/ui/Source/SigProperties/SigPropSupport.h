@@ -2,7 +2,8 @@
 // session, the results cabinet or the signature dictionary; a date for display; the test of a
 // build-properties dictionary for pre-release builds; and the searches over a certificate graph
 // for a signer whose identity rests on one self-signed certificate.  The name and date helpers
-// start from the text of "IDS_NOT_AVAILABLE" and never throw; the chain searches do.
+// start from the text of "IDS_NOT_AVAILABLE" and let no exception out, whatever its kind; the
+// chain searches do.
 #pragma once
 #include "CHxCab.h"
 #include "CHxDate.h"

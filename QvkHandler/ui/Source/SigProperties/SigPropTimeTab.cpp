@@ -184,7 +184,7 @@ void CTimeTab::FinishItems() {
 }
 
 void CTimeTab::OnShowCertificate() {
-    if (result_) SigPropShowCertificate(result_->GetSignerCert(), 1, 96);
+    if (result_) SigPropShowSessionChain(*result_, 1, 96);
 }
 
 std::vector<CHxText> CTimeTab::ErrorTexts() const {

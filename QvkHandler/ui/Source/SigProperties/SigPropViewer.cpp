@@ -1,31 +1,57 @@
 #include "SigPropViewer.h"
 
-#include "DialogTexts.h"
 #include "QvkHandler/CertViewer.h"
 
-#include <iterator>
-#include <HxCrypt/Certificates/CertParty.h>
+#include <HxCrypt/Certificates/Cert.h>
+
+#include <utility>
 
 namespace {
-std::vector<SigPropViewerCall>& Calls() {
-    static std::vector<SigPropViewerCall> calls;
-    return calls;
+
+// All tabs, opening on the page, export allowed; option: the trust flags the Trust tab may
+// edit.  A graph of the validation comes with trust editing and without a new revocation
+// check, a certificate the viewer builds chains for the other way round.
+CertViewerOptions Options(uint32_t page, uint32_t option, bool ofValidation) {
+    CertViewerOptions o;
+    o.tabMask = 0xFFFFFFFFu;
+    o.initialTab = page;
+    o.buildChains = true;
+    o.checkRevocation = false;
+    o.allowRevocationCheck = !ofValidation;
+    o.allowTrustEdit = ofValidation;
+    o.allowExport = true;
+    o.editableTrustFlags = option;
+    o.exportOption = false;
+    return o;
 }
+
 } // namespace
 
-void SigPropShowCertificate(const HxUtil::CMemBlob& der, int32_t page, int32_t option) {
+HxPKI::ChainIterator SigPropRebuiltGraph(HxPKI::Context& context, HxPKI::IBaseSession& session,
+                                         std::unique_ptr<HxPKI::ICertGraph>& built) {
+    HxPKI::ICertGraph* graph = session.GetGraph();
+    HxPKI::CPrefContext* prefs = session.GetPrefContext();
+    if (!graph || !prefs) return {};
+    return HxPKI::CertGraphUtils::BuildAndValidateGraph(
+        context, *graph, HxPKI::ReqFlagsToText(HxPKI::kVerify, *prefs), *prefs, built);
+}
+
+void SigPropShowGraph(HxPKI::ICertGraph& graph, HxUtil::CIterator<HxPKI::ICertChain> designated,
+                      uint32_t page, uint32_t option) {
+    CertViewer_ShowChain(nullptr, std::move(designated), graph, Options(page, option, true), false);
+}
+
+void SigPropShowSessionChain(HxPKI::IBaseSession& session, uint32_t page, uint32_t option) {
+    HxPKI::Context context;
+    std::unique_ptr<HxPKI::ICertGraph> built;
+    HxPKI::ChainIterator chain = SigPropRebuiltGraph(context, session, built);
+    if (built) SigPropShowGraph(*built, std::move(chain), page, option);
+}
+
+void SigPropShowCertificate(const HxUtil::CMemBlob& der, TarvCab certificates, uint32_t page,
+                            uint32_t option) {
     if (der.Size() == 0) return;
-    HxCrypt::CCert cert(der);
-    Calls().push_back(
-        {qvkui::Utf8Of(CHxText(HxCrypt::getPartyDN(cert, true).GetText())), page, option});
-    CUIContext context;
-    CertViewer_ShowCertificate(context, cert);
-}
-
-const std::vector<SigPropViewerCall>& SigPropViewerCalls() {
-    return Calls();
-}
-
-void ForgetSigPropViewerCalls() {
-    Calls().clear();
+    const CUIContext context;
+    CertViewer_ShowCertificate(context, HxCrypt::CCert(der), certificates,
+                               Options(page, option, false));
 }

@@ -19,6 +19,7 @@
 #include <HxPKI/Sessions.h>
 
 #include "DialogTexts.h"
+#include "SigPropViewer.h"
 
 #include "CHxDate.h"
 
@@ -32,17 +33,6 @@ HxPKI::IDocVerSession& Of(void* session) {
 
 TarvDateRec Record(const HxUtil::CTime& time) {
     return time.Date() ? time.Date()->GetRecord() : TarvDateRec{};
-}
-
-// The session's graph built and validated again (into built) with the requirements of the
-// session's preferences; the chain that stands for it.
-HxPKI::ChainIterator Rebuilt(HxPKI::Context& context, HxPKI::IDocVerSession& session,
-                             std::unique_ptr<HxPKI::ICertGraph>& built) {
-    HxPKI::ICertGraph* graph = session.GetGraph();
-    HxPKI::CPrefContext* prefs = session.GetPrefContext();
-    if (!graph || !prefs) return {};
-    return HxPKI::CertGraphUtils::BuildAndValidateGraph(
-        context, *graph, HxPKI::ReqFlagsToText(HxPKI::kVerify, *prefs), *prefs, built);
 }
 
 // The revocation record's signer: the signer of the first revocation check whose own graph
@@ -100,7 +90,7 @@ public:
         RevocationView view;
         HxPKI::Context context;
         std::unique_ptr<HxPKI::ICertGraph> graph;
-        HxPKI::ChainIterator chain = Rebuilt(context, Of(session), graph);
+        HxPKI::ChainIterator chain = SigPropRebuiltGraph(context, Of(session), graph);
         if (!graph || chain == graph->ChainsEnd()) return view;
         auto signer = chain->LinksReverseBegin();
         if (signer == chain->LinksReverseEnd()) return view;
@@ -147,7 +137,7 @@ public:
     void ShowSignerChain(void* session) override {
         HxPKI::Context context;
         std::unique_ptr<HxPKI::ICertGraph> graph;
-        Rebuilt(context, Of(session), graph);
+        SigPropRebuiltGraph(context, Of(session), graph);
         if (!graph) return;
         CertViewerOptions options;
         options.allowRevocationCheck = true;

@@ -1,13 +1,16 @@
 // The signature properties dialog over canned cabinets and a signature dictionary made for the
 // case: the Summary tab's version text, the categories of the comparison, the Document tab's
 // line and its modification list from a canned report of the signature plug-in or, for an XFA
-// form, from canned answers of the forms layer, and the action code after a re-validation that
-// raised.
+// form, from canned answers of the forms layer, the action code after a re-validation that
+// raised, and the certificate viewer the legal button opens.
 #include "PromptTestSupport.h"
+#include "CertViewerTestSupport.h"
 
 #include "SigPropTabs.h"
 
 #include "CQelDoc.h"
+#include "Jq_PrefsImpl.h"
+#include "QvkHandler/EngineGlobal.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 #include <RizOreDialogs/SigTexts.h>
@@ -488,6 +491,47 @@ TEST_F(SigPropDialog, TheListOfAnXFAFormComesFromTheFormsLayer) {
                 .failCode.reset();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class SigPropLegalViewer : public SigPropDialog {
+protected:
+    void TearDown() override {
+        QvkHandler::ShutdownProviders();
+        Jq_PrefsRelease();
+        SigPropDialog::TearDown();
+    }
+};
+
+// Without a verification session the legal button shows the certificates cabinet's "0" in the
+// viewer, on its Legal Notice page, its chain built over the cabinet's other certificates.
+TEST_F(SigPropLegalViewer, TheLegalButtonOpensTheViewerOnItsLegalPageOverTheCabinet) {
+    CHxCab certificates;
+    certificates.EnsureCab();
+    certificates.PutBinary("0", viewertest::Der("v1.pem"));
+    certificates.PutBinary("1", viewertest::Der("ca.pem"));
+    ui::SetScript(ui::Script()
+                      .Dialog("rtkMultiPanelDlg")
+                      .Tab(ItemRef::Code("Tabs"), Str("IDS_TABBEDSIGPROP_LEGAL_HEADER"))
+                      .Press(ItemRef::Code("b6Lg"))
+                      .Press(ItemRef::Id(2))
+                      .Dialog(viewertest::kViewer)
+                      .Snapshot()
+                      .Press(ItemRef::Id(2)));
+    SigPropDialogImpl::Run(StringTableNumber("IDS_SIGPROPDIALOG_DEFAULT"), nullptr, CQelObj(),
+                           CQelObj(), State(7, 5), CHxCab(), CHxCab(), certificates, nullptr, 0,
+                           1, 0x3F);
+    EXPECT_EQ(Failures(), "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string& svg = ui::Snapshots().back().svg;
+    const std::string legal = "class=\"tab\" data-title=\"" +
+                              viewertest::S("IDS_CV_CERT_LEGAL_TAB") + "\" data-selected=\"1\"";
+    EXPECT_NE(svg.find(legal), std::string::npos) << svg;
+    const std::string chain = ShownText(svg, "l1Ch");
+    EXPECT_NE(chain.find("Viewer Root"), std::string::npos) << chain;
 }
 
 } // namespace

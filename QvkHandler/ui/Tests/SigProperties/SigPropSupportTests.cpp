@@ -1,13 +1,15 @@
 // The support functions and the Date/Time tab of the signature properties dialog: dates as the
-// host writes them (the separators replaced from 12 bytes on), the searches for a signer that
-// rests on one self-signed certificate over graphs of openssl-made certificates, and the time
-// stamp a verification session carries ("NoTime", the policy, the errors, the signing time).
+// host writes them (the separators replaced from 12 bytes on), the name and date functions
+// over seams that throw, the searches for a signer that rests on one self-signed certificate
+// over graphs of openssl-made certificates, and the time stamp a verification session carries
+// ("NoTime", the policy, the errors, the signing time).
 #include "PromptTestSupport.h"
 
 #include "SigPropTabs.h"
 
 #include "CQelDoc.h"
 #include "ErrorCab.h"
+#include "HostAccess.h"
 #include "HostMemory.h"
 #include "HostTestCore.h"
 #include "StringTable.h"
@@ -17,10 +19,14 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
 #include <RizOreDialogs/SigTexts.h>
+#include <TarvCabHFT.h>
 #include <TarvDateHFT.h>
+#include <TarvTextHFT.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 using namespace prompttest;
 
@@ -37,6 +43,29 @@ char* CannedFormat(TarvDate, int32_t) {
     std::memcpy(out, gDateText, n);
     return out;
 }
+
+// Seams that raise a plain C++ exception, no host error: the date format always; the
+// cabinet's test for "Name" and the text made of the bytes "Dict Signer", the host's own
+// entries otherwise.
+char* ThrowingFormat(TarvDate, int32_t) {
+    throw std::bad_alloc();
+}
+TarvCabEntry::KnownKeyProc gKnownKey = nullptr;
+TarvBool32 KnownKeyThrowing(TarvCab cab, const char* key) {
+    if (key && std::strcmp(key, "Name") == 0) throw std::runtime_error("the cabinet is gone");
+    return gKnownKey(cab, key);
+}
+TarvHxText::NewFromPDFTextLenProc gNewText = nullptr;
+TarvText NewTextThrowing(const void* bytes, int32_t count) {
+    if (count == 11 && std::memcmp(bytes, "Dict Signer", 11) == 0) throw std::bad_alloc();
+    return gNewText(bytes, count);
+}
+// A session whose signer certificate cannot be had.
+class NoMemorySession : public HxPKI::CDocVerSession {
+public:
+    NoMemorySession() : HxPKI::CDocVerSession("signer", nullptr) {}
+    HxUtil::CMemBlob GetSignerCert() const override { throw std::bad_alloc(); }
+};
 
 class SigPropSupport : public PromptTest {
 protected:
@@ -87,6 +116,41 @@ TEST_F(SigPropSupport, DatesLongerThanElevenBytesGetSlashes) {
     }
     CHxText none;
     EXPECT_EQ(SigDialogUtf8(SigProp_DateText(none, nullptr)), Str("IDS_NOT_AVAILABLE"));
+}
+
+// Whatever the name and date functions meet, they answer the text they hold: "not available".
+TEST_F(SigPropSupport, TheNameAndDateFunctionsLetNoExceptionOut) {
+    const std::string na = Str("IDS_NOT_AVAILABLE");
+    NoMemorySession session;
+    CHxText fromSession;
+    EXPECT_EQ(SigDialogUtf8(SigProp_SessionSignerName(fromSession, &session)), na);
+
+    tarv::host::Host::Get().Define<&ThrowingFormat>("HxExtra", TarvHxDate::kFormat);
+    CHxDate date;
+    CHxText dateText;
+    EXPECT_EQ(SigDialogUtf8(SigProp_DateText(dateText, &date)), na);
+
+    CHxCab results;
+    results.PutText("Name", CHxText("Cab Signer", TextEncoding::PDFText).Text());
+    gKnownKey = HostEntry<TarvCabEntry::KnownKeyProc>(gHxExtraHFT, TarvCabEntry::kKnownKey);
+    tarv::host::Host::Get().Define<&KnownKeyThrowing>("HxExtra", TarvCabEntry::kKnownKey);
+    CHxText fromCab;
+    EXPECT_EQ(SigDialogUtf8(SigProp_CabSignerName(fromCab, &results)), na);
+
+    // The dictionary's /Name, the last fallback, cannot be made into a text.
+    CPDDoc doc = Open(Copy((sigtest::DataDir() / "form.pdf").string(), "doc.pdf"));
+    CQelDoc qel(doc.GetQelDoc());
+    CQelObj dict = qel.NewDict(1, false);
+    dict.DictPut(QelAtom("Name"), qel.NewString("Dict Signer", false, false));
+    CHxCab state;
+    state.PutInt("ORVQ:sigIconState", 5);
+    SigPropDialogImpl d(StringTableNumber("IDS_SIGPROPDIALOG_DEFAULT"), nullptr, CQelObj(), dict,
+                        state, CHxCab(), CHxCab(), CHxCab(), nullptr, 0, 1, 0x3F);
+    gNewText = HostEntry<TarvHxText::NewFromPDFTextLenProc>(gHxExtraHFT,
+                                                            TarvHxText::kNewFromPDFTextLen);
+    tarv::host::Host::Get().Define<&NewTextThrowing>("HxExtra", TarvHxText::kNewFromPDFTextLen);
+    CHxText fromDialog;
+    EXPECT_EQ(SigDialogUtf8(SigProp_GetSignerName(fromDialog, d)), na);
 }
 
 TEST_F(SigPropSupport, OneSelfSignedCertificateIsFoundInTheGraphOrAmongItsTrustedChains) {
