@@ -173,8 +173,9 @@ ROWS
 
 # A soft-token ID (an ArcotID wallet) stored by a settings import (tarvix js, the file
 # certified), the run killed after each step of the wallet file's save, in a fresh profile and
-# over the wallet stored before: the ArcotID folder then holds the one wallet, whole (the
-# imported bytes, mode 0600) and nothing beside it, and the import again leaves it so.
+# over the wallet stored before: the ArcotID folder then holds nothing before the rename, and
+# after it (or over the stored wallet) the one wallet, whole (the imported bytes, mode 0600)
+# and nothing beside it; the import again leaves it so.
 export HOME=$work
 cp "$src/Common/ArcotCrypto/Tests/testdata/bob-1025.aid" bob.aid
 # Certified in a profile of its own (without the rows' default time-stamp server).
@@ -216,7 +217,8 @@ while IFS='|' read -r point from want; do
   [ "$got" = whole ] || bad "$point: the import again left '$got'"
   [ $failed -eq 0 ] && echo "ok: stopped after $point ($from), the next run finds the wallet $want"
 done <<ROWS
-wallet-save:1|base|whole
+wallet-save:1|base|none
+wallet-save:1|stored|whole
 wallet-save:2|base|whole
 wallet-save:2|stored|whole
 ROWS

@@ -17,6 +17,7 @@ namespace ArcotCrypto {
 
 namespace {
 
+// The refusals that stored data and a wrong PIN meet carry the fixed lines their reports name.
 const char* const kFile = "ArcotKeySafe";
 const char* const kAlgorithms[2] = {"2.16.840.1.113862.9.1.1", "2.16.840.1.113862.9.1.2"};
 
@@ -56,7 +57,7 @@ void ArcotKeySafe::Parse(const HxUtil::CMemBlob& der) {
     else if (oid == HxCrypt::COID::fromDotted(kAlgorithms[1]))
         algorithm = 1;
     else
-        throw ArcotCryptoException(0x15000003, kFile, __LINE__);
+        throw ArcotCryptoException(0x15000003, kFile, 58);
     d.beginConstructed(BER::kUniversal, BER::kTagSequence);
     safeOctets = d.readOctetString();
     hashIterations = ReadSigned(d);
@@ -65,7 +66,7 @@ void ArcotKeySafe::Parse(const HxUtil::CMemBlob& der) {
         throw ArcotCryptoException(0x15000005, kFile, __LINE__);
     if (d.currentRecord().number == BER::kTagInteger) {
         const int32_t v = ReadSigned(d);
-        if ((v >> 8) != 11) throw ArcotCryptoException(0x15000004, kFile, __LINE__);
+        if ((v >> 8) != 11) throw ArcotCryptoException(0x15000004, kFile, 76);
         const uint8_t low = static_cast<uint8_t>(v & 0xFF);
         pinCheck = BER::CBitString(HxUtil::CMemBlob(&low, 1), 0);
         pinCheckBits = -1;
@@ -75,7 +76,7 @@ void ArcotKeySafe::Parse(const HxUtil::CMemBlob& der) {
     }
     maskBitLength = ReadSigned(d);
     maskBitOffset = ReadSigned(d);
-    if (maskBitLength < 0 || maskBitOffset < 0) throw ArcotCryptoException(0x15000005, kFile, __LINE__);
+    if (maskBitLength < 0 || maskBitOffset < 0) throw ArcotCryptoException(0x15000005, kFile, 99);
     d.endConstructed(BER::kUniversal, BER::kTagSequence);
 }
 
@@ -120,7 +121,7 @@ void ArcotKeySafe::CheckPin(const HxCrypt::CSecData& pin) const {
     const bool equal = pinCheck.unusedBits() == 0 && pinCheck.bytes().Size() == computed.Size() &&
                        (computed.Size() == 0 ||
                         std::memcmp(pinCheck.bytes().Data(), computed.Data(), computed.Size()) == 0);
-    if (!equal) throw ArcotCryptoException(0x15000009, kFile, __LINE__);
+    if (!equal) throw ArcotCryptoException(0x15000009, kFile, 154);
 }
 
 HxUtil::CMemBlob ArcotKeySafe::MaskGen(uint32_t length, const HxUtil::IConstMem& seed) {

@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <string>
 
-using asn1test::Bytes;
-using asn1test::Hex;
 using arcottest::CodeOf;
+using arcottest::LineOf;
 using arcottest::Pin;
 using arcottest::Support;
+using asn1test::Bytes;
+using asn1test::Hex;
 
 namespace {
 
@@ -70,8 +71,10 @@ TEST_F(KeySafeTest, PinChecks) {
         safe.Parse(c.der);
         for (const std::string& pin : c.accepted)
             EXPECT_EQ(CodeOf([&] { safe.CheckPin(Pin(pin)); }), 0u) << pin;
-        for (const std::string& pin : c.refused)
+        for (const std::string& pin : c.refused) {
             EXPECT_EQ(CodeOf([&] { safe.CheckPin(Pin(pin)); }), 0x15000009u) << pin;
+            EXPECT_EQ(LineOf([&] { safe.CheckPin(Pin(pin)); }), 154) << pin;
+        }
         // Written back byte for byte, the INTEGER form staying the INTEGER form.
         BER::CSequenceEncoder outer;
         BER::newSequenceEncoder(outer);
@@ -84,21 +87,26 @@ TEST_F(KeySafeTest, RefusesWhatStoredDataMustNotCarry) {
         const char* name;
         HxUtil::CMemBlob der;
         uint32_t code;
+        int32_t line; // where the key safe's own refusals say they stand
     };
     const Case cases[] = {
-        {"algorithm 9.1.3", Safe(3, BER::newIntegerEncoder(0x0B00)), 0x15000003},
-        {"INTEGER check 0x0C00", Safe(1, BER::newIntegerEncoder(0x0C00)), 0x15000004},
-        {"INTEGER check 0x0AFF", Safe(1, BER::newIntegerEncoder(0x0AFF)), 0x15000004},
-        {"negative length", Safe(1, BitString(""), 1, -1, 0), 0x15000005},
-        {"negative offset", Safe(1, BitString(""), 1, 0, -8), 0x15000005},
-        {"2^31 - 1 iterations", Safe(1, BitString("00"), 0x7FFFFFFF), 0x15000005},
-        {"iterations past the cap", Safe(1, BitString("00"), 1000001), 0x15000005},
-        {"not a SEQUENCE", Bytes("31 00"), 0x21000003},
+        {"algorithm 9.1.3", Safe(3, BER::newIntegerEncoder(0x0B00)), 0x15000003, 58},
+        {"INTEGER check 0x0C00", Safe(1, BER::newIntegerEncoder(0x0C00)), 0x15000004, 76},
+        {"INTEGER check 0x0AFF", Safe(1, BER::newIntegerEncoder(0x0AFF)), 0x15000004, 76},
+        {"negative length", Safe(1, BitString(""), 1, -1, 0), 0x15000005, 99},
+        {"negative offset", Safe(1, BitString(""), 1, 0, -8), 0x15000005, 99},
+        {"2^31 - 1 iterations", Safe(1, BitString("00"), 0x7FFFFFFF), 0x15000005, 0},
+        {"iterations past the cap", Safe(1, BitString("00"), 1000001), 0x15000005, 0},
+        {"not a SEQUENCE", Bytes("31 00"), 0x21000003, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ArcotCrypto::ArcotKeySafe safe;
         EXPECT_EQ(CodeOf([&] { safe.Parse(c.der); }), c.code);
+        if (c.line) {
+            ArcotCrypto::ArcotKeySafe again;
+            EXPECT_EQ(LineOf([&] { again.Parse(c.der); }), c.line);
+        }
     }
     ArcotCrypto::ArcotKeySafe capped;
     EXPECT_EQ(CodeOf([&] { capped.Parse(Safe(1, BitString("00"), 1000000)); }), 0u);

@@ -290,7 +290,7 @@ uint32_t RCPAccount::Login() {
                                                          session_->GetUtilitySoapContext(), entry.GetURL(),
                                                          HxUtil::CCab());
             PutSASLInfo(exchange_->Properties());
-            MakeAuthExtraInfo(config, entry);
+            MakeAuthExtraInfo(entry);
             session_->Engine().Step(*exchange_, false);
             const HxAuth::SASLStepResult* outcome = exchange_->CurrentStep();
             if (!outcome || outcome->status == HxAuth::Continue) {
@@ -513,26 +513,11 @@ void RCPAccount::AdoptLogin(RCPAccount& other) {
     SetState(HxPKI::kLoggedIn);
 }
 
-HxUtil::CText RCPAccount::EnrollURLOf(const ServerConfigResponse& config) {
-    for (auto it = config.EnrollServersBegin(), end = config.EnrollServersEnd(); !(it == end); ++it) {
-        if (!EnrollFactory::IsRegistered(it->GetType().Str())) continue;
-        try {
-            std::unique_ptr<IEnroll> enroll =
-                EnrollFactory::Create(session_->Context(), it->GetType().Str(), HxPKI::URL(it->GetURL().c_str()));
-            enroll->Start();
-            return HxUtil::CText(enroll->GetEnrollURL().c_str());
-        } catch (const HxUtil::ChainedException&) {
-            // A mechanism that cannot start leaves the next entry to try.
-        }
-    }
-    return HxUtil::CText();
-}
-
 HxUtil::CText RCPAccount::GetEnrollURL() {
-    return EnrollURLOf(proxy_.GetServerConfig(nullptr));
+    return HxUtil::CText(LookUpEnrollURL(session_->Context(), proxy_).c_str());
 }
 
-void RCPAccount::MakeAuthExtraInfo(const ServerConfigResponse& config, const AuthServerConfig& entry) {
+void RCPAccount::MakeAuthExtraInfo(const AuthServerConfig& entry) {
     auto extra = std::make_unique<AuthExtraInfo>();
     extra->authServerURL = HxUtil::CText(entry.GetURL().c_str());
     try {
@@ -546,7 +531,7 @@ void RCPAccount::MakeAuthExtraInfo(const ServerConfigResponse& config, const Aut
     extra->image = entry.GetImage();
     extra->customText = entry.GetText();
     extra->managementURL = HxUtil::CText(entry.GetMgmtURL().c_str());
-    extra->enrollmentURL = EnrollURLOf(config);
+    extra->enrollmentURL = GetEnrollURL();
     PutAuthExtraInfo(exchange_->Properties(), kAuthExtraInfoKey, extra.release());
 }
 

@@ -161,8 +161,8 @@ HxUtil::STLBasicString LookUpEnrollURL(HxPKI::Context& context, RCServerProxy& p
                 EnrollFactory::Create(context, entry.GetType().Str(), HxPKI::URL(entry.GetURL().c_str()));
             mechanism->Start();
             return mechanism->GetEnrollURL();
-        } catch (const HxUtil::ChainedException&) {
-            // A mechanism that cannot start leaves the next entry to try.
+        } catch (...) {
+            // A mechanism that cannot start, whatever it raises, leaves the next entry to try.
         }
     }
     return HxUtil::STLBasicString();

@@ -1,7 +1,6 @@
 // The wallet file system over the host's file entries.
 #include "WalletFileSys.h"
 
-#include "CaughtFailure.h"
 #include "CHxFile.h"
 #include "CHxText.h"
 #include "HostFrame.h"
@@ -10,6 +9,7 @@
 #include <osutil/AtomicFile.h>
 #include <osutil/StopPoint.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,8 +48,26 @@ std::string ReadUpTo(const CHxPathName& path, uint32_t limit) {
     return data;
 }
 
-// Thrown inside a write so that the open replacing file is abandoned as the scope unwinds.
-struct ShortWrite {};
+// The host's file error code for a system error number.
+uint32_t FileErrorOf(int err) {
+    switch (err) {
+    case ENOENT:
+        return kTarvFileErrNotFound;
+    case EACCES:
+    case EPERM:
+        return kTarvFileErrAccess;
+    case EROFS:
+        return kTarvFileErrReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+        return kTarvFileErrDiskFull;
+    case EMFILE:
+    case ENFILE:
+        return kTarvFileErrTooMany;
+    default:
+        return kTarvFileErrGeneral;
+    }
+}
 
 } // namespace
 
@@ -87,39 +105,25 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
     CHxPathName child(path_);
     child.AppendName(name);
     if (child.IsEmpty()) return false;
-    // A wallet that had no file is made first, whole and with mode 0600, by one atomic
-    // replace (a writer killed at any moment leaves no file or the whole one), so that the
-    // replacing write below takes its mode; a save that fails removes it again.
-    struct Made {
-        CHxPathName* path = nullptr;
-        ~Made() {
-            if (!path) return;
-            try {
-                path->Remove();
-            } catch (...) {
-                LogCaughtFailure(kSource, __LINE__, "removing the half-made file");
-            }
-        }
-    } made;
-    if (!Exists(child)) {
-        const std::string path = CWalletPathName(child).Text();
-        if (osutil::ReplaceFile(path, std::string_view(static_cast<const char*>(data), count), 0600) != 0)
-            return false;
-        made.path = &child;
-        osutil::StepDone(osutil::kWalletSaveWrite, 1);
-    }
+    const std::string target = child.PlatformPath();
+    if (target.empty()) return false;
+    // Every save writes a fresh temporary file beside the wallet (mode 0600, whatever the old
+    // file had) through the host, and renames it over the wallet only when it holds every
+    // byte: a write that stops short, raises or is killed leaves the old file as it was and
+    // nothing beside it.
+    osutil::AtomicFile replace(target, 0600);
+    if (const int err = replace.Open())
+        throw asfileraise_error(child, FileErrorOf(err), kSource, __LINE__);
     CHxFile file;
-    file.Open(child, kTarvFileWrite | kTarvFileCreate);
-    try {
+    file.Open(CHxPathName(replace.TempPath().c_str(), false), kTarvFileWrite);
+    {
         CHxFileCloseGuard guard{file};
-        file.SetEOF(0);
         if (file.Write(data, static_cast<int32_t>(count)) != static_cast<int32_t>(count))
-            throw ShortWrite{};
+            return false;
         file.Close();
-    } catch (const ShortWrite&) {
-        return false;
     }
-    made.path = nullptr;
+    osutil::StepDone(osutil::kWalletSaveWrite, 1);
+    if (replace.Commit() != 0) return false;
     osutil::StepDone(osutil::kWalletSaveWrite, 2);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <ArcotCrypto/ArcotWallet.h>
 #include <HxUtil/Text.h>
+#include <osutil/AtomicFile.h>
 
 #include <TarvFileHFT.h>
 #include <TestHost.h>
@@ -163,10 +164,15 @@ TEST_F(WalletFileSys, WritesReplaceWholeWithMode0600) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A rewrite puts a new file in place of the old one, and a wallet the user left readable
+    // to others is 0600 from then on.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const ino_t first = st.st_ino;
     ASSERT_TRUE(ids->WriteFile("w.aid", "2nd", 3));
     EXPECT_EQ(Read(path), "2nd");
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(st.st_ino, first);
     // A write that stops short or raises keeps the old file byte for byte and leaves nothing
     // beside; a name that had no file is left without one.
     struct Fault {
@@ -179,24 +185,33 @@ TEST_F(WalletFileSys, WritesReplaceWholeWithMode0600) {
          [](bool on) {
              Host::Get().FailEntry("TarvSupport", TarvFiles::kWrite, on ? kTarvFileErrDiskFull : 0);
          }},
+        {"open raises",
+         [](bool on) {
+             Host::Get().FailEntry("TarvSupport", TarvFiles::kOpen, on ? kTarvFileErrTooMany : 0);
+         }},
     };
-    for (const Fault& fault : faults) {
-        for (const char* name : {"w.aid", "new.aid"}) {
-            SCOPED_TRACE(std::string(fault.what) + ", " + name);
-            fault.set(true);
-            bool saved = true;
-            try {
-                saved = ids->WriteFile(name, "a longer third version", 22);
-            } catch (const HxUtil::CErr&) {
-                saved = false;
+    // Also where the temporary file has a name in the folder from the start.
+    for (bool unnamed : {true, false})
+        for (const Fault& fault : faults) {
+            for (const char* name : {"w.aid", "new.aid"}) {
+                SCOPED_TRACE(std::string(fault.what) + ", " + name +
+                             (unnamed ? "" : ", named temporary"));
+                osutil::SetUnnamedTemporaries(unnamed);
+                fault.set(true);
+                bool saved = true;
+                try {
+                    saved = ids->WriteFile(name, "a longer third version", 22);
+                } catch (const HxUtil::CErr&) {
+                    saved = false;
+                }
+                fault.set(false);
+                osutil::SetUnnamedTemporaries(true);
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(Read(path), "2nd");
+                EXPECT_EQ(Names(Ids()), std::set<std::string>{"w.aid"});
+                EXPECT_EQ(Listed(*ids), std::set<std::string>{"w.aid"});
             }
-            fault.set(false);
-            EXPECT_FALSE(saved);
-            EXPECT_EQ(Read(path), "2nd");
-            EXPECT_EQ(Names(Ids()), std::set<std::string>{"w.aid"});
-            EXPECT_EQ(Listed(*ids), std::set<std::string>{"w.aid"});
         }
-    }
     // Names that make no path, and deletes.
     EXPECT_FALSE(ids->WriteFile("a/b.aid", "x", 1));
     EXPECT_FALSE(ids->WriteFile("..", "x", 1));

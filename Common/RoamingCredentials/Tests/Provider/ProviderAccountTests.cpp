@@ -6,6 +6,8 @@
 #include <RC/RCEnroll.h>
 #include <RC/SoapErrors.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace providertest;
@@ -158,10 +160,21 @@ TEST_F(ProviderTest, TheDefaultServerPresetsOnlyAnEmptyStepOfAnEmptySession) {
     RC::SetDefaultServerInfoReader(nullptr);
 }
 
+// A mechanism that cannot start and raises what is no error of this system.
+void RaisingCreate(std::unique_ptr<RC::IEnroll>&, HxPKI::Context&, const HxUtil::STLBasicString&,
+                   const HxPKI::URL&) {
+    throw std::runtime_error("no such mechanism here");
+}
+
 // A user the server answers "Tqrv:NotEnrolled" gets the enrollment page and no list; once
-// enrolled, the next Refresh lists the digital IDs.
+// enrolled, the next Refresh lists the digital IDs.  An enrollment server listed first whose
+// mechanism raises is passed over, by the login and by the page's lookup.
 TEST_F(ProviderTest, ANotEnrolledUserGetsTheEnrollmentPageAndNoList) {
     RC::EnrollFactory::Init();
+    RC::EnrollFactory::Register("urn:test:raises", RaisingCreate);
+    const std::string servers = std::string(R"("enroll": [["urn:test:raises", null], [")") +
+                                RC::kHTMLFormsEnrollment + R"(", null]])";
+    Demand("{" + servers + "}");
     HxUtil::CCab answers;
     answers.PutString("cUserId", "alice");
     answers.PutString("cPassword", Password().c_str());
@@ -171,7 +184,9 @@ TEST_F(ProviderTest, ANotEnrolledUserGetsTheEnrollmentPageAndNoList) {
     address.SetServerURL(HxUtil::CText(Url().c_str()));
     ASSERT_NE(address.validate(driver).flag, 0);
     ASSERT_EQ(driver.run(), 0); // the PLAIN login's step
-    Demand(R"({"faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
+    Demand(
+        "{" + servers +
+        R"(, "faults": {"UserCertRequest": [{"kind": "tqrv", "code": 15}, {"kind": "tqrv", "code": 15}]}})");
     const size_t enrolls = Count("EnrollRequest");
     RC::FinishCredentialDiscoveryStepImpl finish;
     ASSERT_NO_THROW(finish.prepare(driver));

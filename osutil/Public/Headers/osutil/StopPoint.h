@@ -13,7 +13,7 @@ namespace osutil {
 inline constexpr const char* kSettingsInstallWrite = "settings-install";
 inline constexpr const char* kStoreCreateWrite = "store-create";
 inline constexpr const char* kAddressBookWrite = "address-book";
-// A wallet file made new: whole by one atomic replace (1), then written through the host (2).
+// A wallet file saved: its temporary file written whole (1), then renamed over the wallet (2).
 inline constexpr const char* kWalletSaveWrite = "wallet-save";
 
 void StepDone(const char* write, int step);

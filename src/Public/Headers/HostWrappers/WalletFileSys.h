@@ -39,8 +39,9 @@ private:
 class CWalletFolder : public CWalletPathName, public ArcotCrypto::IWalletFolder {
 public:
     explicit CWalletFolder(const CHxPathName& path) : CWalletPathName(path) {}
-    // A fresh temporary file beside the old one replaces it when every byte was written; the
-    // old file stays as it was on any failure, and a name that had no file is left without.
+    // A fresh temporary file beside the old one (mode 0600) replaces it when every byte was
+    // written; the old file stays as it was on any failure, and a name that had no file is left
+    // without.
     bool WriteFile(const char* name, const void* data, uint32_t count) override;
     bool DeleteFile(const char* name) override;
     const ArcotCrypto::IWalletPathName& PathName() const override { return *this; }

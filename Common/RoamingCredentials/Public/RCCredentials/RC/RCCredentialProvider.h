@@ -215,8 +215,7 @@ private:
     void JoinTwins();
     void LoadCachedAssertion();
     SecurityToken MakeBearerToken(const CachedAssertion& cached);
-    void MakeAuthExtraInfo(const ServerConfigResponse& config, const AuthServerConfig& entry);
-    HxUtil::CText EnrollURLOf(const ServerConfigResponse& config);
+    void MakeAuthExtraInfo(const AuthServerConfig& entry);
     Credentials::iterator Find(const HxCrypt::CCert& cert);
 
     RCPSession* session_;
