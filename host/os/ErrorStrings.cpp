@@ -43,6 +43,7 @@ const ErrorText kTexts[] = {
     {0x4004000A, "The document is encrypted."},
     {0x40050001, "The page number lies outside the document."},
     {0x40050002, "The document's pages cannot be found."},
+    {0x40050008, "The document's security does not allow changing its security."},
 };
 
 // The buffer is taken as untyped memory: it holds no string yet (the call log must not read it).

@@ -10,6 +10,7 @@
 #include "HostMemory.h"
 #include "HostTestCore.h"
 #include "HostTestUser.h"
+#include "HostTestViewer.h"
 #include "SecurityHandler.h"
 
 #include "CHxPathName.h"
@@ -560,6 +561,36 @@ TEST_F(DocumentSecurityTest, ASaveWithoutEnvelopesFailsAndWritesNothing) {
     ASSERT_EQ(Save(sound), 0u);
     auto r = crypttest::Shell("qpdf --show-encryption " + sound + " 2>&1");
     EXPECT_NE(r.out.find("unsupported encryption filter"), std::string::npos) << r.out;
+    EXPECT_TRUE(ui::Failures().empty());
+}
+
+// A document that refuses changing its security (a certified one) still takes the named
+// filters' keys at the save: the refusal is lifted around them and restored in order after.
+TEST_F(DocumentSecurityTest, NamedFilterKeysAreWrittenPastARefusalToChangeSecurity) {
+    CryptFilterData eff(kAlgorithmAES256);
+    eff.recipients.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));
+    SetNewSecurity(NewHostSecurityData(CSecurityData(QelAtom("DefEmbeddedFile"), eff)));
+    tarv::host::pdf::RefusePermission(doc.Doc(), TarvPerm::kDocument, TarvPerm::kChangeSecurity, 2);
+    tarv::host::Host& host = tarv::host::Host::Get();
+    host.ClearLogs();
+    host.RecordCalls(true);
+    std::string out = Path("certified.pdf");
+    EXPECT_EQ(Save(out), 0u);
+    std::string order;
+    for (const tarv::host::CallRecord& c : host.Calls()) {
+        bool tool = c.table == "CoreTool" &&
+                    (c.entry == 253 || c.entry == 254 || c.entry == 131 || c.entry == 132);
+        if (tool) {
+            EXPECT_EQ(c.args.substr(c.args.find(',')), ", 0x1, 0x9)") << c.entry;
+        }
+        if (tool || (c.table == "Qel" && c.entry == TarvQelCrypt::kSetCryptFilterKey))
+            order += c.table + " " + std::to_string(c.entry) + ";";
+    }
+    host.RecordCalls(false);
+    EXPECT_EQ(order, "CoreTool 253;CoreTool 131;Qel 241;CoreTool 254;CoreTool 132;");
+    // The refusal stands again, and the file carries the filter.
+    EXPECT_EQ(doc.PermRequest(TarvPerm::kDocument, TarvPerm::kChangeSecurity, nullptr), 2);
+    EXPECT_NE(ReadFile(out).find("/DefEmbeddedFile"), std::string::npos);
     EXPECT_TRUE(ui::Failures().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
+#include "RizOre/PermissionOverride.h"
 #include "TwoButtonAlert.h"
 
 #include <TarvEnvelopeOpen.h>
@@ -90,7 +91,12 @@ void CRizOreCrypt_WriteEncryptDict(TarvPDDoc doc, TarvQelObj dict) {
     bool written = GuardCallback(kSource, __LINE__, false, [&] {
         CSecurityData* sd = CRizOreCrypt_DocSecurityData(doc);
         sd->FillEncryptDict(doc, CQelObj(dict));
-        if (!sd->defaultFilter) sd->InstallCryptFilterKeys(doc);
+        if (!sd->defaultFilter) {
+            // The keys go in even where the document's security refuses a change of security.
+            PermissionOverrideScope changeSecurity(doc, TarvPerm::kDocument,
+                                                   TarvPerm::kChangeSecurity);
+            sd->InstallCryptFilterKeys(doc);
+        }
         return true;
     });
     // The user has been told; the host must not go on to save the document as secured.

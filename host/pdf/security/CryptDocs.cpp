@@ -1,6 +1,7 @@
 #include "CryptDocs.h"
 
 #include "ObjectCrypt.h"
+#include "Permissions.h"
 #include "sig/Sig.h"
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
@@ -130,11 +131,15 @@ TarvAtom GetNewCryptHandler(TarvPDDoc d) {
     return rec.nextSet ? HandlerAtom(rec.next.handler) : kTarvNullAtom;
 }
 
-// "Qel" 240 to 242.
+// "Qel" 240 to 242.  Setting a crypt filter changes the document's security, which a document
+// may refuse (Permissions.h) until the refusal is lifted.
 TarvPDDocRec& RecOfQel(TarvQelDoc q) {
     TarvPDDoc pd = DocRec(q).pd;
     if (!pd) RaiseCode(kTarvQelErrParameter);
-    return PDRec(pd);
+    TarvPDDocRec& rec = PDRec(pd);
+    if (PermissionRefusal(pd, TarvPerm::kDocument, TarvPerm::kChangeSecurity))
+        RaiseCode(kErrSecurityLocked);
+    return rec;
 }
 void SetCryptFilterMethod(TarvQelDoc q, TarvAtom filter, TarvAtom method) {
     TarvPDDocRec& rec = RecOfQel(q);

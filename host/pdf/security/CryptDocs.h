@@ -14,6 +14,8 @@ constexpr uint32_t kErrNoCryptHandler = 0x40050003; // no registered handler for
 constexpr uint32_t kErrSecurityData = 0x40050004;   // the handler cannot read its dictionary
 constexpr uint32_t kErrOpenDenied = 0x40050005;     // the handler does not grant opening
 constexpr uint32_t kErrNoKey = 0x40050006;          // a crypt filter without a key
+// A crypt filter's method or key set while the document refuses changing its security.
+constexpr uint32_t kErrSecurityLocked = 0x40050008;
 
 // The registered crypt handler of that name, or null.
 TarvCryptHandlerRec* FindCryptHandler(const std::string& name);

@@ -9,6 +9,7 @@
 #include "fs/FileSystem.h"
 #include "pdf/security/CryptDocs.h"
 #include "pdf/security/ObjectCrypt.h"
+#include "pdf/security/Permissions.h"
 #include "pdf/model/Pages.h"
 #include "pdf/entries/QelHandles.h"
 #include "text/Charsets.h"
@@ -451,6 +452,25 @@ TEST_F(PdfCrypt, PlugInsGiveNewSecurityThroughTheDocumentEntries) {
         EXPECT_EQ(call.find("AAAA"), std::string::npos) << call;
     EXPECT_EQ(tarv::host::Host::Get().CallsTo("Qel", 241).size(), 1u);
     tarv::host::Host::Get().RecordCalls(false);
+    // A document that refuses changing its security takes no crypt filter until that is lifted.
+    auto setKey = [&] {
+        Entry<TarvQelCrypt::SetCryptFilterKeyProc>("Qel", TarvQelCrypt::kSetCryptFilterKey)(
+            qel, Atom("Mine"), key.data(), static_cast<int32_t>(key.size()));
+    };
+    auto setMethod = [&] {
+        Entry<TarvQelCrypt::SetCryptFilterMethodProc>("Qel", TarvQelCrypt::kSetCryptFilterMethod)(
+            qel, Atom("Mine"), Atom("AESV2"));
+    };
+    hp::RefusePermission(pd, TarvPerm::kDocument, TarvPerm::kChangeSecurity, 1);
+    EXPECT_EQ(RaisedBy(setKey), hp::kErrSecurityLocked);
+    EXPECT_EQ(RaisedBy(setMethod), hp::kErrSecurityLocked);
+    using LiftProc = void (*)(TarvPDDoc, int32_t, int32_t);
+    Entry<LiftProc>("CoreTool", 253)(pd, TarvPerm::kDocument, TarvPerm::kChangeSecurity);
+    EXPECT_EQ(RaisedBy(setKey), 0u);
+    EXPECT_EQ(RaisedBy(setMethod), 0u);
+    Entry<LiftProc>("CoreTool", 254)(pd, TarvPerm::kDocument, TarvPerm::kChangeSecurity);
+    EXPECT_EQ(RaisedBy(setKey), hp::kErrSecurityLocked);
+    hp::RefusePermission(pd, TarvPerm::kDocument, TarvPerm::kChangeSecurity, 0);
     RunResult shown = Shell("qpdf --show-encryption " + clear);
     EXPECT_NE(shown.out.find("File is not encrypted"), std::string::npos) << shown.out;
     EXPECT_NE(ReadFile(clear).find(kText), std::string::npos);

@@ -1,7 +1,6 @@
 // The default handler's directory services: five callbacks over a list of directory handlers
 // that stays empty, so the enumerations give empty cabinets and every lookup finds nothing.
 #include "HandlerRecords.h"
-#include "SubPluginsQvkHandler.h"
 
 #include "ErrorCab.h"
 #include "HostAccess.h"
@@ -11,8 +10,9 @@
 
 namespace {
 
-CDirSvcsProvider* Provider(void*) {
-    return QvkHandlerDirSvcs();
+// The provider of the engine a callback is given.
+CDirSvcsProvider* Provider(void* engine) {
+    return engine ? static_cast<CQvkHandlerEngine*>(engine)->GetDirectoryServices() : nullptr;
 }
 
 extern "C" int32_t DirSvcs_ListHandlers(void* engine, TarvCab out) {
@@ -23,15 +23,26 @@ extern "C" int32_t DirSvcs_ListDirectories(void* engine, TarvCab out) {
     CDirSvcsProvider* p = Provider(engine);
     return p ? p->ListDirectories(out) : 0;
 }
-// No handler owns the identifier or the entry: nothing is read or written.
-extern "C" int32_t DirSvcs_GetDirInfo(void*, TarvAtom, uintptr_t) {
-    return 0;
+// A lookup that fails answers 0: nothing of it reaches the host as an exception.
+template <class F> int32_t Lookup(void* engine, F&& call) {
+    try {
+        CDirSvcsProvider* p = Provider(engine);
+        return p ? call(*p) : 0;
+    } catch (...) {
+        return 0;
+    }
 }
-extern "C" int32_t DirSvcs_SetDirInfo(void*, TarvCab) {
-    return 0;
+extern "C" int32_t DirSvcs_GetDirInfo(void* engine, TarvAtom directory, TarvCab out) {
+    return Lookup(engine, [&](CDirSvcsProvider& p) { return p.GetDirInfo(directory, out); });
 }
-extern "C" int32_t DirSvcs_Connect(void*, TarvAtom, uintptr_t, uintptr_t) {
-    return 0;
+extern "C" int32_t DirSvcs_SetDirInfo(void* engine, TarvCab entry) {
+    return Lookup(engine, [&](CDirSvcsProvider& p) { return p.SetDirInfo(entry); });
+}
+extern "C" int32_t DirSvcs_Connect(void* engine, TarvAtom directory, TarvCab params,
+                                   uint16_t uiAllowed, DirConnectionRecord** connection) {
+    return Lookup(engine, [&](CDirSvcsProvider& p) {
+        return p.Connect(directory, params, uiAllowed, connection);
+    });
 }
 
 } // namespace
@@ -39,8 +50,16 @@ extern "C" int32_t DirSvcs_Connect(void*, TarvAtom, uintptr_t, uintptr_t) {
 CDirSvcsProvider::CDirSvcsProvider() = default;
 
 CDirSvcsProvider::~CDirSvcsProvider() {
+    DeleteHandlers();
+    byHandler_.clear();
     if (errorText_) static_cast<void>(errorText_->Handover()); // may outlive its host: let go
     delete errorText_;
+}
+
+void CDirSvcsProvider::DeleteHandlers() {
+    for (CDirHandler* h : handlers_)
+        delete h;
+    handlers_.clear();
 }
 
 bool CDirSvcsProvider::FillHandlerRecord(TarvSecurityHandlerRec& record) {
@@ -67,7 +86,10 @@ bool CDirSvcsProvider::Unregister(TarvSecurityHandlerRec& record) {
                 HostCall("CDirSvcsProvider", __LINE__, [&] { HostDestroyCallback(cb); });
                 cb = nullptr;
             }
-        indexBuilt_ = false;
+        DeleteHandlers();
+        byDirectory_.clear();
+        byHandler_.clear();
+        indexBuilt_ = 0;
         return true;
     } catch (...) {
         return false;
@@ -90,14 +112,60 @@ template <class F> int32_t CDirSvcsProvider::Enumerate(F&& body) {
     return 0;
 }
 
-// No handler: nothing goes into the cabinets.
+// Each handler's information, then each of its directories, under "0", "1", ... counted over
+// all handlers; with no handler the cabinets stay empty.
 int32_t CDirSvcsProvider::ListHandlers(TarvCab out) {
-    return Enumerate([&] { (void)out; });
+    return Enumerate([&] {
+        CHxCab list = CHxCab::Borrow(out);
+        int32_t n = 0;
+        for (CDirHandler* h : handlers_) {
+            CHxCab info = h->Information();
+            list.PutCab(std::to_string(n++).c_str(), info.Handover());
+        }
+    });
 }
 
 int32_t CDirSvcsProvider::ListDirectories(TarvCab out) {
     return Enumerate([&] {
-        (void)out;
-        indexBuilt_ = true;
+        BuildIndex();
+        CHxCab list = CHxCab::Borrow(out);
+        int32_t n = 0;
+        for (CDirHandler* h : handlers_)
+            for (CHxCab& entry : h->DirectoryEntries())
+                list.PutCab(std::to_string(n++).c_str(), entry.Handover());
     });
+}
+
+void CDirSvcsProvider::BuildIndex() {
+    if (indexBuilt_) return;
+    for (CDirHandler* h : handlers_) {
+        byHandler_[h->HandlerID()] = h;
+        for (CHxCab& entry : h->DirectoryEntries())
+            byDirectory_[entry.GetAtom("dirStdEntryID", kTarvNullAtom)] = h;
+    }
+    indexBuilt_ = 1;
+}
+
+CDirHandler* CDirSvcsProvider::HandlerOfDirectory(TarvAtom directory) {
+    BuildIndex();
+    auto it = byDirectory_.find(directory);
+    return it == byDirectory_.end() ? nullptr : it->second;
+}
+
+int32_t CDirSvcsProvider::GetDirInfo(TarvAtom directory, TarvCab out) {
+    CDirHandler* h = HandlerOfDirectory(directory);
+    return h ? h->GetDirInfo(directory, out) : 0;
+}
+
+int32_t CDirSvcsProvider::SetDirInfo(TarvCab entry) {
+    if (!entry) return 0;
+    CHxCab borrowed = CHxCab::Borrow(entry);
+    CDirHandler* h = HandlerOfDirectory(borrowed.GetAtom("dirStdEntryID", kTarvNullAtom));
+    return h ? h->SetDirInfo(entry) : 0;
+}
+
+int32_t CDirSvcsProvider::Connect(TarvAtom directory, TarvCab params, uint16_t uiAllowed,
+                                  DirConnectionRecord** connection) {
+    CDirHandler* h = HandlerOfDirectory(directory);
+    return h ? h->Connect(directory, params, uiAllowed, connection) : 0;
 }

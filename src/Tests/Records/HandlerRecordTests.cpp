@@ -259,6 +259,44 @@ TEST_F(HandlerRecords, TheDefaultHandlersDirectoryServicesOfferNoDirectory) {
     }
     EXPECT_EQ(TarvCallbackProc<TarvHandlerSetDirInfoProc>(r.directory[3])(r.engine, dirs.Cab()),
               0);
+    // Each callback asks the engine it is given for the provider: an engine with its own
+    // provider gets that one's answers, an engine without one gets 0 even from the
+    // enumerations, which the default engine's provider answers with 1.
+    struct OwnProvider : CQvkHandlerBasicEngine {
+        OwnProvider() : CQvkHandlerBasicEngine(1) {}
+        CDirSvcsProvider* GetDirectoryServices() override {
+            ++asked;
+            return provider;
+        }
+        CDirSvcsProvider* provider = nullptr;
+        int asked = 0;
+    } engine;
+    auto askAll = [&] {
+        CHxCab entry;
+        entry.EnsureCab();
+        entry.PutAtom("dirStdEntryID", HostAtom("Orvane.Nzb.Nzb"));
+        DirConnectionRecord* c = nullptr;
+        return std::to_string(TarvCallbackProc<TarvHandlerListDirHandlersProc>(r.directory[0])(
+                   &engine, handlers.Cab())) +
+               std::to_string(TarvCallbackProc<TarvHandlerListDirectoriesProc>(r.directory[1])(
+                   &engine, dirs.Cab())) +
+               std::to_string(TarvCallbackProc<TarvHandlerDirInfoProc>(r.directory[2])(
+                   &engine, HostAtom("Orvane.Nzb.Nzb"), entry.Cab())) +
+               std::to_string(TarvCallbackProc<TarvHandlerSetDirInfoProc>(r.directory[3])(
+                   &engine, entry.Cab())) +
+               std::to_string(TarvCallbackProc<TarvHandlerConnectProc>(r.directory[4])(
+                   &engine, HostAtom("Orvane.Nzb.Nzb"), entry.Cab(), 0, &c));
+    };
+    EXPECT_EQ(askAll(), "00000");
+    EXPECT_EQ(engine.asked, 5);
+    {
+        CDirSvcsProvider own;
+        engine.provider = &own;
+        EXPECT_EQ(askAll(), "11000");
+        EXPECT_EQ(engine.asked, 10);
+    }
+    EXPECT_EQ(handlers.NumKeys(), 0);
+    EXPECT_EQ(dirs.NumKeys(), 0);
     CDirSvcsProvider* provider = QvkHandlerDirSvcs();
     ASSERT_NE(provider, nullptr);
     EXPECT_EQ(provider->ErrorRecord().size, sizeof(HandlerExceptionRecord));

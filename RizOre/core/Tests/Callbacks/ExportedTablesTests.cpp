@@ -8,7 +8,7 @@
 #include "RizOre/DSS/CDSS.h"
 #include "RizOre/State/CRizOreGlobal.h"
 #include "RizOre/Callbacks/ExportedTables.h"
-#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/PermissionOverride.h"
 #include "RizOre/Settings/SettingsImport.h"
 #include "RizOre/Callbacks/SigLayerCallbacks.h"
 #include "ValidationChecks.h"

@@ -11,7 +11,7 @@
 #include "RizOre/Fields/SigFieldState.h"
 #include "RizOre/DSS/DSSig.h"
 #include "RizOre/Directory/NzbDirectory.h"
-#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/PermissionOverride.h"
 #include "RizOre/Settings/SettingsImport.h"
 #include "RizOre/SigDict/SigVerSessionQueries.h"
 

@@ -1,6 +1,6 @@
 #include "RizOre/Settings/SettingsImport.h"
 
-#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/PermissionOverride.h"
 
 #include "CHxFile.h"
 #include "CHxText.h"

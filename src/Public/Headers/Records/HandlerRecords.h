@@ -3,8 +3,13 @@
 #pragma once
 #include <TarvSecurityHandler.h>
 
-#include <string>
+#include <HxUtil/Base.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CHxCab.h"
 #include "CHxText.h"
 #include "QvkHandlerEngine.h"
 
@@ -47,32 +52,60 @@ private:
 // A new engine from the installed factory, else a CQvkHandlerBasicEngine (argument 1).
 CQvkHandlerEngine* NewQvkHandlerEngine();
 
+// A directory handler a provider owns: its identifier, its information, the directories it
+// offers (one entry each, with "dirStdEntryID", "dirStdEntryName" and "dirStdEntryDirType")
+// and what it does for one of them.
+class CDirHandler : public HxUtil::CBase {
+public:
+    virtual ~CDirHandler() = default;
+    virtual TarvAtom HandlerID() const = 0;
+    virtual CHxCab Information() const = 0;
+    virtual std::vector<CHxCab> DirectoryEntries() const = 0;
+    virtual int32_t GetDirInfo(TarvAtom directory, TarvCab out) = 0;
+    virtual int32_t SetDirInfo(TarvCab entry) = 0;
+    virtual int32_t Connect(TarvAtom directory, TarvCab params, uint16_t uiAllowed,
+                            DirConnectionRecord** connection) = 0;
+};
+
 // The directory-services provider of the default handler: its five directory callbacks over
 // a list of directory handlers that no operation fills, so the handler offers no directory.
-class CDirSvcsProvider {
+class CDirSvcsProvider : public HxUtil::CBase {
 public:
     CDirSvcsProvider();
-    ~CDirSvcsProvider();
+    virtual ~CDirSvcsProvider();
     CDirSvcsProvider(const CDirSvcsProvider&) = delete;
     CDirSvcsProvider& operator=(const CDirSvcsProvider&) = delete;
 
     // Makes the five callbacks into the record's directory entries; false when one cannot be
     // made (the record is then incomplete).
     bool FillHandlerRecord(TarvSecurityHandlerRec& record);
-    // Destroys the callbacks the record holds (clearing each); false when a step failed.
+    // Destroys the callbacks the record holds (clearing each), then deletes the handlers and
+    // empties the list and the directory cache; false as soon as a step failed.
     bool Unregister(TarvSecurityHandlerRec& record);
 
     // Callbacks 1 and 2: the handlers' information and their directories under "0", "1", ...
     // (none here); a failure becomes the error record's text and 0.
     int32_t ListHandlers(TarvCab out);
     int32_t ListDirectories(TarvCab out);
+    // Callbacks 3 to 5: the handler of the directory does the work; 0 when none has it.
+    int32_t GetDirInfo(TarvAtom directory, TarvCab out);
+    int32_t SetDirInfo(TarvCab entry);
+    int32_t Connect(TarvAtom directory, TarvCab params, uint16_t uiAllowed,
+                    DirConnectionRecord** connection);
     const HandlerExceptionRecord& ErrorRecord() const { return error_; }
 
 private:
     template <class F> int32_t Enumerate(F&& body);
+    void BuildIndex();
+    CDirHandler* HandlerOfDirectory(TarvAtom directory);
+    void DeleteHandlers();
+
+    std::vector<CDirHandler*> handlers_; // owned
+    std::map<TarvAtom, CDirHandler*> byDirectory_;
+    std::map<TarvAtom, CDirHandler*> byHandler_;
     HandlerExceptionRecord error_{sizeof(HandlerExceptionRecord), nullptr, 0};
     CHxText* errorText_ = nullptr;
-    bool indexBuilt_ = false;
+    uint16_t indexBuilt_ = 0;
 };
 // The directory-services provider of the default handler's global object, or null.
 CDirSvcsProvider* QvkHandlerDirSvcs();

@@ -1,4 +1,4 @@
-#include "RizOre/Fields/PermissionOverride.h"
+#include "RizOre/PermissionOverride.h"
 
 #include "CaughtFailure.h"
 #include "HostAccess.h"
