@@ -179,14 +179,15 @@ enum Entry : unsigned {
     kSetDoubleClickProc = 10,
     kCreate = 11,         // (parent, word, word) -> new list box inside the parent
     kRedrawRow = 12,      // (list, row): asks the row's cells again
-    kRevealRow = 15,      // (list, row): scrolls the row into sight
+    kFitColumn = 15,      // (list, column): fits the column's width to its title and cells
     kCount = 17,
 };
 using AddFirstColumnProc = TarvListColumn (*)(TarvView list, TarvText title, int32_t flags);
 using AddColumnAfterProc = TarvListColumn (*)(TarvView list, TarvListColumn after, int32_t a,
                                               TarvText title, int32_t b);
 using AppendRowProc = TarvListRow (*)(TarvView list);
-using RowProc = void (*)(TarvView list, TarvListRow row); // entries 4, 6, 12, 15
+using RowProc = void (*)(TarvView list, TarvListRow row); // entries 4, 6, 12
+using ColumnProc = void (*)(TarvView list, TarvListColumn column); // entry 15
 using SelectionProc = int32_t (*)(TarvView list, TarvListRow** rows);
 using SetCellTextProcProc = void (*)(TarvView list, TarvListCellTextProc proc, void* client);
 using SetCellIconProcProc = void (*)(TarvView list, TarvListCellIconProc proc, void* client);

@@ -190,6 +190,8 @@ void SCTSSListHandler::Views::FillList() {
     rows.clear();
     for (size_t i = 0; i < list.Count(); ++i)
         AddRow(i);
+    listView.listProc15(nameColumn);
+    listView.listProc15(serverColumn);
     // Selecting a row of its own calls no selection procedure: the label follows here.
     LabelSelection();
 }

@@ -17,6 +17,7 @@
 
 #include <TarvCabHFT.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -397,6 +398,27 @@ TEST_F(TimeStampServerViews, ANewListLabelsTheBarForItsOwnSelection) {
     Open();
     EXPECT_EQ(views::SelectedRows(List(panes.size() - 1)), (std::vector<size_t>{0}));
     EXPECT_EQ(FavoriteLabel(), Text("IDS_SC_Default_Clear"));
+    EXPECT_EQ(Failures(), "");
+}
+
+// The list fits both columns to what they show each time it is filled, so that a deleted long
+// entry gives its width back.
+TEST_F(TimeStampServerViews, ARefilledListFitsItsColumnsToTheRowsLeft) {
+    const std::string longName = "A time-stamp authority with a long name";
+    const std::string longURL = "http://a-long-host-name.example/timestamp/rfc3161";
+    Seed({{"Short TSA", "http://s.tsa/"}, {longName, longURL}});
+    Open();
+    const int32_t nameTitle = static_cast<int32_t>(Text("IDS_SC_DirMCLV_Name").size());
+    const int32_t serverTitle = static_cast<int32_t>(Text("IDS_SC_ServerMCLV_Type").size());
+    EXPECT_EQ(views::ColumnWidths(List()),
+              (std::vector<int32_t>{static_cast<int32_t>(longName.size()),
+                                    static_cast<int32_t>(longURL.size())}));
+    Select({1});
+    Script(AnswerDelete("Yes"));
+    EXPECT_TRUE(Press("Delete"));
+    EXPECT_EQ(views::ColumnWidths(List()),
+              (std::vector<int32_t>{std::max<int32_t>(nameTitle, 9),
+                                    std::max<int32_t>(serverTitle, 13)}));
     EXPECT_EQ(Failures(), "");
 }
 

@@ -6,12 +6,15 @@
 // A callback slot keeps the plug-in's procedure and its data word.  Setting the procedure on a
 // bound wrapper installs the class's thunk and the wrapper as its client data in the view; the
 // thunk calls the procedure with the wrapper's view at the time of the call, the slot's data
-// word and the host's event.  Binding a view later installs nothing.  A wrapper whose thunk is
-// installed must outlive the view's use of it: the destructor leaves the thunk in place.
+// word and the host's event.  Binding a view later installs nothing.  A thunk stays in its view
+// when the wrapper binds another; the destructor takes it out of every view still alive, so
+// that no view calls a wrapper that is gone.
 #pragma once
 #include "CWyViews.h"
 
 #include <TarvViewClassesHFT.h>
+
+#include <vector>
 
 class CWyFlipContainerView : public CWyContainerView {
 public:
@@ -75,6 +78,11 @@ private:
 struct CWyCallbackSlot {
     TarvViewControlProc proc = nullptr;
     void* data = nullptr;
+    std::vector<TarvView> installedOn; // live views holding the thunk, watched for release
+
+    CWyCallbackSlot() = default;
+    CWyCallbackSlot(const CWyCallbackSlot&) = delete; // the host holds its address
+    CWyCallbackSlot& operator=(const CWyCallbackSlot&) = delete;
 };
 
 class CWyPlatformPushButtonView : public CWyBaseView {

@@ -178,7 +178,7 @@ public:
     virtual int32_t listProc14(int32_t value = 0);
     virtual int32_t listProc16(int32_t value = 0);
     virtual int32_t listProc13(int32_t value = 0);
-    virtual void listProc15(TarvListRow row); // scroll the row into sight
+    virtual void listProc15(TarvListColumn column); // fit the column to its contents
 
     // New list box inside parent (list entry 11); binds nothing.
     static TarvView create(TarvView parent, int32_t a, int32_t b);

@@ -2,6 +2,11 @@
 #include "CWyViewClasses.h"
 #include "WyViewTables.h"
 
+#include <HostAccess.h>
+
+#include <algorithm>
+#include <vector>
+
 using namespace wyviews;
 
 namespace {
@@ -19,6 +24,22 @@ constexpr SlotEntries kTextSlots[3] = {
     {TarvViewStaticText::kSetProc2, TarvViewStaticText::kSetClient2},
     {TarvViewStaticText::kSetProc3, TarvViewStaticText::kSetClient3}};
 
+// A view holding a slot's thunk was released: it calls nothing any more.
+void SlotViewReleased(void*, TarvView view, void* client) {
+    std::vector<TarvView>& views = static_cast<CWyCallbackSlot*>(client)->installedOn;
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
+
+// Remembers a view that holds the slot's thunk until the host releases it.
+void WatchView(CWyCallbackSlot& slot, TarvView view) {
+    if (!gTarvViewUserInterfaceHFT.hft) return;
+    if (std::find(slot.installedOn.begin(), slot.installedOn.end(), view) != slot.installedOn.end())
+        return;
+    HostEntry<TarvViewUI::AttachNotifyProc>(gTarvViewUserInterfaceHFT, TarvViewUI::kAttachNotify)(
+        view, TarvViewUI::kReleaseSelector, &SlotViewReleased, &slot);
+    slot.installedOn.push_back(view);
+}
+
 // Stores proc; on a bound view installs the thunk, then the wrapper as its client data.
 void SetSlot(CWyCallbackSlot& slot, TarvViewControlProc proc, TarvViewProcs procs, TarvView view,
              SlotEntries entries, TarvViewControlProc thunk, void* wrapper) {
@@ -28,6 +49,22 @@ void SetSlot(CWyCallbackSlot& slot, TarvViewControlProc proc, TarvViewProcs proc
     if (!setProc || !setClient) return;
     setProc(view, thunk);
     setClient(view, wrapper);
+    WatchView(slot, view);
+}
+
+// Takes the slot's thunk and client data out of every live view that holds them.
+void RemoveThunks(CWyCallbackSlot& slot, TarvViewProcs procs, SlotEntries entries) {
+    auto setProc = EntryOf<TarvViewControl::SetProcProc>(procs, entries.proc);
+    auto setClient = EntryOf<TarvViewControl::SetClientProc>(procs, entries.client);
+    if (!gTarvViewUserInterfaceHFT.hft) slot.installedOn.clear(); // the views went with the host
+    for (TarvView view : slot.installedOn) {
+        HostEntry<TarvViewUI::DetachNotifyProc>(gTarvViewUserInterfaceHFT,
+                                                TarvViewUI::kDetachNotify)(
+            view, TarvViewUI::kReleaseSelector, &SlotViewReleased, &slot);
+        if (setProc) setProc(view, nullptr);
+        if (setClient) setClient(view, nullptr);
+    }
+    slot.installedOn.clear();
 }
 
 // What a thunk does: the slot as it is now, with the wrapper's view; the host's view is not
@@ -52,7 +89,10 @@ TarvViewProcs CWyPlatformPushButtonView::buttonProcs() {
 CWyPlatformPushButtonView::CWyPlatformPushButtonView(TarvView view) : CWyBaseView(view) {
     buttonProcs();
 }
-CWyPlatformPushButtonView::~CWyPlatformPushButtonView() = default;
+CWyPlatformPushButtonView::~CWyPlatformPushButtonView() {
+    RemoveThunks(slot_, Slots().pushButton,
+                 {TarvViewPushButton::kSetProc, TarvViewPushButton::kSetClient});
+}
 
 TarvView CWyPlatformPushButtonView::create(TarvView parent, int32_t command) {
     return Create<TarvViewPushButton::CreateProc>(buttonProcs(), TarvViewPushButton::kCreate,
@@ -98,7 +138,10 @@ CWyStaticIconView::CWyStaticIconView() {
 CWyStaticIconView::CWyStaticIconView(TarvView view) : CWyBaseView(view) {
     iconProcs();
 }
-CWyStaticIconView::~CWyStaticIconView() = default;
+CWyStaticIconView::~CWyStaticIconView() {
+    for (int k = 0; k < 3; ++k)
+        RemoveThunks(slots_[k], Slots().staticIcon, kIconSlots[k]);
+}
 
 TarvView CWyStaticIconView::create(TarvView parent, int32_t a) {
     return Create<TarvViewStaticIcon::CreateProc>(iconProcs(), TarvViewStaticIcon::kCreate, parent,
@@ -192,7 +235,10 @@ CWyStaticTextView::CWyStaticTextView() {
 CWyStaticTextView::CWyStaticTextView(TarvView view) : CWyBaseView(view) {
     textProcs();
 }
-CWyStaticTextView::~CWyStaticTextView() = default;
+CWyStaticTextView::~CWyStaticTextView() {
+    for (int k = 0; k < 3; ++k)
+        RemoveThunks(slots_[k], Slots().staticText, kTextSlots[k]);
+}
 
 TarvView CWyStaticTextView::create(TarvView parent, int32_t a) {
     return Create<TarvViewStaticText::CreateProc>(textProcs(), TarvViewStaticText::kCreate, parent,

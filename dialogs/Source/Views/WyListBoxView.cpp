@@ -89,6 +89,6 @@ int32_t CWyListBoxView::listProc16(int32_t v) {
 int32_t CWyListBoxView::listProc13(int32_t v) {
     return callListProc(13, getHandle(), v);
 }
-void CWyListBoxView::listProc15(TarvListRow row) {
-    if (auto proc = ListEntry<L::RowProc>(getHandle(), L::kRevealRow)) proc(getHandle(), row);
+void CWyListBoxView::listProc15(TarvListColumn column) {
+    if (auto proc = ListEntry<L::ColumnProc>(getHandle(), L::kFitColumn)) proc(getHandle(), column);
 }

@@ -17,6 +17,7 @@ namespace {
 
 using tarv::host::Host;
 namespace ui = tarv::host::ui;
+namespace views = tarv::host::ui::views;
 namespace windows = tarv::host::ui::windows;
 namespace W = TarvUiWindows;
 
@@ -128,6 +129,16 @@ TEST_F(DialogView, SetWindowDestroysTheOldWindowFirst) {
     EXPECT_EQ(v.window(), next);
     EXPECT_FALSE(v.handlersInstalled());
     EXPECT_EQ(Destroys(), 1u);
+}
+
+TEST_F(DialogView, AValueForTheRootViewReachesItsBaseEntry) {
+    TestView v;
+    Host::Get().ClearLogs();
+    EXPECT_EQ(v.forwardToRootView(7), 0); // no window: nothing is called
+    EXPECT_EQ(Host::Get().CallsTo(views::kBaseProcsTable, 28).size(), 0u);
+    v.build();
+    v.forwardToRootView(7);
+    EXPECT_EQ(views::Setting(v.rootView(), views::kBaseProcsTable, 28), 7);
 }
 
 TEST_F(DialogView, ResizeKeepsTheTopLeftCorner) {

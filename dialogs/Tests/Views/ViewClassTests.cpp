@@ -386,6 +386,38 @@ TEST_F(ViewClasses, ControlThunksPassTheWrappersCurrentViewAndDataWord) {
     EXPECT_EQ(views::IconOf(iconView), "SecSettings_Lg_N.png");
 }
 
+// A view must never call a wrapper that is gone: the destructor takes the thunk out of every
+// view still alive (the one it was set on and any bound earlier), and leaves released ones be.
+TEST_F(ViewClasses, AGoneWrappersThunksLeaveTheLiveViews) {
+    TarvView row = CWyTableContainerView::create1(pane, 0, 0);
+    const TarvView button = CWyPlatformPushButtonView::create(row, TarvFourCC("clse"));
+    const TarvView first = CWyStaticTextView::create(row, 0),
+                   second = CWyStaticTextView::create(row, 0);
+    const TarvView released = CWyStaticIconView::create(row, 0);
+    Heard heard;
+    {
+        CWyPlatformPushButtonView b(button);
+        b.setButtonProc(&Heard::Proc);
+        b.setButtonProcData(&heard);
+        CWyStaticTextView text(first);
+        text.setTextProc2(&Heard::Proc);
+        text.setTextProcData2(&heard);
+        text.attachHandle(second);
+        text.setTextProc2(&Heard::Proc);
+        CWyStaticIconView icon(released);
+        icon.setIconProc1(&Heard::Proc);
+        views::ReleaseView(released);
+        EXPECT_EQ(views::CallBack(first, 2), 40);
+        EXPECT_EQ(heard.calls, (std::vector<Heard::Call>{{second, &heard, 0}}));
+    }
+    EXPECT_THROW(views::CallBack(button, 1), std::invalid_argument);
+    EXPECT_THROW(views::CallBack(first, 2), std::invalid_argument);
+    EXPECT_THROW(views::CallBack(second, 2), std::invalid_argument);
+    // Without a procedure the button sends its command instead.
+    EXPECT_FALSE(views::PressButtonView(button));
+    EXPECT_EQ(views::NotificationCount(first), 0u);
+}
+
 TEST_F(ViewClasses, ASizedGapMakesItsFourCallsInOrder) {
     TarvView row = CWyTableContainerView::create1(pane, 0, 0);
     Host::Get().ClearLogs();

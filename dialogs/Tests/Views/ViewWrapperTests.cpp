@@ -435,7 +435,7 @@ TEST_F(ListBoxes, TheUsersSelectionReachesTheHandlerAndTheSelectionArray) {
     EXPECT_EQ(fake.selections.back(), std::make_pair(TarvListRow(nullptr), 0));
 }
 
-TEST_F(ListBoxes, DefaultSelectionRemovalRedrawAndReveal) {
+TEST_F(ListBoxes, DefaultSelectionRemovalRedrawAndFit) {
     // The handlers' default selection: the list's item goes to entry 6; no callback runs.
     list.listProc6(RowAt(1));
     EXPECT_TRUE(fake.selections.empty());
@@ -448,8 +448,10 @@ TEST_F(ListBoxes, DefaultSelectionRemovalRedrawAndReveal) {
     list.listProc12(RowAt(2));
     list.listProc12(RowAt(2));
     EXPECT_EQ(views::RedrawsOf(list.getHandle(), 1), 2); // Gamma is second now
-    list.listProc15(RowAt(2));
-    EXPECT_EQ(views::RevealedRow(list.getHandle()), 1u);
+    // Fitting measures characters, not bytes ("Gamma é" is 7), over the rows left.
+    EXPECT_EQ(views::ColumnWidths(list.getHandle()), (std::vector<int32_t>{0, 0}));
+    list.listProc15(fake.nameColumn);
+    EXPECT_EQ(views::ColumnWidths(list.getHandle()), (std::vector<int32_t>{7, 0}));
 
     views::DoubleClickRow(list.getHandle(), 0);
     EXPECT_EQ(fake.doubleClicks, std::vector<TarvListRow>{RowAt(0)});

@@ -117,6 +117,18 @@ std::string Utf8Of(TarvText t) {
     return text::ToUTF8(text::Units(t));
 }
 
+std::string CellTextOf(View& list, TarvListRow row, TarvListColumn column) {
+    if (!list.cellText) return {};
+    TarvText t = text::NewText();
+    list.cellText(HandleOf(&list), row, column, t, list.cellTextClient);
+    std::string out;
+    if (text::IsText(t)) {
+        out = Utf8Of(t);
+        text::DestroyText(t);
+    }
+    return out;
+}
+
 } // namespace detail
 
 namespace {
@@ -219,7 +231,6 @@ void RemoveRow(TarvView h, TarvListRow row) {
     View& v = ListOf(h);
     Row* r = RowOf(v, row);
     v.selection.erase(std::remove(v.selection.begin(), v.selection.end(), r), v.selection.end());
-    if (v.revealed == r) v.revealed = nullptr;
     v.rows.erase(v.rows.begin() + IndexOf(v, row));
 }
 int32_t Selection(TarvView h, TarvListRow** out) {
@@ -255,9 +266,22 @@ void RedrawRow(TarvView h, TarvListRow row) {
     View& v = ListOf(h);
     ++RowOf(v, row)->redraws;
 }
-void RevealRow(TarvView h, TarvListRow row) {
+// The widest of the title and the column's cells, in characters.
+void FitColumn(TarvView h, TarvListColumn column) {
     View& v = ListOf(h);
-    v.revealed = RowOf(v, row);
+    const int i = IndexOf(v, column);
+    if (i < 0) Bad();
+    auto chars = [](const std::string& utf8) {
+        return static_cast<int32_t>(text::CodePoints(text::FromUTF8(utf8)).size());
+    };
+    int32_t width = chars(v.columns[i]->title);
+    // The cell-text procedure may change the list: walk copies of the row handles.
+    std::vector<TarvListRow> rows;
+    for (auto& r : v.rows)
+        rows.push_back(HandleOf(r.get()));
+    for (TarvListRow row : rows)
+        width = std::max(width, chars(CellTextOf(v, row, column)));
+    if (IndexOf(v, column) >= 0) v.columns[IndexOf(v, column)]->width = width;
 }
 
 // HTML views.
@@ -326,7 +350,7 @@ Table* ListTable() {
         L::kSetDoubleClickProc);
     t->Set<&CreateList>(L::kCreate);
     t->Set<&RedrawRow>(L::kRedrawRow);
-    t->Set<&RevealRow>(L::kRevealRow);
+    t->Set<&FitColumn>(L::kFitColumn);
     return t;
 }
 

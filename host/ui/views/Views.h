@@ -83,10 +83,10 @@ void SelectRows(TarvView list, const std::vector<size_t>& positions);
 std::vector<size_t> SelectedRows(TarvView list);
 // The user double-clicks the row at position; calls the double-click procedure.
 void DoubleClickRow(TarvView list, size_t position);
-// Times the plug-in asked to redraw the row at position, and the row last scrolled into sight
-// (none when never).
+// Times the plug-in asked to redraw the row at position.
 int RedrawsOf(TarvView list, size_t position);
-std::optional<size_t> RevealedRow(TarvView list);
+// Each column's width in characters as the plug-in last had it fitted (0 when never).
+std::vector<int32_t> ColumnWidths(TarvView list);
 
 // HTML views: the page last given, as UTF-8.
 std::string PageOf(TarvView html);

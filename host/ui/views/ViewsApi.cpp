@@ -143,15 +143,7 @@ std::vector<RowCells> Rows(TarvView list) {
     for (TarvListRow row : rows) {
         RowCells cells;
         for (TarvListColumn column : columns) {
-            std::string textOut, iconOut;
-            if (v.cellText) {
-                TarvText t = text::NewText();
-                v.cellText(list, row, column, t, v.cellTextClient);
-                if (text::IsText(t)) {
-                    textOut = Utf8Of(t);
-                    text::DestroyText(t);
-                }
-            }
+            std::string textOut = CellTextOf(v, row, column), iconOut;
             if (v.cellIcon) {
                 TarvRtkIcon icon = v.cellIcon(list, row, column, v.cellIconClient);
                 if (icon) iconOut = Resolve<Icon>(icon, ObjKind::Icon).name;
@@ -198,10 +190,11 @@ int RedrawsOf(TarvView list, size_t position) {
     return RowAt(v, position)->redraws;
 }
 
-std::optional<size_t> RevealedRow(TarvView list) {
-    View& v = LiveOf(list, Cls::List);
-    if (!v.revealed) return std::nullopt;
-    return PositionOf(v, v.revealed);
+std::vector<int32_t> ColumnWidths(TarvView list) {
+    std::vector<int32_t> out;
+    for (auto& c : LiveOf(list, Cls::List).columns)
+        out.push_back(c->width);
+    return out;
 }
 
 std::string PageOf(TarvView html) {

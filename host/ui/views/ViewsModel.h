@@ -58,6 +58,7 @@ struct ToolBar {
 
 struct Column {
     std::string title;
+    int32_t width = 0; // characters, as last fitted (list entry 15); 0 when never
 };
 struct Row {
     int redraws = 0;
@@ -109,7 +110,6 @@ struct View {
     std::vector<std::unique_ptr<Column>> columns;
     std::vector<std::unique_ptr<Row>> rows;
     std::vector<Row*> selection;
-    Row* revealed = nullptr;
     TarvListCellTextProc cellText = nullptr;
     void* cellTextClient = nullptr;
     TarvListCellIconProc cellIcon = nullptr;
@@ -174,6 +174,8 @@ void OpenMenuOf(ToolButton& button);
 
 // The UTF-8 characters of a host text; null gives "".
 std::string Utf8Of(TarvText text);
+// The text a list's cell-text procedure gives a cell ("" without one).
+std::string CellTextOf(View& list, TarvListRow row, TarvListColumn column);
 // A tree node's label as the plug-in's label procedure gives it ("" without one).
 std::string LabelOf(View& tree, int32_t node);
 

@@ -55,6 +55,8 @@ TEST_F(SettingsListPanel, RowsSelectionPreviewAndTheToolBar) {
     handler.addItem(b.get()); // a row for an item added later
     TarvView list = console.List();
     ASSERT_TRUE(list);
+    // The security-settings list is made with its own creation word, unlike the ID lists.
+    EXPECT_EQ(views::Setting(list, views::kListProcsTable, TarvViewList::kCreate), 5);
     EXPECT_EQ(views::ColumnTitles(list), (std::vector<std::string>{settings::StringText("IDS_Description"),
                                                                     settings::StringText("IDS_Included")}));
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{settings::StringText("IDS_AutoUpdateOrvane"),

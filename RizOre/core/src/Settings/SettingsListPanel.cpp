@@ -197,7 +197,7 @@ SecuritySettingsListHandler::SecuritySettingsListHandler(SecuritySettingsHandler
         handler.toolbar = BuildSettingsToolbar(handler.name, *this, handler.toolbarOptions);
         toolbarView.attachHandle(CWyToolBarView::create(panel.getHandle(), handler.toolbar));
     }
-    list.attachHandle(CWyListBoxView::create(panel.getHandle(), 0, 0));
+    list.attachHandle(CWyListBoxView::create(panel.getHandle(), 5, 0));
     TarvListColumn last = nullptr;
     for (const std::string& c : handler.columns) {
         const CHxText title = StringOf(c);
