@@ -5,6 +5,14 @@ free_port() { $PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0
 wait_port() { for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $1))" 2>/dev/null && return; sleep 0.1; done; }
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$TARVIX_HOME" "$work"' EXIT
+# http_peer.py serving the folder served/ on a free port, $http.
+serve_folder() {
+  http=$(free_port)
+  mkdir served
+  (cd served && exec $PY "$src/tests/support/revocation/http_peer.py" "$http" >peer.log 2>&1) &
+  pids+=($!)
+  wait_port "$http"
+}
 # The PKI in pki/ (make_pki.sh with free ports $http and $ocsp, and the further arguments)
 # and the HTTP peer's `openssl ocsp` responder in responder/ on $ocsp, or the end of the script.
 start_ocsp_pki() {

@@ -12,11 +12,7 @@ tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
 . "$src/tests/e2e/ocsp-common.sh"
 
-http=$(free_port)
-mkdir served
-(cd served && exec $PY "$src/tests/support/revocation/http_peer.py" "$http" >peer.log 2>&1) &
-pids+=($!)
-wait_port "$http"
+serve_folder
 
 # ca NAME: a root "NAME CA" with its openssl ca database in NAME/.
 ca() {

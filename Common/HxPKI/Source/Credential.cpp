@@ -144,6 +144,9 @@ std::unique_ptr<HxCrypt::IPrivateKey> Credential::GetPrivateKey() const {
     return std::make_unique<PrivateKeyContext>(store_, provider_, cred_);
 }
 
+uint32_t Credential::GetSessionLoginState() const {
+    return provider_->GetSessionLoginState(*store_, cred_);
+}
 uint32_t Credential::GetLoginState() {
     return cred_->GetLoginState();
 }

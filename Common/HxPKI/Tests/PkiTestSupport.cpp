@@ -1,9 +1,11 @@
 #include "PkiTestSupport.h"
 
+#include <HxPKI/Errors.h>
 #include <HxPKI/MultiSession.h>
 
 #include <HxCrypt/BER/Encoder.h>
 #include <HxUtil/DataSource.h>
+#include <HxUtil/Exception.h>
 
 #include <array>
 #include <cstdio>
@@ -267,6 +269,13 @@ HxUtil::CMemBlob FakeCredProvider::DecryptFinal(HxUtil::MultiSession& store) {
         break;
     }
     return HxUtil::CMemBlob();
+}
+
+uint32_t FakeCredProvider::GetSessionLoginState(HxUtil::MultiSession&,
+                                                const HxPKI::CredPosition& cred) {
+    const auto& credential = static_cast<const FakeCredential&>(*cred);
+    if (credential.sessionFails) throw HxUtil::SimpleException(HxPKI::kErrInternal, __FILE__, __LINE__);
+    return credential.sessionState;
 }
 
 FakeCredential& FakeCredProvider::AddCredential(HxUtil::CMemBlob cert) {

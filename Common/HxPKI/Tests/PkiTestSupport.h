@@ -241,6 +241,9 @@ public:
     }
 
     uint32_t state = HxPKI::kLoggedOut;
+    // What its provider answers for the session holding it; asking raises when sessionFails.
+    uint32_t sessionState = HxPKI::kLoggedOut;
+    bool sessionFails = false;
     int cancels = 0, releases = 0;
     std::string displayName, location;
 
@@ -272,6 +275,8 @@ public:
     HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
                                    const HxUtil::IConstMem& ciphertext) override;
     HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+    uint32_t GetSessionLoginState(HxUtil::MultiSession& store,
+                                  const HxPKI::CredPosition& cred) override;
 
     FakeCredential& AddCredential(HxUtil::CMemBlob cert);
     void SetKey(const HxUtil::CMemBlob& pkcs8) {

@@ -264,6 +264,10 @@ HxPKI::ISigCreator* CredentialProvider::CreateSigCreator(HxUtil::MultiSession&, 
     return (*RCPIterator::PositionOf(cred))->CreateSigCreator(sigKind, digestAlgorithm);
 }
 
+uint32_t CredentialProvider::GetSessionLoginState(HxUtil::MultiSession&, const HxPKI::CredPosition& cred) {
+    return (*RCPIterator::PositionOf(cred))->Account().GetStatus();
+}
+
 void CredentialProvider::DecryptInit(HxUtil::MultiSession&, const HxPKI::CredPosition& cred) {
     auto pending = std::make_unique<PendingDecryption>();
     pending->credential = RCPIterator::PositionOf(cred)->get();

@@ -18,6 +18,7 @@
 #include <QvkHandler/HandlerCaches.h>
 #include <QvkHandler/ProviderImports.h>
 #include <QvkHandler/Transports.h>
+#include <QvkHandler/Workflows.h>
 
 #include <HxCrypt/Algorithms/CryptBackend.h>
 #include <HxPKI/CMSSig.h>
@@ -148,11 +149,17 @@ private:
     P11CredentialCache cache_;
 };
 
+// Chain building downloads an issuer only when the host's trust manager lets it reach the
+// address; a refusal the user was not asked about shows the failure text.
+bool MayFetchCertificate(const std::string& url, const CHxText& prompt, const CHxText& failure) {
+    return QvkHandlerUtils_CheckURLAccess(nullptr, url, true, ToUtf8(prompt), ToUtf8(failure));
+}
+
 // Made and registered in the order of the members; members end in reverse, so a provider
 // goes before the cache it was handed.
 struct Providers {
     CQvkHandlerPrefs prefs;
-    CertCache certCache;
+    CertCache certCache{SystemClock, &MayFetchCertificate};
     std::unique_ptr<HxPKI::SPI> chainBuilder;
     std::unique_ptr<HxCrypt::OCSPRevChecker> ocsp;
     std::unique_ptr<HxCrypt::TSPSigProp> timeStamps;

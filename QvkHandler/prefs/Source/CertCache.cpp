@@ -163,8 +163,8 @@ void CertCache::Fetch(HxUtil::MultiSession& store, const std::string& url,
         if (clock_() - failed->second <= kRetrySeconds) return;
         failures_.erase(failed);
     }
-    if (access_ && !access_(WithURL("IDS_CERT_TrustManagerPrompt", url),
-                            WithURL("IDS_CERT_TrustManagerFailure", url)))
+    if (access_ && !access_(url, WithURL("IDS_CERT_TrustManagerPrompt", url),
+                                 WithURL("IDS_CERT_TrustManagerFailure", url)))
         return;
 
     std::vector<HxUtil::CMemBlob> certs;

@@ -212,9 +212,11 @@ TEST_F(Caches, AFailedURLWaits120Seconds) {
 
 TEST_F(Caches, GoingOnlineNeedsTheUsersLeave) {
     HttpPeer http;
-    std::vector<std::string> prompts, failures;
+    std::vector<std::string> asked, prompts, failures;
     bool allow = false;
-    CertCache cache(clock, [&](const CHxText& prompt, const CHxText& failure) {
+    CertCache cache(clock, [&](const std::string& url, const CHxText& prompt,
+                               const CHxText& failure) {
+        asked.push_back(url);
         prompts.push_back(Str(prompt));
         failures.push_back(Str(failure));
         return allow;
@@ -223,6 +225,7 @@ TEST_F(Caches, GoingOnlineNeedsTheUsersLeave) {
     EXPECT_TRUE(Fetch(cache, url).empty());
     EXPECT_EQ(http.Requests("nothing.cer"), 0);
     ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(asked[0], url);
     EXPECT_NE(prompts[0].find(url), std::string::npos) << prompts[0];
     EXPECT_EQ(prompts[0].find("%URL%"), std::string::npos);
     EXPECT_NE(failures[0].find(url), std::string::npos) << failures[0];

@@ -38,7 +38,9 @@ TEST_F(ProviderTest, ALaterSessionUsesTheStoredLoginUntilItExpires) {
     // Loaded with the stored certificates, logged out until asked.
     EXPECT_EQ(All().size(), 2u);
     EXPECT_EQ(account.GetStatus(), HxPKI::kLoggedOut);
+    EXPECT_EQ(All()[1].GetSessionLoginState(), HxPKI::kLoggedOut) << "the account's state";
     EXPECT_EQ(account.PrepareLogin(false), HxPKI::kLoggedIn);
+    EXPECT_EQ(All()[1].GetSessionLoginState(), HxPKI::kLoggedIn);
     EXPECT_EQ(Count("SASLRequest"), logins);
     // Past the expiry the next status forgets the login and its stored assertion.
     now += 3721;

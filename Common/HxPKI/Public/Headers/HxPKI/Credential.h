@@ -133,6 +133,11 @@ public:
     virtual HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
                                            const HxUtil::IConstMem& ciphertext) = 0;
     virtual HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) = 0;
+    // The login state of what holds the credential in the provider's session (its file,
+    // token, account or keychain), asked without a prompt; 2 where the provider has none.
+    virtual uint32_t GetSessionLoginState(HxUtil::MultiSession&, const CredPosition&) {
+        return kLoggedOut;
+    }
 };
 
 // The handle of one credential: the store it was found in, its provider and the provider's
@@ -160,6 +165,8 @@ public:
     // A private-key object that signs and decrypts through the provider; the caller owns it.
     std::unique_ptr<HxCrypt::IPrivateKey> GetPrivateKey() const;
 
+    // The provider's login state of the session holding the credential.
+    uint32_t GetSessionLoginState() const;
     // Forwarded to the credential object; PrepareLogin only reports the state.
     uint32_t GetLoginState() override;
     uint32_t Logout() override;

@@ -366,6 +366,12 @@ FileIterator FileCredentialProvider::FilesEnd(HxUtil::MultiSession& store) {
     return FileIterator(new FilesIter(Session(store).RawEnd()));
 }
 
+uint32_t FileCredentialProvider::GetSessionLoginState(HxUtil::MultiSession&,
+                                                      const HxPKI::CredPosition& cred) {
+    const FCPFile& file = *Locate(cred).first;
+    return file.isLoggedIn() && !file.TimerRunOut() ? HxPKI::kLoggedIn : HxPKI::kNeedsPassword;
+}
+
 ICredentialFile& FileCredentialProvider::GetCredentialFile(HxUtil::MultiSession&,
                                                            const HxPKI::CredPosition& cred) {
     return *Locate(cred).first;

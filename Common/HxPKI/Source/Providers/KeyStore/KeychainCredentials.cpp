@@ -337,6 +337,14 @@ HxPKI::ISigCreator* CredentialProvider::CreateSigCreator(HxUtil::MultiSession& s
     return HxPKI::SigFactory::Create(sigKind, credential.getCertificateValue(), key, digest);
 }
 
+uint32_t CredentialProvider::GetSessionLoginState(HxUtil::MultiSession& store,
+                                                  const HxPKI::CredPosition& cred) {
+    RequireSession(store);
+    KeychainUtils::CKeychainRef keychain(KeychainCredentialAt(cred).record());
+    return KeychainUtils::isKeychainUnlocked(keychain) ? HxPKI::kLoggedInAuthorized
+                                                       : HxPKI::kNeedsNoPassword;
+}
+
 bool CredentialProvider::StartDecryption(HxUtil::MultiSession& store,
                                          const HxPKI::CredPosition& cred) {
     KeychainSession& session = RequireSession(store);

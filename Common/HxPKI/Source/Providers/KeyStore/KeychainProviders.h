@@ -149,6 +149,10 @@ public:
     HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
                                    const HxUtil::IConstMem& ciphertext) override;
     HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+    // 1 while the keychain of the credential's key is unlocked, else 4, as a login would
+    // start.
+    uint32_t GetSessionLoginState(HxUtil::MultiSession& store,
+                                  const HxPKI::CredPosition& cred) override;
 
     // DecryptInit's answer: false while a decryption is pending, else whether it started.
     bool StartDecryption(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred);

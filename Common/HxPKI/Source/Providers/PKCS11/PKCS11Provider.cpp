@@ -459,6 +459,12 @@ IToken* CredentialProvider::GetCredentialToken(HxUtil::MultiSession&,
     return nullptr;
 }
 
+uint32_t CredentialProvider::GetSessionLoginState(HxUtil::MultiSession& store,
+                                                  const HxPKI::CredPosition& cred) {
+    IToken* token = GetCredentialToken(store, cred);
+    return token ? token->GetLoginState() : HxPKI::kLoggedOut;
+}
+
 void CredentialProvider::AddTokenObserver(HxUtil::MultiSession& store, ITokenObserver* observer) {
     auto& list = Session(store).Observers();
     if (std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);

@@ -48,10 +48,14 @@ namespace ocsp {
 
 namespace {
 
-// Credentials that can sign without asking the user.
+// Credentials that can sign without asking the user: logged in themselves, or held by a
+// logged-in file, token, account or keychain (an authorization taken for asking ends).
 bool Ready(HxPKI::Credential& c) {
     try {
-        return c.GetLoginState() < 2;
+        if (c.GetLoginState() < HxPKI::kLoggedOut) return true;
+        const uint32_t session = c.GetSessionLoginState();
+        if (session == HxPKI::kLoggedInAuthorized) c.ReleaseAuthorization();
+        return session <= HxPKI::kLoggedInAuthorized;
     } catch (...) {
         return false;
     }

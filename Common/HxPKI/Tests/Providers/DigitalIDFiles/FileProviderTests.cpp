@@ -160,40 +160,41 @@ TEST_F(FileProvider, LoginStatesOfTwoIDsUnderTheTimeOut) {
         int64_t answer;     // the operation's answer (-2: not checked)
         uint32_t states[2]; // GetLoginState of both afterwards
         bool unlocked;
+        uint32_t session;   // the provider's login state of the file, for either ID
     };
     constexpr int64_t X = -2;
     const Row rows[] = {
         // The file stores 30 seconds.
-        {"30", "start", 0, 30, X, {2, 2}, false},
-        {"30", "prepare", 0, 0, 3, {3, 2}, false},
-        {"30", "wrong", 0, 0, 3, {3, 2}, false},
-        {"30", "password", 0, 0, 0, {0, 0}, true}, // the file's login logs both in
-        {"30", "advance", 0, 30, X, {0, 0}, true},
-        {"30", "advance", 0, 1, X, {3, 3}, true},  // run out: the password again
-        {"30", "password", 1, 0, 0, {3, 0}, true}, // through checkPassword: the timer restarts
-        {"30", "prepareOp", 0, 0, 1, {1, 0}, true},
-        {"30", "advance", 0, 31, X, {1, 3}, true}, // an authorization does not fall back
-        {"30", "release", 0, 0, X, {3, 3}, true},
-        {"30", "password", 0, 0, 0, {0, 3}, true},
-        {"30", "password", 1, 0, 0, {0, 0}, true},
-        {"30", "logout", 0, 0, 2, {2, 0}, true}, // the other ID keeps the file unlocked
-        {"30", "logout", 1, 0, 2, {2, 2}, false},
-        {"30", "prepare", 1, 0, 3, {2, 3}, false},
-        {"30", "cancel", 1, 0, 2, {2, 2}, false},
+        {"30", "start", 0, 30, X, {2, 2}, false, 3},
+        {"30", "prepare", 0, 0, 3, {3, 2}, false, 3},
+        {"30", "wrong", 0, 0, 3, {3, 2}, false, 3},
+        {"30", "password", 0, 0, 0, {0, 0}, true, 0}, // the file's login logs both in
+        {"30", "advance", 0, 30, X, {0, 0}, true, 0},
+        {"30", "advance", 0, 1, X, {3, 3}, true, 3},  // run out: the password again
+        {"30", "password", 1, 0, 0, {3, 0}, true, 0}, // through checkPassword: the timer restarts
+        {"30", "prepareOp", 0, 0, 1, {1, 0}, true, 0},
+        {"30", "advance", 0, 31, X, {1, 3}, true, 3}, // an authorization does not fall back
+        {"30", "release", 0, 0, X, {3, 3}, true, 3},
+        {"30", "password", 0, 0, 0, {0, 3}, true, 0},
+        {"30", "password", 1, 0, 0, {0, 0}, true, 0},
+        {"30", "logout", 0, 0, 2, {2, 0}, true, 0}, // the other ID keeps the file unlocked
+        {"30", "logout", 1, 0, 2, {2, 2}, false, 3},
+        {"30", "prepare", 1, 0, 3, {2, 3}, false, 3},
+        {"30", "cancel", 1, 0, 2, {2, 2}, false, 3},
         // No time-out stored: logged in, and at once the password is asked for again; the
         // right one is taken through checkPassword without reading the file again.
-        {"0", "start", 0, 0, X, {2, 2}, false},
-        {"0", "prepare", 1, 0, 3, {2, 3}, false},
-        {"0", "password", 1, 0, 0, {3, 3}, true},
-        {"0", "password reads nothing", 1, 0, 0, {3, 3}, true},
-        {"0", "prepareOp", 1, 0, 3, {3, 3}, true},
-        {"0", "password", 1, 0, 1, {3, 1}, true}, // the pending authorization
+        {"0", "start", 0, 0, X, {2, 2}, false, 3},
+        {"0", "prepare", 1, 0, 3, {2, 3}, false, 3},
+        {"0", "password", 1, 0, 0, {3, 3}, true, 3},
+        {"0", "password reads nothing", 1, 0, 0, {3, 3}, true, 3},
+        {"0", "prepareOp", 1, 0, 3, {3, 3}, true, 3},
+        {"0", "password", 1, 0, 1, {3, 1}, true, 3}, // the pending authorization
         // A saved password: unlocked from the start, never run out, logout keeps it open.
-        {"saved", "start", 0, -1, X, {0, 0}, true},
-        {"saved", "advance", 0, 100000000, X, {0, 0}, true},
-        {"saved", "logout", 0, 0, 2, {2, 0}, true},
-        {"saved", "logout", 1, 0, 2, {2, 2}, true},
-        {"saved", "prepare", 1, 0, 0, {2, 0}, true},
+        {"saved", "start", 0, -1, X, {0, 0}, true, 0},
+        {"saved", "advance", 0, 100000000, X, {0, 0}, true, 0},
+        {"saved", "logout", 0, 0, 2, {2, 0}, true, 0},
+        {"saved", "logout", 1, 0, 2, {2, 2}, true, 0},
+        {"saved", "prepare", 1, 0, 0, {2, 0}, true, 0},
     };
     const std::string path = TwoIDs();
     std::unique_ptr<Context> context;
@@ -244,6 +245,8 @@ TEST_F(FileProvider, LoginStatesOfTwoIDsUnderTheTimeOut) {
         EXPECT_EQ(ids[0].GetLoginState(), r.states[0]);
         EXPECT_EQ(ids[1].GetLoginState(), r.states[1]);
         EXPECT_EQ(FirstFile(*context).isLoggedIn(), r.unlocked);
+        EXPECT_EQ(ids[0].GetSessionLoginState(), r.session);
+        EXPECT_EQ(ids[1].GetSessionLoginState(), r.session);
     }
     EXPECT_EQ(FirstFile(*context).getPasswordTimeout(), -1);
 }

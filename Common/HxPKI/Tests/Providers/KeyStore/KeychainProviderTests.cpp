@@ -115,6 +115,9 @@ TEST_F(KeychainProvider, LoginByHavingTheKeychainUnlocked) {
     Keychain::KeychainCredential& signer = Cred(context, "Keychain Signer");
     EXPECT_EQ(signer.CancelLogin(), HxPKI::kLoggedOut); // never prepared
     EXPECT_EQ(signer.GetLoginState(), HxPKI::kLoggedOut);
+    // The session's state is the keychain's, whatever the credential's own.
+    EXPECT_EQ(provider->GetSessionLoginState(context, Find(context, "Keychain Signer")),
+              HxPKI::kNeedsNoPassword);
     struct Case {
         const char* what;
         ui::Script script;
@@ -136,6 +139,8 @@ TEST_F(KeychainProvider, LoginByHavingTheKeychainUnlocked) {
     }
     EXPECT_EQ(signer.CancelLogin(), HxPKI::kLoggedInAuthorized);
     EXPECT_EQ(signer.GetLoginState(), HxPKI::kLoggedOut);
+    EXPECT_EQ(provider->GetSessionLoginState(context, Find(context, "Keychain Signer")),
+              HxPKI::kLoggedInAuthorized);
     // Unlocked: 1 at once, for every credential of the keychain; logging out drops it.
     Keychain::KeychainCredential& dual = Cred(context, "Keychain Dual");
     EXPECT_EQ(dual.PrepareLogin(true), HxPKI::kLoggedInAuthorized);

@@ -100,7 +100,10 @@ TEST_F(P11Provider, TokensAppearIDsComeFromTheCacheBeforeLoginAndSignAndDecrypt)
     EXPECT_EQ(Text(cred->GetLocation()), kSoftHsm);
     EXPECT_EQ(provider->GetCredentialToken(context, cred), &token);
     EXPECT_EQ(cred->PrepareLogin(false), HxPKI::kNeedsPassword);
+    EXPECT_EQ(provider->GetSessionLoginState(context, cred), HxPKI::kNeedsPassword)
+        << "the token's state";
     EXPECT_EQ(cred->LoginWithPassword(HxUtil::CText(kPin)), HxPKI::kLoggedIn);
+    EXPECT_EQ(provider->GetSessionLoginState(context, cred), HxPKI::kLoggedIn);
     EXPECT_TRUE(heard.heard.empty()) << "the cached ID was the ID on the token";
 
     std::unique_ptr<HxPKI::ISigCreator> cms(

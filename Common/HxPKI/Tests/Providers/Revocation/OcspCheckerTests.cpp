@@ -5,6 +5,7 @@
 // answer for an issuer; policies matched by whole arcs; and the session's times kept as a
 // stack.  Responders are validated through the stand-in of HxPKI::Verify
 // (tests/support/RevocationVerifyDouble.cpp), their own revocation by the CRL checker.
+#include "OCSPCheckSupport.h"
 #include "RevocationTestSupport.h"
 
 #include <HxPKI/CertSources.h>
@@ -338,6 +339,44 @@ TEST_F(OcspChecker, SignedRequestsCarryTheCredentialsNameAndChain) {
               "print(a)\n") +
         " " + Quote(PKI().Path("signed.req")) + " 2>&1");
     EXPECT_EQ(verified, "sha1_rsa\n");
+}
+
+// A credential that needs a login still signs requests without a prompt when what holds it
+// (its file, token, account) is logged in: chosen before an earlier one that is not, and an
+// authorization its session holds ends after asking.  A session logged out, needing a login,
+// or failing to say leaves the credential not ready, so the first credential is taken.
+TEST_F(OcspChecker, ACredentialIsReadyWhenItsSessionIsLoggedIn) {
+    credentials_ = std::make_unique<FakeCredProvider>("Orvane_FileCredentialProvider");
+    FakeCredential& locked = credentials_->AddCredential(Der("revoked.der"));
+    FakeCredential& held = credentials_->AddCredential(Der("good.der"));
+    credentials_->Register();
+    host_ = std::make_unique<HostObjects>();
+    std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
+    struct Case {
+        const char* name;
+        uint32_t session;
+        bool fails;
+        FakeCredential* chosen;
+        int releases;
+    } const cases[] = {{"session logged in", HxPKI::kLoggedIn, false, &held, 0},
+                       {"session logged in for the operation", HxPKI::kLoggedInAuthorized, false, &held, 1},
+                       {"session logged out", HxPKI::kLoggedOut, false, &locked, 0},
+                       {"session needs a password", HxPKI::kNeedsPassword, false, &locked, 0},
+                       {"the session cannot say", HxPKI::kLoggedIn, true, &locked, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        locked.state = HxPKI::kLoggedOut;
+        held.state = HxPKI::kNeedsPassword;
+        held.sessionState = c.session;
+        held.sessionFails = c.fails;
+        held.releases = locked.releases = 0;
+        const std::optional<HxPKI::Credential> chosen =
+            HxCrypt::ocsp::ChooseSigningCredential(context(), *prefs);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(&chosen->Object(), c.chosen);
+        EXPECT_EQ(held.releases, c.releases);
+        EXPECT_EQ(locked.releases, 0);
+    }
 }
 
 } // namespace

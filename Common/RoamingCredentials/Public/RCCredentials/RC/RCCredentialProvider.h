@@ -336,6 +336,8 @@ public:
     void DecryptInit(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
     HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store, const HxUtil::IConstMem& cipherText) override;
     HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+    // The status of the credential's server account.
+    uint32_t GetSessionLoginState(HxUtil::MultiSession& store, const HxPKI::CredPosition& cred) override;
 
     // Accounts of the session, for the account list and settings.
     Accounts::iterator AccountsBegin(HxUtil::MultiSession& store);

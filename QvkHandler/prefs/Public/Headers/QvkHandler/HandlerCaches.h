@@ -38,7 +38,8 @@ constexpr uint64_t kMaxCacheFileSize = 16u << 20;
 
 // Asks whether the system may go online for a URL: the prompt and failure texts name it.
 // Absent: allowed.
-using URLAccessCheck = std::function<bool(const CHxText& prompt, const CHxText& failure)>;
+using URLAccessCheck =
+    std::function<bool(const std::string& url, const CHxText& prompt, const CHxText& failure)>;
 
 class CertCache : public HxUtil::CBase, public HxCrypt::ICertCache {
 public:
@@ -51,8 +52,8 @@ public:
     // "ldap"/"CERT" transport; nothing without either.
     void FetchFromDirectory(HxPKI::IPrefContext& prefs, HxUtil::MultiSession& store,
                             const HxCrypt::CCertName& name, HxCrypt::CertOutput& out) override;
-    // fetchByURL: memory, then disk, then (unless the URL failed less than 120 seconds ago)
-    // the transport of the URL's scheme for "CERT".  Answers in PEM (every certificate
+    // fetchByURL: memory, then disk, then (unless the URL failed less than 120 seconds ago,
+    // or the access check refuses it) the transport of the URL's scheme for "CERT".  Answers in PEM (every certificate
     // block), as a DER PKCS#7 signedData or as one DER certificate are cached.  A fetch that
     // finds no certificate, or fails, is remembered as a failure; failures propagate.
     void FetchFromURI(HxPKI::IPrefContext& prefs, HxUtil::MultiSession& store,

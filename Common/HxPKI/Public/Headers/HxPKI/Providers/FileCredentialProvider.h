@@ -315,6 +315,9 @@ public:
     HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
                                    const HxUtil::IConstMem& ciphertext) override;
     HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+    // 0 while the credential's file is unlocked and its password timer runs, else 3.
+    uint32_t GetSessionLoginState(HxUtil::MultiSession& store,
+                                  const HxPKI::CredPosition& cred) override;
 
     // The provider registered in the context; 0x10000001 when there is none.
     static FileCredentialProvider& FindProvider(HxPKI::Context& context);

@@ -330,6 +330,9 @@ public:
     HxUtil::CMemBlob DecryptUpdate(HxUtil::MultiSession& store,
                                    const HxUtil::IConstMem& ciphertext) override;
     HxUtil::CMemBlob DecryptFinal(HxUtil::MultiSession& store) override;
+    // The login state of the credential's token.
+    uint32_t GetSessionLoginState(HxUtil::MultiSession& store,
+                                  const HxPKI::CredPosition& cred) override;
 
     // The provider among the context's credential providers; kErrCast when none.
     static CredentialProvider& FromContext(HxPKI::Context& context);
