@@ -9,6 +9,7 @@
 #include "tarvix/commands/Open.h"
 #include "tarvix/commands/Prefs.h"
 #include "Report.h"
+#include "StartHeap.h"
 #include "tarvix/commands/Sign.h"
 #include "tarvix/commands/SignData.h"
 #include "tarvix/commands/Verify.h"
@@ -25,13 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <openssl/crypto.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// What the host and the plug-in take from the heap while a run starts, and a little more.
+constexpr size_t kStartHeapBytes = 1 << 20;
 
 using tarvix::Complain;
 
@@ -298,10 +301,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Large values (signature contents, certificates, CRLs) go back to the system when freed.
-    // Left to itself, glibc raises its mapping threshold to the largest block freed so far, so
-    // every later copy of a large value stays in the heap and the peak grows with each one.
-    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    tarvix::PrepareHeap(kStartHeapBytes);
     // The crypto library's tables are left to the end of the process, as everything else is:
     // its own clean-up at exit only frees memory the process is about to give back.  Its
     // table of error texts (some four thousand) is never loaded: nothing here prints them.
