@@ -73,22 +73,41 @@ std::vector<COID> OIDList(const HxUtil::CCab& cab) {
     return out;
 }
 
+// The identifiers of one text, apart at white space, commas and semicolons.
+std::vector<COID> SplitOIDs(std::string_view text) {
+    std::vector<COID> out;
+    const char* const separators = " \t\r\n,;";
+    for (size_t from = text.find_first_not_of(separators); from != std::string_view::npos;) {
+        const size_t to = text.find_first_of(separators, from);
+        out.push_back(COID::fromDotted(text.substr(from, to - from)));
+        from = text.find_first_not_of(separators, to);
+    }
+    return out;
+}
+
+// Each input from "PolicyParams" where that cabinet holds it, else from the same key directly
+// in the builder's cabinet, where the security settings store it (the initial policy set there
+// is one string of identifiers).
 PolicyInputs ReadPolicyInputs(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                               HxPKI::ICertSource& trust, LinkIterator first,
                               const LinkIterator& end) {
     PolicyInputs in;
-    if (prefs.HasPref(kCB, "PolicyParams")) {
-        const HxUtil::CCab params = prefs.GetCab(kCB, "PolicyParams");
-        auto flag = [&](const char* key, bool& out) {
-            if (params.KnownKey(key) && params.GetType(key) == HxUtil::CCab::kBool)
-                out = params.GetBool(key);
-        };
-        if (params.KnownKey("user_initial_policy_set"))
-            in.userSet = OIDList(params.GetCab("user_initial_policy_set"));
-        flag("initial_policy_mapping_inhibit", in.mappingInhibit);
-        flag("initial_explicit_policy", in.explicitPolicy);
-        flag("initial_any_policy_inhibit", in.anyPolicyInhibit);
-    }
+    const HxUtil::CCab params =
+        prefs.HasPref(kCB, "PolicyParams") ? prefs.GetCab(kCB, "PolicyParams") : HxUtil::CCab();
+    auto flag = [&](const char* key, bool& out) {
+        if (params.KnownKey(key)) {
+            if (params.GetType(key) == HxUtil::CCab::kBool) out = params.GetBool(key);
+        } else if (prefs.HasPref(kCB, key)) {
+            out = prefs.GetBool(kCB, key, out);
+        }
+    };
+    if (params.KnownKey("user_initial_policy_set"))
+        in.userSet = OIDList(params.GetCab("user_initial_policy_set"));
+    else if (prefs.HasPref(kCB, "user_initial_policy_set"))
+        in.userSet = SplitOIDs(prefs.GetText(kCB, "user_initial_policy_set"));
+    flag("initial_policy_mapping_inhibit", in.mappingInhibit);
+    flag("initial_explicit_policy", in.explicitPolicy);
+    flag("initial_any_policy_inhibit", in.anyPolicyInhibit);
     HxPKI::CertInfo probe;
     if (trust.GetCertInfo(context, first->GetCertificate(), probe)) {
         std::optional<HxPKI::CertInfo> gathered;
