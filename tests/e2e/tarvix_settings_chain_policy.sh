@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Chain-building settings imported with tarvix prefs import steer path validation: a root and a
 # signer that both assert the policy 1.2.3.4 (openssl), a page signed by tarvix sign; each case
-# imports a settings file with its initial policy set and explicit-policy requirement into a
-# fresh profile, and tarvix verify with the root trusted must give openssl verify
-# -policy_check's verdict for the same inputs.
+# imports a settings file into a fresh profile, and tarvix verify with the root trusted must give
+# openssl verify -policy_check's verdict for the same initial policy set and explicit-policy
+# requirement, or, for the acceptable policies of a range of chain positions (the root 0, the
+# signer 1), which openssl has no option for, the verdict the table gives.
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
@@ -15,12 +16,13 @@ blank_pdf plain.pdf
 qpdf --empty base.pdf || exit 1
 printf 'alert "not trusted"\n    press "Yes"\nalert "anyway"\n    press "Yes"\n' >yes.script
 
-# case | the file's <ChainBuilding> children | openssl verify options
+# case | the file's <ChainBuilding> children | openssl verify options, or =valid / =invalid
 while IFS='|' read -r name body options; do
   [ -z "$name" ] && continue
   failed=0
   # shellcheck disable=SC2086
-  if openssl verify -policy_check $options -CAfile root.pem signer.pem >/dev/null 2>&1; then
+  if [ "$options" = "=valid" ] || { [ "$options" != "=invalid" ] &&
+    openssl verify -policy_check $options -CAfile root.pem signer.pem >/dev/null 2>&1; }; then
     want="Signature1: valid." status=0
   else
     want="Signature1: invalid." status=1
@@ -43,6 +45,9 @@ the chain's policy required|<UseExplicit>1</UseExplicit><InitialPolicies>1.2.3.4
 another policy, none required|<UseExplicit>0</UseExplicit><InitialPolicies>1.2.3.5</InitialPolicies>|-policy 1.2.3.5
 another policy required|<UseExplicit>1</UseExplicit><InitialPolicies>1.2.3.5</InitialPolicies>|-explicit_policy -policy 1.2.3.5
 one of two policies required|<UseExplicit>1</UseExplicit><InitialPolicies>1.2.3.5 1.2.3.4</InitialPolicies>|-explicit_policy -policy 1.2.3.5 -policy 1.2.3.4
+the signer's policy acceptable|<AcceptablePolicies><Policy><ChainStart>1</ChainStart><ChainEnd>1</ChainEnd><OIDs><OID>1.2.3.9</OID><OID>1.2.3.4</OID></OIDs></Policy></AcceptablePolicies>|=valid
+only another policy acceptable|<AcceptablePolicies><Policy><ChainStart>1</ChainStart><ChainEnd>1</ChainEnd><OIDs><OID>1.2.3.5</OID></OIDs></Policy></AcceptablePolicies>|=invalid
+another policy acceptable above the signer|<AcceptablePolicies><Policy><ChainStart>0</ChainStart><ChainEnd>0</ChainEnd><OIDs><OID>1.2.3.5</OID></OIDs></Policy></AcceptablePolicies>|=valid
 EOF
 # The mismatch must be one: openssl refuses the required other policy.
 openssl verify -policy_check -explicit_policy -policy 1.2.3.5 -CAfile root.pem signer.pem \

@@ -275,6 +275,50 @@ TEST_F(Pkits, PolicyParamsWinKeyByKeyOverTheSettingsKeys) {
     EXPECT_FALSE(indicator) << "the settings' explicit policy won over \"PolicyParams\"";
 }
 
+// "AcceptablePolicyOIDs" as a plain list of identifiers, and as the settings' entries that bind
+// identifiers to a range of chain positions (the anchor 0, GoodCACert 1, the end certificate 2),
+// over a chain whose every certificate asserts NIST-test-policy-1.
+TEST_F(Pkits, AcceptablePoliciesPlainAndByChainPosition) {
+    const std::string p1 = "2.16.840.1.101.3.2.1.48.1", p2 = "2.16.840.1.101.3.2.1.48.2";
+    struct Entry {
+        int start, end;
+        std::vector<std::string> oids;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> plain;
+        std::vector<Entry> entries;
+        bool valid;
+    } cases[] = {
+        {"plain, the chain's policy", {p2, p1}, {}, true},
+        {"plain, another policy", {p2}, {}, false},
+        {"the CA's position, another policy", {}, {{1, 1, {p2}}}, false},
+        {"the end's position, another policy", {}, {{1, 1, {p1}}, {2, 2, {p2}}}, false},
+        {"every position, the chain's policy", {}, {{1, 1, {p1}}, {2, 2, {p2, p1}}}, true},
+        {"the anchor's position only", {}, {{0, 0, {p2}}}, true},
+    };
+    const std::vector<Row> rows = ReadManifest();
+    const Row& r = ManifestRow(rows, "4.8.1-a");
+    auto list = [](const std::vector<std::string>& oids) {
+        HxUtil::CCab cab;
+        for (size_t i = 0; i < oids.size(); ++i)
+            cab.PutString(std::to_string(i).c_str(), oids[i].c_str());
+        return cab;
+    };
+    for (const auto& c : cases) {
+        HxUtil::CCab acceptable = list(c.plain);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            HxUtil::CCab entry;
+            entry.PutInt("Start", c.entries[i].start);
+            entry.PutInt("End", c.entries[i].end);
+            entry.PutCab("Value", list(c.entries[i].oids));
+            acceptable.PutCab(std::to_string(i).c_str(), entry);
+        }
+        Section("Orvane_ChainBuilder").PutCab("AcceptablePolicyOIDs", acceptable);
+        EXPECT_EQ(PathValid(r), c.valid) << c.name << " chains:" << lastFlags;
+    }
+}
+
 TEST_F(Pkits, PathVerdictsAgreeWithOpensslVerify) {
     const std::vector<Row> rows = ReadManifest();
     TempDir dir;
