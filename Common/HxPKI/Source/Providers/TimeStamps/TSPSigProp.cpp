@@ -4,6 +4,7 @@
 
 #include "Internal.h"
 #include "PropProviderParts.h"
+#include "TimeRecord.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraphUtils.h>
@@ -53,13 +54,6 @@ struct Answers : HxUtil::CBase, HxUtil::IOutputIterator<HxUtil::CMemBlob> {
 };
 
 // The signer's provider preferences: those of its chains when there is a graph.
-
-// The GeneralizedTime text of a moment, as property results keep it.
-HxUtil::CMemBlob GeneralizedText(const HxUtil::CTime& time) {
-    const HxUtil::CMemBlob der =
-        BER::encodeToBlob(BER::newTimeEncoder(time, BER::kTagGeneralizedTime));
-    return HxUtil::CMemBlob(der, 2, der.Size() - 2);
-}
 
 HxUtil::CMemBlob SignerValue(const HxPKI::IBaseSession& session) {
     return TSPSigProp::GetSignatureValue(session.GetSigKind(), session.GetSignatureValue());
@@ -237,7 +231,7 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
     HxUtil::CCab& cab = result.GetCab();
     HxPKI::CPropAttributes::SetStatus(cab, status);
     if (status == HxPKI::kStatusValid) {
-        cab.PutBinary("Time", GeneralizedText(token.getGenTime()));
+        cab.PutBinary("Time", HxPKI::TimeToRecord(token.getGenTime()));
         cab.PutBinary("PolicyID", token.getPolicy().getEncoded());
         if (HxPKI::IDocVerSession* session = context.GetActiveVerSession())
             session->GetSigVerInfo().Cab().PutBinary("OrigTimeStamp", token.getEncoded());
