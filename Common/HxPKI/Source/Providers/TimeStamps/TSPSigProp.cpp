@@ -319,6 +319,12 @@ HxUtil::CMemBlob TSPSigProp::FetchTimeStamp(HxPKI::Context& context, HxPKI::IPre
 
 HxUtil::CMemBlob TSPSigProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                              HxPKI::ICertGraph* graph) {
+    return CreateTimeStampAttr(context, prefs, graph);
+}
+
+HxUtil::CMemBlob TSPSigProp::CreateTimeStampAttr(HxPKI::Context& context,
+                                                 HxPKI::IPrefContext& prefs,
+                                                 HxPKI::ICertGraph* graph) {
     HxPKI::IDocSigSession* session = context.GetActiveSigSession();
     if (!session) Fail(HxPKI::kErrInternal, 249);
     if (session->GetSigKind() == 4) Fail(kTSPFormatNotSupported, 250);
@@ -363,6 +369,12 @@ int32_t TSPSigProp::VerifyTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext
 }
 
 void TSPSigProp::CheckAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                                HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
+                                const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
+    CheckTimeStamp(context, prefs, graph, source, value, result);
+}
+
+void TSPSigProp::CheckTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                 HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
                                 const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
     try {
