@@ -60,16 +60,12 @@ HxUtil::CMemBlob SignerValue(const HxPKI::IBaseSession& session) {
 }
 
 // Whether a nested verification that ended Unknown may count as valid: its signature holds
-// and a trusted chain fails only its validity period, or a path-valid trusted chain lacks
-// only revocation information.  A chain without any trusted link never does.
+// and a best chain can be selected from its graph (a trusted chain that fails only its
+// validity period, or a path-valid trusted one that lacks only revocation information).
 bool AcceptExpired(HxPKI::IDocVerSession* session) {
     if (!session || session->GetSignatureStatus() == HxPKI::kStatusInvalid) return false;
     HxPKI::ICertGraph* graph = session->GetGraph();
-    if (!graph) return false;
-    if (HxPKI::HasTrustedChainOnlyOutOfValidity(*graph)) return true;
-    return !(HxPKI::GetPathValidAndTrustedChains(*graph) ==
-             HxPKI::GetPathValidAndTrustedChainsEnd(*graph)) &&
-           HxPKI::GetGraphRevocationStatus(*graph) != HxPKI::kRevInvalid;
+    return graph && !(HxPKI::CertGraphUtils::SelectBestChain(*graph) == graph->ChainsEnd());
 }
 
 // The text's bytes in a wiped buffer; the text itself is wiped.
