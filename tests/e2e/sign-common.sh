@@ -35,17 +35,20 @@ reader_id() {
   printf '%s\n' "$2" >"$3"
   chmod 600 "$3"
 }
-# A root and a signer it issued, named "$1 Root" and "$1 Signer", with the signer's ID and its
-# chain in a legacy PKCS#12 signer.p12 (password "signer-pass", also in the file password), or
-# the end of the script.
+# A root and a signer it issued, named "$1 Root" and "$1 Signer", both asserting the
+# certificate policy $2 when it is given, with the signer's ID and its chain in a legacy PKCS#12
+# signer.p12 (password "signer-pass", also in the file password), or the end of the script.
 rooted_id() {
+  local policy=()
+  [ -n "${2:-}" ] && policy=(-addext "certificatePolicies=$2")
   {
     openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 30 \
       -subj "/CN=$1 Root" -addext "basicConstraints=critical,CA:TRUE" \
-      -addext "keyUsage=critical,keyCertSign,cRLSign" &&
+      -addext "keyUsage=critical,keyCertSign,cRLSign" "${policy[@]}" &&
       openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr \
         -subj "/CN=$1 Signer" &&
       printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' >leaf.ext &&
+      { [ -z "${2:-}" ] || printf 'certificatePolicies=%s\n' "$2" >>leaf.ext; } &&
       openssl x509 -req -in signer.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 \
         -extfile leaf.ext -out signer.pem &&
       openssl pkcs12 -export -legacy -in signer.pem -inkey signer.key -certfile root.pem \

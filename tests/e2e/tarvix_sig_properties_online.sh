@@ -2,8 +2,8 @@
 # The signature properties dialog for signatures that need peers, through tarvix open, each
 # validated first in a fresh profile: a signer revoked through `openssl ocsp` (online), whose
 # Signer tab and Summary lines say so; and a time-stamped signature, whose Date and Time tab names the
-# authority and the policy that `openssl ts -reply -token_in -text` reads from the token, and
-# whose certificate button shows the authority's chain.
+# time, the authority and the policy that `openssl ts -reply -token_in -text` reads from the
+# token, and whose certificate button shows the authority's chain.
 # Peers on 127.0.0.1, free ports, stopped by process id.
 set -u
 tarvix=$1 src=$2
@@ -60,9 +60,12 @@ PYEOF
 OPENSSL_CONF=/dev/null openssl ts -reply -in token.der -token_in -text >token.txt 2>/dev/null || bad "openssl ts -reply"
 policy=$(sed -n 's/^Policy OID: *//p' token.txt)
 tsa_name=$(sed -n 's/^TSA: *//p' token.txt)
-printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' \"%s\"\n  dump 'e5Sg' \"tsa.txt\"\n  dump 's5Pl' \"policy.txt\"\n  dump 's5Su' \"summary.txt\"\n" \
+printf "  dump 's1Su' \"header.txt\"\n%b  tab 'Tabs' \"%s\"\n  dump 'e5Dt' \"date.txt\"\n  dump 'e5Sg' \"tsa.txt\"\n  dump 's5Pl' \"policy.txt\"\n  dump 's5Su' \"summary.txt\"\n" \
   "$summary_dumps" "$(text IDS_TABBEDSIGPROP_TIMESTAMP_HEADER)" >time.script
 run stamped.pdf time.script --trust root.pem --trust tsa/tsa-ca.pem
+# The token's time as the tab shows it, in the machine's zone.
+stamped_at=$(date -d "$(sed -n 's/^Time stamp: *//p' token.txt)" '+%Y/%m/%d %H:%M:%S %:z')
+same date.txt "$stamped_at" "stamped: the time of the token"
 [ -n "$policy" ] && grep -qF "$policy" policy.txt || bad "the policy: $(cat policy.txt) is not $policy"
 # The authority by its short name, the common name of the token's TSA name.
 names=$(printf '%s' "${tsa_name#DirName:}" | $PY -c 'import sys; print(next(p.split("=", 1)[1] for p in sys.stdin.read().strip().split("/") if p.startswith("CN=")))')

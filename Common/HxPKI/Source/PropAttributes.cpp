@@ -5,6 +5,7 @@
 #include <HxPKI/Sessions.h>
 
 #include "Internal.h"
+#include "TimeRecord.h"
 #include "Owned.h"
 
 #include <HxCrypt/Algorithms/OID.h>
@@ -145,7 +146,7 @@ bool FindCancelException(const HxUtil::ChainedException& error) {
 }
 
 HxUtil::CTime GetRecordTime(const CCab& cab) {
-    return TimeFromGeneralizedText(cab.GetBinary(kTime));
+    return TimeFromRecord(cab.GetBinary(kTime));
 }
 
 } // namespace HxPKI
@@ -235,7 +236,7 @@ bool findTimeStampTime(PropIterator first, const PropIterator& end, HxUtil::CTim
         const CCab& cab = first->GetCab();
         if (!HxUtil::EqualText(CPropAttributes::GetID(cab), key)) continue;
         if (CPropAttributes::GetStatus(cab) != kStatusValid || !cab.KnownKey(kTime)) return false;
-        time = TimeFromGeneralizedText(cab.GetBinary(kTime));
+        time = GetRecordTime(cab);
         return true;
     }
     return false;

@@ -1,7 +1,9 @@
 // Signature verification evidence (one signature's cabinet and the document's store with its
 // shared holders), signature property records, the attribute dispatch to the first provider
 // of a type, the time of a time stamp, and cancel detection.
+#include "GraphTestSupport.h"
 #include "PkiTestSupport.h"
+#include "TimeRecord.h"
 
 #include <HxPKI/Sessions.h>
 #include <HxPKI/SigVerInfo.h>
@@ -339,7 +341,7 @@ CPropAttributes TimeStampResult(std::optional<int32_t> status, const char* time,
     if (id)
         CPropAttributes::SetID(r.GetCab(), HxCrypt::attributeKey(HxCrypt::COID::fromDotted(id)));
     if (status) CPropAttributes::SetStatus(r.GetCab(), *status);
-    if (time) r.GetCab().PutBinary("Time", Blob(time));
+    if (time) r.GetCab().PutBinary("Time", HxPKI::TimeToRecord(At(time)));
     return r;
 }
 

@@ -9,6 +9,9 @@
 #include <HxPKI/PropAttributes.h>
 #include <HxPKI/SigCreator.h>
 
+#include "Internal.h"
+#include "TimeRecord.h"
+
 #include <HxCrypt/Keys/AlgorithmIDParams.h>
 #include <HxCrypt/BER/Encoder.h>
 #include <HxCrypt/Algorithms/OID.h>
@@ -138,7 +141,8 @@ public:
 };
 
 // A property provider of one attribute type: enabled or not, making a fixed value, and
-// writing a fixed verdict (and "Time" when given) when it checks.  It holds no host object,
+// writing a fixed verdict (and "Time", given as GeneralizedTime text, as the host's date
+// record) when it checks.  It holds no host object,
 // so that it can be made before the host.
 template <class Kind> class FakePropProvider : public Named<Kind> {
 public:
@@ -166,7 +170,9 @@ public:
         ++checkedCount;
         lastChecked = Str(checked);
         HxPKI::CPropAttributes::SetStatus(result.GetCab(), verdict);
-        if (!time.empty()) result.GetCab().PutBinary("Time", Blob(time));
+        if (!time.empty())
+            result.GetCab().PutBinary(
+                "Time", HxPKI::TimeToRecord(HxPKI::TimeFromGeneralizedText(Blob(time))));
     }
 
     std::string type;

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using HxUtil::CMemBlob;
 using tarv::host::Host;
@@ -119,6 +121,28 @@ TEST_F(DateTime, FormatsAndTheirFailures) {
         EXPECT_STREQ(e.File(), "Jq_TimeImpl");
         EXPECT_GT(e.Line(), 0);
     }
+}
+
+// The host's date record of a moment: its fields in the moment's own zone, the same moment
+// when read back, the whole buffer replaced; a buffer of another size than a record fails.
+TEST_F(DateTime, RecordsRoundTripAndRefuseOtherSizes) {
+    tarv::host::date::ScopedTimeZone tz("CET-1");
+    Date d = Parse("20240229143005Z", kJq_GeneralizedTime);
+    CMemBlob b("old", 3);
+    Jq_TimeToRecord(d.get(), b);
+    ASSERT_EQ(b.Size(), sizeof(TarvDateRec));
+    TarvDateRec r;
+    std::memcpy(&r, b.Data(), sizeof r);
+    EXPECT_EQ((std::vector<int>{r.year, r.month, r.day, r.hour, r.minute, r.second, r.gmtOffset}),
+              (std::vector<int>{2024, 2, 29, 14, 30, 5, 0}));
+    Date back(Jq_TimeNew(0));
+    Jq_TimeSetFromRecord(back.get(), b.Data(), b.Size());
+    EXPECT_EQ(Jq_TimeCompare(back.get(), d.get()), 0);
+    EXPECT_EQ(Text(back.get(), kJq_GeneralizedTime), "20240229143005Z");
+    const std::string text = "20240229143005Z";
+    EXPECT_EQ(CodeOf([&] { Jq_TimeSetFromRecord(back.get(), text.data(), 15); }), kJq_ErrNoDate);
+    EXPECT_EQ(CodeOf([&] { Jq_TimeToRecord(nullptr, b); }), kJq_ErrNoDate);
+    EXPECT_EQ(Jq_TimeCompare(back.get(), d.get()), 0) << "a refused record changes nothing";
 }
 
 TEST_F(DateTime, NowSecondsAndYears) {

@@ -10,6 +10,8 @@
 #include "HxUtil/Exception.h"
 #include "HxUtil/MemBlob.h"
 
+#include <cstring>
+
 namespace {
 
 static_assert(kJq_TimeReferenceUnix == kTarvDateReferenceUnix);
@@ -102,6 +104,21 @@ void Jq_TimeFormat(const CHxDate* date, HxUtil::CMemBlob& buffer, uint32_t forma
         throw;
     }
     Jq_MemFree(text);
+}
+
+void Jq_TimeToRecord(const CHxDate* date, HxUtil::CMemBlob& buffer) {
+    Jq_Require(date != nullptr, kJq_ErrNoDate, kSource, __LINE__);
+    const TarvDateRec record = date->GetRecord();
+    buffer.Clear();
+    buffer.Append(&record, sizeof record);
+}
+
+void Jq_TimeSetFromRecord(CHxDate* date, const void* bytes, uint32_t count) {
+    Jq_Require(date != nullptr && bytes != nullptr && count == sizeof(TarvDateRec), kJq_ErrNoDate,
+               kSource, __LINE__);
+    TarvDateRec record;
+    std::memcpy(&record, bytes, sizeof record);
+    date->SetFromRecord(record);
 }
 
 int64_t Jq_TimeToSeconds(const CHxDate* date) {

@@ -182,11 +182,30 @@ int32_t GetRequiredRevocationStatus(ICertGraph& graph, uint32_t level) {
     }
 }
 
+static bool TrustedOnlyOutOfValidity(ICertChain& chain) {
+    return HasTrustedLink(chain) && GetTroubleFlags(chain) == Trouble::kNotTimeValid;
+}
+
 bool HasTrustedChainOnlyOutOfValidity(ICertGraph& graph) {
     for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
-        if (HasTrustedLink(*it) && GetTroubleFlags(*it) == Trouble::kNotTimeValid) return true;
+        if (TrustedOnlyOutOfValidity(*it)) return true;
     return false;
 }
+
+namespace CertGraphUtils {
+
+ChainIterator SelectBestChain(ICertGraph& graph) {
+    for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
+        if (iPathValidTrustedAndUnRevokedChains()(*it)) return it;
+    for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
+        if (TrustedOnlyOutOfValidity(*it)) return it;
+    if (GetGraphRevocationStatus(graph) != kRevInvalid)
+        for (ChainIterator it = graph.ChainsBegin(); !(it == graph.ChainsEnd()); ++it)
+            if (iPathValidAndTrustedChains()(*it)) return it;
+    return graph.ChainsEnd();
+}
+
+} // namespace CertGraphUtils
 
 void MarkPolicyAlgorithmRule(ICertChain& chain,
                              const std::function<bool(const HxCrypt::CCert&)>& meets) {

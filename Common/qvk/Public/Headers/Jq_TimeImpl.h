@@ -33,6 +33,12 @@ CHxDate* Jq_TimeParse(const void* bytes, uint32_t count, uint32_t tag);
 // Writes the moment as text: format 260 replaces the buffer's content with UTF-8, the
 // others append 8-bit text after what the buffer holds.
 void Jq_TimeFormat(const CHxDate* date, HxUtil::CMemBlob& buffer, uint32_t format);
+// The host's date record of the moment (TarvDateRec, in the date's own zone) as bytes: the
+// buffer's content is replaced.
+void Jq_TimeToRecord(const CHxDate* date, HxUtil::CMemBlob& buffer);
+// Sets the date from the bytes of a host date record; bytes of another size fail with
+// kJq_ErrNoDate.
+void Jq_TimeSetFromRecord(CHxDate* date, const void* bytes, uint32_t count);
 int64_t Jq_TimeToSeconds(const CHxDate* date);
 int Jq_TimeCompare(const CHxDate* a, const CHxDate* b);
 void Jq_TimeAddSeconds(CHxDate* date, int64_t seconds);

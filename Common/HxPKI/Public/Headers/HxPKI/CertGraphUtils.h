@@ -124,6 +124,10 @@ namespace CertGraphUtils {
 ChainIterator BuildAndValidateGraph(Context& context, ICertGraph& graph,
                                     const std::string& requirements, const IPrefContext& prefs,
                                     std::unique_ptr<ICertGraph>& built);
+// The chain to report for the graph, or ChainsEnd when none: a path-valid trusted chain that is
+// not revoked; else a trusted chain whose only trouble is its validity period; else, while the
+// graph's revocation status is not revoked, a path-valid trusted chain.
+ChainIterator SelectBestChain(ICertGraph& graph);
 } // namespace CertGraphUtils
 
 } // namespace HxPKI

@@ -4,8 +4,8 @@
 //
 // Record keys: "ID" (text: the type's dotted identifier), "Value" (binary DER), "Status"
 // (integer, 2 until a provider decides; 2 when absent), "VerifierPresent" (boolean), "Time"
-// (GeneralizedTime text, written by the time-stamp provider) and "Errors" (the errors met,
-// under "0", "1", ...).
+// (binary: the host's date record, written by the time-stamp provider) and "Errors" (the
+// errors met, under "0", "1", ...).
 #pragma once
 #include <HxUtil/Base.h>
 #include <HxUtil/Cab.h>

@@ -23,6 +23,7 @@
 #include <HxUtil/Exception.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,35 +61,83 @@ struct PolicyInputs {
     bool mappingInhibit = false, explicitPolicy = false, anyPolicyInhibit = false;
 };
 
+// One identifier in dotted text, a string or a text.
+COID OIDAt(const HxUtil::CCab& cab, const char* key) {
+    if (cab.GetType(key) == HxUtil::CCab::kString) return COID::fromDotted(cab.GetString(key));
+    return COID(cab.GetText(key));
+}
+
 std::vector<COID> OIDList(const HxUtil::CCab& cab) {
     std::vector<COID> out;
     for (uint32_t i = 0;; ++i) {
         const std::string key = std::to_string(i);
         if (!cab.KnownKey(key.c_str())) break;
-        if (cab.GetType(key.c_str()) == HxUtil::CCab::kString)
-            out.push_back(COID::fromDotted(cab.GetString(key.c_str())));
-        else
-            out.push_back(COID(cab.GetText(key.c_str())));
+        out.push_back(OIDAt(cab, key.c_str()));
     }
     return out;
 }
 
+// The acceptable policies for the certificate at a chain position (the anchor is 0): the list's
+// identifiers, and of each entry that the security settings store ("Start", "End", "Value")
+// those of an entry whose range holds the position.
+std::vector<COID> AcceptableAt(const HxUtil::CCab& list, int32_t position) {
+    std::vector<COID> out;
+    for (uint32_t i = 0;; ++i) {
+        const std::string key = std::to_string(i);
+        if (!list.KnownKey(key.c_str())) break;
+        if (list.GetType(key.c_str()) != HxUtil::CCab::kCab) {
+            out.push_back(OIDAt(list, key.c_str()));
+            continue;
+        }
+        const HxUtil::CCab entry = list.GetCab(key.c_str());
+        auto bound = [&](const char* name, int32_t absent) {
+            return entry.KnownKey(name) && entry.GetType(name) == HxUtil::CCab::kInt
+                       ? entry.GetInt(name)
+                       : absent;
+        };
+        if (position < bound("Start", 0) || position > bound("End", INT32_MAX)) continue;
+        if (entry.KnownKey("Value") && entry.GetType("Value") == HxUtil::CCab::kCab)
+            for (const COID& oid : OIDList(entry.GetCab("Value")))
+                out.push_back(oid);
+    }
+    return out;
+}
+
+// The identifiers of one text, apart at white space, commas and semicolons.
+std::vector<COID> SplitOIDs(std::string_view text) {
+    std::vector<COID> out;
+    const char* const separators = " \t\r\n,;";
+    for (size_t from = text.find_first_not_of(separators); from != std::string_view::npos;) {
+        const size_t to = text.find_first_of(separators, from);
+        out.push_back(COID::fromDotted(text.substr(from, to - from)));
+        from = text.find_first_not_of(separators, to);
+    }
+    return out;
+}
+
+// Each input from "PolicyParams" where that cabinet holds it, else from the same key directly
+// in the builder's cabinet, where the security settings store it (the initial policy set there
+// is one string of identifiers).
 PolicyInputs ReadPolicyInputs(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                               HxPKI::ICertSource& trust, LinkIterator first,
                               const LinkIterator& end) {
     PolicyInputs in;
-    if (prefs.HasPref(kCB, "PolicyParams")) {
-        const HxUtil::CCab params = prefs.GetCab(kCB, "PolicyParams");
-        auto flag = [&](const char* key, bool& out) {
-            if (params.KnownKey(key) && params.GetType(key) == HxUtil::CCab::kBool)
-                out = params.GetBool(key);
-        };
-        if (params.KnownKey("user_initial_policy_set"))
-            in.userSet = OIDList(params.GetCab("user_initial_policy_set"));
-        flag("initial_policy_mapping_inhibit", in.mappingInhibit);
-        flag("initial_explicit_policy", in.explicitPolicy);
-        flag("initial_any_policy_inhibit", in.anyPolicyInhibit);
-    }
+    const HxUtil::CCab params =
+        prefs.HasPref(kCB, "PolicyParams") ? prefs.GetCab(kCB, "PolicyParams") : HxUtil::CCab();
+    auto flag = [&](const char* key, bool& out) {
+        if (params.KnownKey(key)) {
+            if (params.GetType(key) == HxUtil::CCab::kBool) out = params.GetBool(key);
+        } else if (prefs.HasPref(kCB, key)) {
+            out = prefs.GetBool(kCB, key, out);
+        }
+    };
+    if (params.KnownKey("user_initial_policy_set"))
+        in.userSet = OIDList(params.GetCab("user_initial_policy_set"));
+    else if (prefs.HasPref(kCB, "user_initial_policy_set"))
+        in.userSet = SplitOIDs(prefs.GetText(kCB, "user_initial_policy_set"));
+    flag("initial_policy_mapping_inhibit", in.mappingInhibit);
+    flag("initial_explicit_policy", in.explicitPolicy);
+    flag("initial_any_policy_inhibit", in.anyPolicyInhibit);
     HxPKI::CertInfo probe;
     if (trust.GetCertInfo(context, first->GetCertificate(), probe)) {
         std::optional<HxPKI::CertInfo> gathered;
@@ -192,6 +241,7 @@ public:
     uint32_t Process(HxPKI::IChainLink& link, const LinkIterator& next, bool first, bool last,
                      const LinkIterator& chainFirst, const LinkIterator& chainEnd,
                      HxUtil::CCab& chainResults) {
+        const int32_t position = position_++;
         Indent indent(log_);
         std::unique_ptr<IBaseCert> cert(HxPKI::SPIUtils::GetLinkCertificate(link));
         log_.Printf(HxUtil::Logger::kDetail, "Processing Certificate: %s", describeForLog(*cert).c_str());
@@ -208,7 +258,8 @@ public:
         if (!(cert->getIssuer() == workingIssuer_)) return Trouble::kIssuerNameMismatch;
         if (uint32_t bit = Names(*cert, selfIssued, last)) return bit;
         bool policiesCritical = false;
-        if (uint32_t bit = Policies(*cert, selfIssued, last, policiesCritical)) return bit;
+        if (uint32_t bit = Policies(*cert, selfIssued, last, position, policiesCritical))
+            return bit;
         if (last) return WrapUp(*cert, selfIssued, chainFirst, chainEnd, chainResults);
         if (uint32_t bit = Prepare(*cert, selfIssued, *next, policiesCritical)) return bit;
         tree_.NextDepth();
@@ -245,7 +296,8 @@ private:
         return 0;
     }
 
-    uint32_t Policies(const IBaseCert& cert, bool selfIssued, bool last, bool& critical) {
+    uint32_t Policies(const IBaseCert& cert, bool selfIssued, bool last, int32_t position,
+                      bool& critical) {
         if (const IExtension* ext = FindExtension(cert, OIDRow::kCertificatePolicies)) {
             critical = ext->isCritical();
             auto* policies =
@@ -255,7 +307,7 @@ private:
                                           inhibitAny_ > 0 || (selfIssued && !last));
             if (policies && prefs_->HasPref(kCB, "AcceptablePolicyOIDs")) {
                 const std::vector<COID> acceptable =
-                    OIDList(prefs_->GetCab(kCB, "AcceptablePolicyOIDs"));
+                    AcceptableAt(prefs_->GetCab(kCB, "AcceptablePolicyOIDs"), position);
                 bool ok = acceptable.empty();
                 for (const CTVPair* p : *policies)
                     ok = ok || std::find(acceptable.begin(), acceptable.end(), p->getType()) !=
@@ -380,6 +432,7 @@ private:
     }
 
     int32_t explicitPolicy_, inhibitAny_, policyMapping_, maxPathLen_;
+    int32_t position_ = 0; // of the next certificate, the anchor 0
     CPublicKey workingKey_;
     CCertName workingIssuer_;
     std::optional<PermittedSubtrees> permitted_;

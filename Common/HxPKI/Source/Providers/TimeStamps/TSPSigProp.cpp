@@ -4,6 +4,7 @@
 
 #include "Internal.h"
 #include "PropProviderParts.h"
+#include "TimeRecord.h"
 
 #include <HxPKI/AttrWrappers.h>
 #include <HxPKI/CertGraphUtils.h>
@@ -54,28 +55,17 @@ struct Answers : HxUtil::CBase, HxUtil::IOutputIterator<HxUtil::CMemBlob> {
 
 // The signer's provider preferences: those of its chains when there is a graph.
 
-// The GeneralizedTime text of a moment, as property results keep it.
-HxUtil::CMemBlob GeneralizedText(const HxUtil::CTime& time) {
-    const HxUtil::CMemBlob der =
-        BER::encodeToBlob(BER::newTimeEncoder(time, BER::kTagGeneralizedTime));
-    return HxUtil::CMemBlob(der, 2, der.Size() - 2);
-}
-
 HxUtil::CMemBlob SignerValue(const HxPKI::IBaseSession& session) {
     return TSPSigProp::GetSignatureValue(session.GetSigKind(), session.GetSignatureValue());
 }
 
 // Whether a nested verification that ended Unknown may count as valid: its signature holds
-// and a trusted chain fails only its validity period, or a path-valid trusted chain lacks
-// only revocation information.  A chain without any trusted link never does.
+// and a best chain can be selected from its graph (a trusted chain that fails only its
+// validity period, or a path-valid trusted one that lacks only revocation information).
 bool AcceptExpired(HxPKI::IDocVerSession* session) {
     if (!session || session->GetSignatureStatus() == HxPKI::kStatusInvalid) return false;
     HxPKI::ICertGraph* graph = session->GetGraph();
-    if (!graph) return false;
-    if (HxPKI::HasTrustedChainOnlyOutOfValidity(*graph)) return true;
-    return !(HxPKI::GetPathValidAndTrustedChains(*graph) ==
-             HxPKI::GetPathValidAndTrustedChainsEnd(*graph)) &&
-           HxPKI::GetGraphRevocationStatus(*graph) != HxPKI::kRevInvalid;
+    return graph && !(HxPKI::CertGraphUtils::SelectBestChain(*graph) == graph->ChainsEnd());
 }
 
 // The text's bytes in a wiped buffer; the text itself is wiped.
@@ -237,7 +227,7 @@ int32_t Verify(HxPKI::Context& context, const HxUtil::IConstMem& tokenDer,
     HxUtil::CCab& cab = result.GetCab();
     HxPKI::CPropAttributes::SetStatus(cab, status);
     if (status == HxPKI::kStatusValid) {
-        cab.PutBinary("Time", GeneralizedText(token.getGenTime()));
+        cab.PutBinary("Time", HxPKI::TimeToRecord(token.getGenTime()));
         cab.PutBinary("PolicyID", token.getPolicy().getEncoded());
         if (HxPKI::IDocVerSession* session = context.GetActiveVerSession())
             session->GetSigVerInfo().Cab().PutBinary("OrigTimeStamp", token.getEncoded());
@@ -325,6 +315,12 @@ HxUtil::CMemBlob TSPSigProp::FetchTimeStamp(HxPKI::Context& context, HxPKI::IPre
 
 HxUtil::CMemBlob TSPSigProp::CreateAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                              HxPKI::ICertGraph* graph) {
+    return CreateTimeStampAttr(context, prefs, graph);
+}
+
+HxUtil::CMemBlob TSPSigProp::CreateTimeStampAttr(HxPKI::Context& context,
+                                                 HxPKI::IPrefContext& prefs,
+                                                 HxPKI::ICertGraph* graph) {
     HxPKI::IDocSigSession* session = context.GetActiveSigSession();
     if (!session) Fail(HxPKI::kErrInternal, 249);
     if (session->GetSigKind() == 4) Fail(kTSPFormatNotSupported, 250);
@@ -369,6 +365,12 @@ int32_t TSPSigProp::VerifyTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext
 }
 
 void TSPSigProp::CheckAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                                HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
+                                const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
+    CheckTimeStamp(context, prefs, graph, source, value, result);
+}
+
+void TSPSigProp::CheckTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                 HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
                                 const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) {
     try {

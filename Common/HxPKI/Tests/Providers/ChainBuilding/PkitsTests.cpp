@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 using namespace pkitest;
 
@@ -114,17 +115,27 @@ protected:
 
     // Whether the row's end certificate gets a path-valid trusted chain, which, with
     // revocation, the CRL checker also finds not revoked.
-    bool PathValid(const Row& r, bool revocation = false) {
+    // The row's policy inputs either in "PolicyParams" or, as the security settings store
+    // them, directly in the builder's cabinet with the policy set as one string.
+    bool PathValid(const Row& r, bool revocation = false, bool settingsForm = false) {
         HxUtil::CCab params;
         HxUtil::CCab set;
-        for (size_t i = 0; i < r.policies.size(); ++i)
-            set.PutString(std::to_string(i).c_str(),
-                          r.policies[i] == "anyPolicy" ? "2.5.29.32.0" : r.policies[i].c_str());
-        params.PutCab("user_initial_policy_set", set);
-        params.PutBool("initial_explicit_policy", r.explicitPolicy);
-        params.PutBool("initial_policy_mapping_inhibit", r.mappingInhibit);
-        params.PutBool("initial_any_policy_inhibit", r.anyInhibit);
-        Section("Orvane_ChainBuilder").PutCab("PolicyParams", params);
+        std::string joined;
+        for (size_t i = 0; i < r.policies.size(); ++i) {
+            const std::string oid = r.policies[i] == "anyPolicy" ? "2.5.29.32.0" : r.policies[i];
+            set.PutString(std::to_string(i).c_str(), oid.c_str());
+            joined += (i ? ", " : "") + oid;
+        }
+        HxUtil::CCab builder = Section("Orvane_ChainBuilder");
+        HxUtil::CCab& into = settingsForm ? builder : params;
+        if (settingsForm)
+            into.PutString("user_initial_policy_set", joined.c_str());
+        else
+            into.PutCab("user_initial_policy_set", set);
+        into.PutBool("initial_explicit_policy", r.explicitPolicy);
+        into.PutBool("initial_policy_mapping_inhibit", r.mappingInhibit);
+        into.PutBool("initial_any_policy_inhibit", r.anyInhibit);
+        if (!settingsForm) builder.PutCab("PolicyParams", params);
 
         HxPKI::Context context;
         HxPKI::CertSourceFromSingleCert anchor(PkitsCert("TrustAnchorRootCertificate.crt"), 1,
@@ -224,6 +235,87 @@ TEST_F(Pkits, PolicyProcessingResultsHoldBothSetsAndTheIndicator) {
             EXPECT_TRUE(results.GetBool("explicit_policy_indicator"));
         }
         EXPECT_EQ(written, 1);
+    }
+}
+
+const Row& ManifestRow(const std::vector<Row>& rows, const std::string& id) {
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+    if (row == rows.end()) throw std::runtime_error("no manifest row " + id);
+    return *row;
+}
+
+// The inputs as the chain-building settings store them (no "PolicyParams") steer the walk as
+// the suite expects: an initial set of two identifiers in one string, explicit policy.
+TEST_F(Pkits, SettingsStoredPolicyInputsSteerTheWalk) {
+    const std::vector<Row> rows = ReadManifest();
+    for (const char* id : {"4.8.1-b", "4.8.1-c", "4.8.1-d", "4.8.2-b", "4.8.14-b"}) {
+        const Row& r = ManifestRow(rows, id);
+        EXPECT_EQ(PathValid(r, false, true), r.valid) << id << " chains:" << lastFlags;
+    }
+}
+
+// Key by key, "PolicyParams" wins where it holds an input and the settings' key stands where it
+// does not: the set from "PolicyParams" (anyPolicy), explicit policy from the settings.
+TEST_F(Pkits, PolicyParamsWinKeyByKeyOverTheSettingsKeys) {
+    const std::vector<Row> rows = ReadManifest();
+    const Row& r = ManifestRow(rows, "4.8.1-c"); // explicit policy, a set the chain lacks
+    ASSERT_FALSE(PathValid(r, false, true));
+    HxUtil::CCab params, set;
+    set.PutString("0", "2.5.29.32.0");
+    params.PutCab("user_initial_policy_set", set);
+    Section("Orvane_ChainBuilder").PutCab("PolicyParams", params);
+    EXPECT_TRUE(PathValid(r, false, true)) << lastFlags;
+    params.PutBool("initial_explicit_policy", false);
+    Section("Orvane_ChainBuilder").PutCab("PolicyParams", params);
+    ASSERT_TRUE(PathValid(r, false, true)) << lastFlags;
+    bool indicator = true;
+    for (const HxUtil::CCab& chain : lastChainResults)
+        if (chain.KnownKey("PolicyProcessingResults"))
+            indicator = chain.GetCab("PolicyProcessingResults").GetBool("explicit_policy_indicator");
+    EXPECT_FALSE(indicator) << "the settings' explicit policy won over \"PolicyParams\"";
+}
+
+// "AcceptablePolicyOIDs" as a plain list of identifiers, and as the settings' entries that bind
+// identifiers to a range of chain positions (the anchor 0, GoodCACert 1, the end certificate 2),
+// over a chain whose every certificate asserts NIST-test-policy-1.
+TEST_F(Pkits, AcceptablePoliciesPlainAndByChainPosition) {
+    const std::string p1 = "2.16.840.1.101.3.2.1.48.1", p2 = "2.16.840.1.101.3.2.1.48.2";
+    struct Entry {
+        int start, end;
+        std::vector<std::string> oids;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> plain;
+        std::vector<Entry> entries;
+        bool valid;
+    } cases[] = {
+        {"plain, the chain's policy", {p2, p1}, {}, true},
+        {"plain, another policy", {p2}, {}, false},
+        {"the CA's position, another policy", {}, {{1, 1, {p2}}}, false},
+        {"the end's position, another policy", {}, {{1, 1, {p1}}, {2, 2, {p2}}}, false},
+        {"every position, the chain's policy", {}, {{1, 1, {p1}}, {2, 2, {p2, p1}}}, true},
+        {"the anchor's position only", {}, {{0, 0, {p2}}}, true},
+    };
+    const std::vector<Row> rows = ReadManifest();
+    const Row& r = ManifestRow(rows, "4.8.1-a");
+    auto list = [](const std::vector<std::string>& oids) {
+        HxUtil::CCab cab;
+        for (size_t i = 0; i < oids.size(); ++i)
+            cab.PutString(std::to_string(i).c_str(), oids[i].c_str());
+        return cab;
+    };
+    for (const auto& c : cases) {
+        HxUtil::CCab acceptable = list(c.plain);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            HxUtil::CCab entry;
+            entry.PutInt("Start", c.entries[i].start);
+            entry.PutInt("End", c.entries[i].end);
+            entry.PutCab("Value", list(c.entries[i].oids));
+            acceptable.PutCab(std::to_string(i).c_str(), entry);
+        }
+        Section("Orvane_ChainBuilder").PutCab("AcceptablePolicyOIDs", acceptable);
+        EXPECT_EQ(PathValid(r), c.valid) << c.name << " chains:" << lastFlags;
     }
 }
 

@@ -26,12 +26,52 @@
 
 #include <TsaTestSupport.h>
 
+#include <TarvDateHFT.h>
+
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 using namespace pkitest;
 using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+using tarv::testing::RunShell;
+using tarv::testing::ScratchDir;
+using tarv::testing::ShellQuote;
+
+// The fields of a host date record, year to second and the zone: "2026 12 30 12 0 0 +0".
+std::string RecordFields(const HxUtil::CMemBlob& bytes) {
+    if (bytes.Size() != sizeof(TarvDateRec))
+        return "a record of " + std::to_string(bytes.Size()) + " bytes";
+    TarvDateRec r;
+    std::memcpy(&r, bytes.Data(), sizeof r);
+    char out[64];
+    std::snprintf(out, sizeof out, "%d %d %d %d %d %d %+d", r.year, r.month, r.day, r.hour,
+                  r.minute, r.second, r.gmtOffset);
+    return out;
+}
+
+// The same fields of a token's genTime as python3-asn1crypto reads it (in UTC).
+std::string GenTimeFields(const HxUtil::CMemBlob& token) {
+    ScratchDir dir;
+    const std::string file = (dir.Path() / "token.der").string();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(token.Data()), token.Size());
+    std::string out = RunShell(
+        "/usr/bin/python3 -c 'import sys; from asn1crypto import cms, tsp\n"
+        "t = cms.ContentInfo.load(open(sys.argv[1], \"rb\").read())\n"
+        "c = t[\"content\"][\"encap_content_info\"][\"content\"].contents\n"
+        "g = tsp.TSTInfo.load(c)[\"gen_time\"].native\n"
+        "print(g.year, g.month, g.day, g.hour, g.minute, g.second, \"+0\", end=\"\")' " +
+        ShellQuote(file));
+    return out;
+}
+
+} // namespace
 
 namespace {
 
@@ -390,7 +430,8 @@ TEST_F(TspProp, ChecksAsOneTable) {
             if (c.status == 0) {
                 const HxCrypt::CTimeStampToken t(token);
                 EXPECT_EQ(Hex(cab.GetBinary("PolicyID")), Hex(t.getPolicy().getEncoded()));
-                EXPECT_EQ(Str(cab.GetBinary("Time")).size(), 15u);
+                EXPECT_EQ(RecordFields(cab.GetBinary("Time")), GenTimeFields(token))
+                    << "\"Time\" is the host's date record of the token's genTime";
                 EXPECT_EQ(Hex(session.GetSigVerInfo().getVerificationTimeStamp()), Hex(token));
             }
             EXPECT_FALSE(result.GetVerSessions() == result.GetVerSessionsEnd())

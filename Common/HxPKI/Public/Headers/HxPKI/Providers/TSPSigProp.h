@@ -55,13 +55,25 @@ public:
     // "Size" resolved for the signer.
     uint32_t GetMaxSize(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                         HxPKI::ICertGraph* graph) override;
-    // CreateTimeStampAttr; an empty value when the user refused the network access.
+    // CreateTimeStampAttr.
     HxUtil::CMemBlob CreateAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                                      HxPKI::ICertGraph* graph) override;
     // CheckTimeStamp.
     void CheckAttribute(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
                         HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
                         const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result) override;
+
+    // The attribute value of a token over the active signing session's signature value; an
+    // empty value when the user refused the network access (0x2100002a then when the signer
+    // requires its properties).
+    HxUtil::CMemBlob CreateTimeStampAttr(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                                         HxPKI::ICertGraph* graph);
+    // The token of the attribute value checked against the active verification session's
+    // signature, in a property session of its own that result keeps; a valid earlier check of
+    // the session stands.  Failures raise 0x2100002b.
+    void CheckTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
+                        HxPKI::ICertGraph* graph, HxPKI::ICertSource* source,
+                        const HxUtil::IConstMem& value, HxPKI::IPropAttributes& result);
 
     // A token over the active signing session's signature value.
     HxUtil::CMemBlob FetchTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& prefs,
