@@ -7,7 +7,8 @@
 # dialog that follows in the same run signs with it, as does the next run (qpdf --check, the
 # ranges verify with openssl cms).  Closing the wizard writes nothing and exits 1.  The
 # wizard's other roads sign too: an existing file from openssl pkcs12 -export -legacy (a wrong
-# password first keeps the page), and a SoftHSM2 token of the test's own whose module the
+# password first keeps the page), the same file found again from the dialog's "New ID..."
+# while another ID is chosen, and a SoftHSM2 token of the test's own whose module the
 # profile lists (the serial shown follows the token chosen; a wrong PIN first keeps the page;
 # the token's objects stay as they were).  No typed password is left in the profile, the
 # output or the pictures.
@@ -147,6 +148,32 @@ for place in "$TARVIX_HOME" shots; do
 done
 holds_secret "have-pass-5" <(printf %s "$out") && bad "the output holds the existing file's password"
 [ $failed -eq 0 ] && echo "ok: the wizard opened an existing digital-ID file, which signs"
+
+# "New ID..." in the signing dialog: a second ID made there is signed with and so chosen the
+# next time; the wizard then opening the file already listed chooses that file's ID, which
+# signs (the dialog's picture first shows the other one).
+failed=0
+rm -rf shots out.pdf && mkdir shots
+new_id() { # the signing dialog's answers with the password $1, then the wizard's from stdin
+  printf 'dialog "rtkGetSigningParams"\n    snapshot\n    select %s "New ID..."\n' "'id_N'"
+  printf '    type %s "%s"\n    press "Sign"\ndialog "#20142"\n' "'idPW'" "$1"
+  cat
+}
+wizard_id_script "$work/cora.p12" "$pass" | sed 1,3d | new_id "$pass" >second.script
+out=$("$tarvix" sign form.pdf -o second.pdf --script second.script 2>&1) || bad "the second ID: $out"
+new_id have-pass-5 >listed.script <<EOF
+    press 'wzNX'
+    type 'path' "$work/have.p12"
+    type 'pwd_' "have-pass-5"
+    press 'wzNX'
+    press 'wzNX'
+EOF
+out=$("$tarvix" sign form.pdf -o out.pdf --script listed.script --snapshots shots 2>&1) ||
+  bad "the listed file: $out"
+grep -q ">Cora Sole &lt;cora@example.com&gt;<" shots/001-*.svg 2>/dev/null ||
+  bad "the listed file: the dialog did not show the second ID first"
+[ -e out.pdf ] && signed_with have.pem "the listed file"
+[ $failed -eq 0 ] && echo "ok: the ID the wizard found, listed before, is chosen and signs"
 
 # The token road on a fresh profile whose PKCS#11 module list names SoftHSM2 (two tokens of the
 # test's own, each with a digital ID whose key is private): the interface page offers the

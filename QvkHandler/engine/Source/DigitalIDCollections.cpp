@@ -21,7 +21,7 @@ std::optional<HxPKI::Credential> DirectDigitalIDs::GetDefault(int32_t use) {
 
 bool DirectDigitalIDs::AddDigitalID(const ICredConstraints& constraints) {
     AddDigitalIDProc wizard = AddDigitalIDWizard();
-    return wizard && wizard(engine_, constraints);
+    return wizard && wizard(engine_, constraints, nullptr);
 }
 
 void DirectDigitalIDs::Refresh(bool force) {

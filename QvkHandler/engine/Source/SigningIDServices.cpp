@@ -66,10 +66,15 @@ int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
     return made;
 }
 
-bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request) {
+bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request,
+                             std::vector<HxUtil::CMemBlob>& found) {
     CQvkHandlerEngineImpl* engine = EngineOf(request);
     QvkHandler::AddDigitalIDProc wizard = QvkHandler::AddDigitalIDWizard();
-    return engine && wizard && wizard(*engine, CCredConstraints());
+    std::vector<HxCrypt::CCert> discovered;
+    if (!engine || !wizard || !wizard(*engine, CCredConstraints(), &discovered)) return false;
+    for (const HxCrypt::CCert& cert : discovered)
+        found.push_back(cert.getEncoded());
+    return true;
 }
 
 void InstallQvkHandlerSigningServices() {

@@ -553,7 +553,8 @@ namespace {
 // note or the wizard ends it with 0 and the cabinet untouched; a single ID added is exported
 // without the chooser.
 const std::string* gAddedID = nullptr;
-bool AddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints&) {
+bool AddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints&,
+              std::vector<HxCrypt::CCert>* = nullptr) {
     if (!gAddedID || !QvkHandler::AddDigitalIDFile(*gAddedID, osutil::SecretBytes("user-pass")))
         return false;
     // As the wizard's run leaves it: the file provider of the context knows the new file.
@@ -603,7 +604,8 @@ TEST_F(EngineTest, ContactExportWithoutAnIDAddsOneFirst) {
 // the trust manager allows it (and the operation stops), else the wizard runs, again when the
 // user asks after adding an ID the seed values refuse; a wizard that adds nothing stops it.
 int gWizardRuns = 0;
-bool CountedAddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter) {
+bool CountedAddOneID(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter,
+                     std::vector<HxCrypt::CCert>*) {
     ++gWizardRuns;
     return AddOneID(engine, filter);
 }
@@ -661,7 +663,8 @@ TEST_F(EngineTest, WithoutAnIDToSignThePageOfTheSeedValuesOrTheWizardComesFirst)
         if (c.again == 1) {
             // The second run of the wizard adds nothing.
             QvkHandler::SetAddDigitalIDWizard(
-                [](CQvkHandlerEngineImpl& e, const ICredConstraints& f) {
+                [](CQvkHandlerEngineImpl& e, const ICredConstraints& f,
+                   std::vector<HxCrypt::CCert>*) {
                     return ++gWizardRuns == 1 && AddOneID(e, f);
                 });
         }

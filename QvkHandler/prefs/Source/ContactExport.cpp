@@ -30,13 +30,12 @@ void BuildContactExport(const std::vector<HxCrypt::CCert>& certs, const ContactE
     for (const HxCrypt::CCert& cert : certs) {
         std::unique_ptr<HxPKI::ICertGraph> graph(
             BuildValidatedGraph(*input.context, *input.prefs, cert, input.extra));
-        size_t contributed = 0;
         for (auto chain = HxPKI::GetPathValidChains(*graph);
              !(chain == HxPKI::GetPathValidChainsEnd(*graph)); ++chain)
-            for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd());
-                 ++link, ++contributed)
+            for (auto link = chain->LinksBegin(); !(link == chain->LinksEnd()); ++link)
                 list.push_back(link->GetCertificate());
-        if (!contributed) list.push_back(cert.getEncoded());
+        // Without any path-valid chain so far, the certificate stands for itself.
+        if (list.empty()) list.push_back(cert.getEncoded());
     }
     CHxCab certsCab;
     certsCab.EnsureCab();

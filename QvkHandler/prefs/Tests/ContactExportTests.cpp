@@ -1,5 +1,5 @@
-// Contact export data over chains built by the chain builder: issuers listed per chain, every
-// chosen certificate exported, empty texts left out.
+// Contact export data over chains built by the chain builder: issuers listed per chain, a
+// certificate without a chain standing for itself only in an empty list, empty texts left out.
 #include "HandlerTestSupport.h"
 
 #include <QvkHandler/ContactExport.h>
@@ -30,18 +30,38 @@ protected:
         alice = MakeCert("alice", "/O=Export/CN=Alice Export", {"keyUsage=digitalSignature", aki},
                          "root");
         bob = MakeCert("bob", "/CN=Bob Export", {"keyUsage=digitalSignature", aki}, "root");
-        // A certificate whose signature does not verify has no path-valid chain.
+        // A certificate whose signature does not verify under the root.
         std::string der =
             Bytes(MakeCert("lone", "/CN=Lone Export", {"keyUsage=digitalSignature", aki}, "root")
                       .getEncoded());
         der.back() ^= 0x01;
         lone = HxCrypt::CCert(Blob(der));
+        // A certificate of the root that expired long ago: no chain of it is path-valid.
+        RunShell("python3 - " + ShellQuote(Path("root.key")) + " " + ShellQuote(Path("root.pem")) +
+                 " " + ShellQuote(Path("stale.der")) + " <<'EOF'\n" + kStaleCert + "EOF\n");
+        stale = HxCrypt::CCert(Blob(tarv::testing::ReadFile(Path("stale.der"))));
     }
+    static constexpr const char* kStaleCert = R"(import datetime, sys
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+key = serialization.load_pem_private_key(open(sys.argv[1], "rb").read(), None)
+root = x509.load_pem_x509_certificate(open(sys.argv[2], "rb").read())
+own = rsa.generate_private_key(public_exponent=65537, key_size=1024)
+cert = (x509.CertificateBuilder()
+        .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Stale Export")]))
+        .issuer_name(root.subject).public_key(own.public_key()).serial_number(77)
+        .not_valid_before(datetime.datetime(2001, 1, 1)).not_valid_after(datetime.datetime(2002, 1, 1))
+        .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(key.public_key()), False)
+        .sign(key, hashes.SHA256()))
+open(sys.argv[3], "wb").write(cert.public_bytes(serialization.Encoding.DER))
+)";
     void TearDown() override {
         HandlerTest::TearDown();
         builder_.reset();
     }
-    // The exported certificates, as names: a alice, b bob, r root, l lone.
+    // The exported certificates, as names: a alice, b bob, r root, l lone, s stale.
     std::string Export(const std::vector<HxCrypt::CCert>& certs, const char* info,
                        const char* email, CHxCab& out) {
         HxPKI::Context context;
@@ -63,8 +83,9 @@ protected:
             names += der == Bytes(alice->getEncoded())  ? "a"
                      : der == Bytes(bob->getEncoded())  ? "b"
                      : der == Bytes(root->getEncoded()) ? "r"
-                     : der == Bytes(lone->getEncoded()) ? "l"
-                                                        : "?";
+                     : der == Bytes(lone->getEncoded())  ? "l"
+                     : der == Bytes(stale->getEncoded()) ? "s"
+                                                         : "?";
         }
         return names;
     }
@@ -74,7 +95,7 @@ protected:
         return s;
     }
 
-    std::optional<HxCrypt::CCert> root, alice, bob, lone;
+    std::optional<HxCrypt::CCert> root, alice, bob, lone, stale;
 
 private:
     std::unique_ptr<HxCrypt::ChainBuilder> builder_;
@@ -87,9 +108,13 @@ TEST_F(ContactExport, EveryChosenCertificateWithItsChains) {
     } cases[] = {
         // Links in the graph's order, root first; a common issuer is listed twice.
         {{&*alice, &*bob}, "rarb"},
-        {{&*lone}, "l"},            // no path-valid chain: its own encoding
-        {{&*alice, &*lone}, "ral"}, // ... also after another one's chain
+        {{&*lone}, "l"},
         {{&*lone, &*bob}, "lrb"},
+        {{&*stale}, "s"},
+        // Without a path-valid chain a certificate stands for itself only in an empty list.
+        {{&*alice, &*stale}, "ra"},
+        {{&*stale, &*alice}, "sra"},
+        {{&*stale, &*stale}, "s"},
     };
     for (const Case& c : cases) {
         std::vector<HxCrypt::CCert> certs;

@@ -14,6 +14,8 @@
 
 #include "AlertRecord.h"
 #include "CHxCab.h"
+#include "CSubPluginPrefs.h"
+#include "CUtil.h"
 #include "CWyDoc.h"
 #include "DialogTexts.h"
 #include "Errors.h"
@@ -199,6 +201,8 @@ void SCCredListHandler::exportDigitalIDs() {
     ContactExportInput input;
     input.context = &Context();
     input.prefs = prefs.get();
+    input.contactInfo = CHxText::Adopt(CQvkHandlerPrefs().GetText("RizOre:ContactInfo"));
+    input.email = CUtil::GetIdentity(3);
     CHxCab contacts;
     BuildContactExport(certs, input, contacts);
     if (!gRizOreHFT.hft)

@@ -36,22 +36,35 @@ struct CompactReason : HxUtil::VirtualDestructor {
     uint16_t value = 1;
 };
 
+// The certificates of the IDs the run discovered, into found when given.
+void TakeDiscovered(HxUtil::Workflow& driver, std::vector<HxCrypt::CCert>* found) {
+    if (!found) return;
+    if (auto results = driver.take<HxPKI::CredDiscoveryResults>(HxPKI::kCredDiscoveryResultsKey))
+        for (HxPKI::Credential* id : *results)
+            found->push_back(id->GetCertificate());
+}
+
 } // namespace
 
-bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& constraints) {
+bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& constraints,
+                           std::vector<HxCrypt::CCert>* found) {
     const std::string server = ReachableRoamingServer(constraints);
     RC::CredentialProvider* roaming = RC::CredentialProvider::FromContext(engine.Context());
     if (!server.empty() && roaming) {
         DialogSequenceWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
         driver.put("RCURL", new HxUtil::CText(server.c_str()));
         roaming->StartAddWorkflow(driver);
-        return driver.run() == 0;
+        const bool finished = driver.run() == 0;
+        TakeDiscovered(driver, found);
+        return finished;
     }
     WizardWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
     driver.put("USE_COMPACT_REASON", new CompactReason());
     HxPKI::StartDiscoveryWorkflow(driver, constraints.isOptional());
-    // The IDs the run added are the context's now; the results go with the driver.
-    return driver.run() == 0;
+    // The IDs the run added are the context's now.
+    const bool finished = driver.run() == 0;
+    TakeDiscovered(driver, found);
+    return finished;
 }
 
 } // namespace QvkHandler

@@ -33,7 +33,9 @@ protected:
         if (type) seed.PutText("urlType", CHxText(type, TextEncoding::PDFText).Text());
         return SVConstraints(seed);
     }
-    bool Run(const ICredConstraints& constraints) { return QvkHandler::RunAddDigitalIDWizard(*engine, constraints); }
+    bool Run(const ICredConstraints& constraints, std::vector<HxCrypt::CCert>* found = nullptr) {
+        return QvkHandler::RunAddDigitalIDWizard(*engine, constraints, found);
+    }
     RC::RCPSession& Roaming() { return *RC::CredentialProvider::FindSession(engine->Context()); }
 };
 
@@ -89,6 +91,30 @@ TEST_F(AddDigitalIDWizard, OtherwiseTheWizardOpensWithTheShortReason) {
         EXPECT_NE(svg.find("Add a digital ID that you can use to sign"), std::string::npos);
         EXPECT_EQ(Disabled(svg, "_ss_"), !c.selfSign);
     }
+}
+
+// The wizard hands its caller the certificates of the IDs it discovered: the new self-signed
+// ID's, as openssl reads it from the file; nothing when it was cancelled.
+TEST_F(AddDigitalIDWizard, TheCallerGetsWhatTheWizardDiscovered) {
+    const std::string file = Path("found.p12");
+    ui::SetScript(SelfSigned(file, "found-pass", "found-pass"));
+    std::vector<HxCrypt::CCert> found;
+    EXPECT_TRUE(Run(Seed(nullptr, nullptr), &found)) << Failures();
+    ASSERT_EQ(found.size(), 1u);
+    const std::string der = Path("found.der");
+    ASSERT_EQ(sigtest::Shell("openssl pkcs12 -in " + sigtest::Quote(file) +
+                             " -legacy -passin pass:found-pass -nokeys -clcerts | openssl x509 "
+                             "-outform DER -out " + sigtest::Quote(der))
+                  .status,
+              0);
+    const HxUtil::CMemBlob got = found.front().getEncoded();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.Data()), got.Size()),
+              sigtest::ReadFile(der));
+
+    ui::SetScript(ui::Script().Dialog("#20142").Press(ItemRef::Code("wzCN")));
+    std::vector<HxCrypt::CCert> none;
+    EXPECT_FALSE(Run(Seed(nullptr, nullptr), &none));
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

@@ -41,25 +41,6 @@ protected:
     }
 };
 
-// Ticks the new self-signed ID, fills the identity (the key entry chosen unless -1), then the
-// file and password.
-ui::Script SelfSigned(const std::string& path, const std::string& password,
-                      const std::string& confirmation, int key = 1) {
-    ui::Script s;
-    s.Dialog("#20142")
-        .Tick(ItemRef::Code("_ss_"))
-        .Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("Name"), "Ann. Lee/Co")
-        .Type(ItemRef::Code("Emal"), "ann@example.com");
-    if (key >= 0) s.SelectIndex(ItemRef::Code("KeyA"), key);
-    s.Press(ItemRef::Code("wzNX"))
-        .Type(ItemRef::Code("path"), path)
-        .Type(ItemRef::Code("pwd_"), password)
-        .Type(ItemRef::Code("cpet"), confirmation)
-        .Press(ItemRef::Code("wzNX"));
-    return s;
-}
-
 TEST_F(WizardRoad, ANewSelfSignedIDGoesIntoANewFile) {
     const std::string file = Path("ann.p12");
     ui::Script s = SelfSigned(file, "short", "short");

@@ -24,6 +24,25 @@ inline std::string ItemIn(const std::string& svg, const std::string& code) {
     return svg.substr(at, next == std::string::npos ? std::string::npos : next - at);
 }
 
+// Ticks the new self-signed ID, fills the identity (the key entry chosen unless -1), then the
+// file and password.
+inline ui::Script SelfSigned(const std::string& path, const std::string& password,
+                      const std::string& confirmation, int key = 1) {
+    ui::Script s;
+    s.Dialog("#20142")
+        .Tick(ui::ItemRef::Code("_ss_"))
+        .Press(ui::ItemRef::Code("wzNX"))
+        .Type(ui::ItemRef::Code("Name"), "Ann. Lee/Co")
+        .Type(ui::ItemRef::Code("Emal"), "ann@example.com");
+    if (key >= 0) s.SelectIndex(ui::ItemRef::Code("KeyA"), key);
+    s.Press(ui::ItemRef::Code("wzNX"))
+        .Type(ui::ItemRef::Code("path"), path)
+        .Type(ui::ItemRef::Code("pwd_"), password)
+        .Type(ui::ItemRef::Code("cpet"), confirmation)
+        .Press(ui::ItemRef::Code("wzNX"));
+    return s;
+}
+
 class WizardTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {

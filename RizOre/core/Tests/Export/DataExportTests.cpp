@@ -1,4 +1,5 @@
-// Data exports through "RizOreHFT" entry 22 as a sibling plug-in starts them, with the export's
+// Data exports through "RizOreHFT" entry 22 as a sibling plug-in starts them (by mail and to the
+// web through the export workflow itself, as the entry takes no destination), with the export's
 // dialogs answered by their doubles and the host's save dialog by the scripted user: the types
 // offered, what each file holds (checked with openssl), names cut to 31 bytes, the mail and its
 // attachment, a failing mail service, and the web reply's post.
@@ -12,6 +13,7 @@
 #include "RizOre/Callbacks/SigLayerCallbacks.h"
 
 #include "CFDF.h"
+#include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "HostTestCore.h"
@@ -55,14 +57,26 @@ protected:
         CRizOreGlobal::Destroy();
     }
     void AddContact(const std::vector<std::string>& certs) { AddExportContact(data, certs); }
-    uint32_t Export(uintptr_t destination, uintptr_t kind, uintptr_t requestKind = 0,
+    // Without a destination, through entry 22 as a sibling plug-in starts it (its words 1 and
+    // 2 are the caller's own); a destination and a recipient, which the entry does not take,
+    // go to the export workflow itself, its failures reported as the entry reports them.
+    uint32_t Export(uint32_t destination, uint32_t kind, uint32_t requestKind = 0,
                     TarvText recipient = nullptr) {
-        uintptr_t request[7] = {0,
-                                destination,
-                                reinterpret_cast<uintptr_t>(recipient),
-                                kind,
-                                reinterpret_cast<uintptr_t>(data.Cab()),
-                                requestKind,
+        if (destination != 0 || recipient) {
+            CertExportRequest r;
+            r.destination = destination;
+            if (recipient) r.recipient = CHxText(recipient);
+            r.dataKind = kind;
+            r.data = data.Cab();
+            r.requestKind = requestKind;
+            try {
+                return GetOwnContactInfo(r) ? 1 : 0;
+            } catch (...) {
+                CQvkError::Report(__LINE__, "DataExportTests");
+                return 0;
+            }
+        }
+        uintptr_t request[7] = {0, 0, 0, kind, reinterpret_cast<uintptr_t>(data.Cab()), requestKind,
                                 0};
         return TarvEntry<R::RequestProc>(rizore, R::kExportCertificate)(request);
     }
@@ -181,6 +195,27 @@ TEST_F(DataExport, LongNamesAreCutTo31BytesWithoutSplittingACharacter) {
         EXPECT_EQ(ReadFile(Path(c.want)), a);
         EXPECT_TRUE(ui::Failures().empty());
     }
+}
+
+// The digital-ID list's request: its words 1 and 2 are the handler's record and engine, which
+// the entry passes through untouched (neither is a destination nor a text).
+TEST_F(DataExport, TheCallersOwnWordsArePassedThrough) {
+    AddContact({a});
+    int record = 0, engine = 0;
+    uintptr_t request[7] = {28,
+                            reinterpret_cast<uintptr_t>(&record),
+                            reinterpret_cast<uintptr_t>(&engine),
+                            1,
+                            reinterpret_cast<uintptr_t>(data.Cab()),
+                            0,
+                            0};
+    const std::string fdf = Path("own.fdf");
+    ui::SetScript(ui::Script().File("save").Choose(fdf).Alert("was saved").Button(1));
+    EXPECT_EQ(TarvEntry<R::RequestProc>(rizore, R::kExportCertificate)(request), 1u);
+    EXPECT_TRUE(ui::Failures().empty()) << ui::Failures().front();
+    CFDF saved;
+    saved.OpenFDF(CHxPathName(fdf.c_str(), true));
+    EXPECT_EQ(saved.CountImports(), 1);
 }
 
 TEST_F(DataExport, WithoutTheMailServiceAnEmailExportIsSaved) {

@@ -322,8 +322,9 @@ TarvBool32 RizOreHFT_ExportCertificate(uintptr_t* request) {
         if (!request || !request[4] || !(KnownKind(request[3]) || KnownKind(request[5])))
             throw general_error(kErrParameter, kSource, __LINE__);
         CertExportRequest r;
-        r.destination = static_cast<uint32_t>(request[1]);
-        if (request[2]) r.recipient = CHxText(reinterpret_cast<TarvText>(request[2]));
+        // Words 1 and 2 are the caller's own (a handler's record and engine), passed through.
+        r.callerWord1 = static_cast<uint32_t>(request[1]);
+        r.callerWord2 = static_cast<uint32_t>(request[2]);
         r.dataKind = static_cast<uint32_t>(request[3]);
         r.data = reinterpret_cast<TarvCab>(request[4]);
         if (request[5]) {

@@ -263,20 +263,15 @@ bool CGetSigningParamsDlg::Validate() {
     }
 }
 
-// A failing commit keeps the dialog open: nothing is signed with choices half written.
-bool CGetSigningParamsDlg::OK() {
-    if (!Validate()) return false;
+// A failing step is reported and the dialog still closes with OK; the failure is kept so that
+// nothing is signed with the choices half written.
+void CGetSigningParamsDlg::Commit() {
     try {
         CommitSteps();
     } catch (...) {
+        commitFailed_ = true;
         CQvkError::Report(__LINE__, kSource);
-        return false;
     }
-    return true;
-}
-
-void CGetSigningParamsDlg::Commit() {
-    CommitSteps();
 }
 
 void CGetSigningParamsDlg::CommitSteps() {

@@ -67,12 +67,13 @@ public:
     // CTarvRtkDialog.
     int32_t Init() override;
     void CreateItems() override;
-    bool OK() override;
     bool Validate() override;
     void Commit() override;
     void DestroyItems() override;
 
     const std::vector<IdCard>& Cards() const { return cards_; }
+    // Whether a step of the commit failed (the dialog closed with OK all the same).
+    bool CommitFailed() const { return commitFailed_; }
     // The PDF files of the ID templates folder, as the dialog found them when it was made.
     const std::vector<CHxPathName>& CardTemplates() const { return cardTemplates_; }
     // Draws the chosen ID's card into "idH1" (its draw procedure, through the item's data).
@@ -137,6 +138,7 @@ private:
     int32_t passwordTries_ = kTries;
     FittedItem passwordRow_, issuerLine_;
     bool warningsReviewed_ = false;
+    bool commitFailed_ = false;
     TarvCab warningsResult_ = nullptr;
     int32_t reasonItem_ = 0;
     int32_t appearanceIndex_ = -1;

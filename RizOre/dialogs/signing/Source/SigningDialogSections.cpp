@@ -284,14 +284,15 @@ CHxText CGetSigningParamsDlg::ReasonText() const {
     return text;
 }
 
-// The wizard's new ID, when it added one, is chosen once the list is read again.
+// Once the list is read again, its first ID that the wizard discovered (new or listed before)
+// is chosen.
 void CGetSigningParamsDlg::AddNewID() {
-    const std::vector<HxUtil::CMemBlob> added =
+    const std::vector<HxUtil::CMemBlob> found =
         RunAddDigitalIDWizard(HostWindow(), workflow_.Request());
     Refresh();
     for (size_t i = 0; i < cards_.size(); ++i) {
         const HxUtil::CMemBlob der = cards_[i].id.certificate.getEncoded();
-        for (const HxUtil::CMemBlob& a : added)
+        for (const HxUtil::CMemBlob& a : found)
             if (a.Size() == der.Size() && std::equal(der.Data(), der.Data() + der.Size(), a.Data())) {
                 SelectPopupEntry(Item("id_N"), static_cast<int32_t>(i));
                 OnIDChanged();

@@ -11,11 +11,11 @@
 namespace {
 
 // The signing dialog over the signing context and the user's choices: its result, 0 when it
-// throws (reported).
+// throws or its commit failed (both reported).
 int32_t RunGetSigningParamsDialog(SigningWorkflow& workflow, SigningChoices& choices) {
     try {
         CGetSigningParamsDlg dialog(workflow, choices);
-        return RunGetSigningParams(dialog) ? 1 : 0;
+        return RunGetSigningParams(dialog) && !dialog.CommitFailed() ? 1 : 0;
     } catch (...) {
         CQvkError::Report(__LINE__, "RunGetSigningParamsDialog");
         return 0;

@@ -359,26 +359,22 @@ TEST_F(SigningDialog, WithoutAnIDOnlyTheListsCommandsAreLeft) {
 
 namespace {
 
-// A commit that fails is reported and keeps the dialog open: nothing is confirmed with choices
-// half written (here the request's output cabinet is gone when the location is written).
-TEST_F(SigningDialog, AFailingCommitKeepsTheDialogOpen) {
+// A commit that fails is reported and the dialog closes with OK all the same, but the signing
+// dialog's run answers 0, so nothing is signed with the choices half written (here the
+// request's output cabinet is gone when the location is written).
+TEST_F(SigningDialog, AFailingCommitClosesTheDialogAndConfirmsNothing) {
     Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", true);
     ui::SetScript(ui::Script()
                       .Dialog(kSigning)
                       .Type(ItemRef::Code("oiLo"), "Porto")
                       .Press(ItemRef::Id(1))
-                      .Snapshot()
-                      .Press(ItemRef::Cancel())
                       .Alert("The viewer reported an error.")
                       .Button(1));
     SigningWorkflow workflow = Workflow();
     request.properties = reinterpret_cast<TarvCab>(uintptr_t{0x5151});
-    int32_t index = 0;
-    EXPECT_FALSE(Run(workflow, index));
+    EXPECT_EQ(SigningDialogsOfThisPlugin().RunSigningWorkflow(workflow), 0);
+    // No step was left over: the dialog closed on OK, after the report.
     EXPECT_TRUE(ui::Failures().empty()) << Failures();
-    // The picture after OK is of the signing dialog, still open.
-    ASSERT_FALSE(ui::Snapshots().empty());
-    EXPECT_TRUE(Shows(ui::Snapshots().back().svg, "oiLo"));
     Prefs().PutBool("RizOre:AllowOtherInfoWhenSigning", false);
 }
 

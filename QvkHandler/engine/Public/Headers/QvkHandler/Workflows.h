@@ -55,9 +55,11 @@ public:
 void SetCredentialChooser(ICredentialChooser* chooser);
 ICredentialChooser* CredentialChooser();
 
-// The add-digital-ID wizard over the engine's context: true when the user finished it.  Null
-// (none installed): adding a digital ID answers false.
-using AddDigitalIDProc = bool (*)(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+// The add-digital-ID wizard over the engine's context: true when the user finished it; found,
+// when given, receives the certificates of the IDs the run discovered
+// ("HxPKI.CredDiscoveryResults").  Null (none installed): adding a digital ID answers false.
+using AddDigitalIDProc = bool (*)(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter,
+                                  std::vector<HxCrypt::CCert>* found);
 void SetAddDigitalIDWizard(AddDigitalIDProc wizard);
 AddDigitalIDProc AddDigitalIDWizard();
 

@@ -25,9 +25,8 @@ struct ContactExportInput {
     HxPKI::ICertSource* extra = nullptr;  // further certificates besides the directories
 };
 
-// The DER certificates of every path-valid chain of each certificate, in link order, and
-// each certificate's own encoding when its graph contributed none: every chosen
-// certificate is exported.
+// The DER certificates of every path-valid chain of each certificate, in link order; a
+// certificate without one adds its own encoding only while the list is still empty.
 void BuildContactExport(const std::vector<HxCrypt::CCert>& certs, const ContactExportInput& input,
                         CHxCab& out);
 

@@ -20,7 +20,8 @@ public:
 // The add-digital-ID wizard: true when the user finished it.  A roaming server ("Tqrv") that
 // the filter's seed value names and the host's trust manager allows runs the roaming
 // provider's add-account workflow instead, in single dialogs, with the address as "RCURL".
-bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter);
+bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints& filter,
+                           std::vector<HxCrypt::CCert>* found);
 
 // Puts the chooser dialog in force (unless another chooser is), the URL display dialog, the
 // add-digital-ID wizard and the wizard and dialog-sequence drivers of login workflows.

@@ -143,8 +143,10 @@ struct DefaultHandlerSigningServices {
     int32_t (*loginFromContext)(const SigningWorkflowRequest& request,
                                 const SigningWorkflow::DigitalID& id,
                                 const osutil::SecretBytes* password) = nullptr;
-    // Runs the add-digital-ID wizard over the request's engine: true when the user finished it.
-    bool (*addSigningID)(const SigningWorkflowRequest& request) = nullptr;
+    // Runs the add-digital-ID wizard over the request's engine: true when the user finished it;
+    // found receives the certificates (DER) of the IDs the run discovered.
+    bool (*addSigningID)(const SigningWorkflowRequest& request,
+                         std::vector<HxUtil::CMemBlob>& found) = nullptr;
 };
 void SetDefaultHandlerSigningServices(const DefaultHandlerSigningServices& services);
 const DefaultHandlerSigningServices& GetDefaultHandlerSigningServices();

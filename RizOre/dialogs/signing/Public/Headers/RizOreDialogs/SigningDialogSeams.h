@@ -15,9 +15,9 @@ using NewAppearanceEditor = std::function<bool(TarvUiWindow parent)>;
 void SetNewAppearanceEditor(NewAppearanceEditor editor);
 bool CreateSavedAppearance(TarvUiWindow parent);
 
-// Runs the add-digital-ID wizard; answers the certificates (DER) of the IDs it added, none
-// when it did not complete.  Without one set, the wizard of the request's handler runs
-// (its signing services), and the IDs it added are those listed after it and not before.
+// Runs the add-digital-ID wizard; answers the certificates (DER) of the IDs it discovered,
+// listed before or not, none when it did not complete.  Without one set, the wizard of the
+// request's handler runs (its signing services).
 using AddDigitalIDWizard = std::function<std::vector<HxUtil::CMemBlob>(TarvUiWindow parent)>;
 void SetAddDigitalIDWizard(AddDigitalIDWizard wizard);
 std::vector<HxUtil::CMemBlob> RunAddDigitalIDWizard(TarvUiWindow parent,
