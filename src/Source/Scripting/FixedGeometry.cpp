@@ -3,6 +3,8 @@
 #include "HostAccess.h"
 #include "HxUtil/Exception.h"
 
+#include <TarvFixedHFT.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -48,9 +50,8 @@ void Grow(HostPtrList& list, int32_t n) {
 } // namespace
 
 TarvFixed FixedMul(TarvFixed a, TarvFixed b) {
-    int64_t p = (static_cast<int64_t>(a) * b) / kFixedOne;
-    return static_cast<TarvFixed>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+    return HostEntry<TarvSupportFixed::FixedMulProc>(gTarvSupportHFT,
+                                                     TarvSupportFixed::kFixedMul)(a, b);
 }
 
 void FixedRectSet(TarvFixedRect* r, TarvFixed left, TarvFixed bottom, TarvFixed right,

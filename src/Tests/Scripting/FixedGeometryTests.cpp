@@ -45,7 +45,12 @@ TEST(FixedGeometry, RectanglesSetInsetAndIntersect) {
     EXPECT_FALSE(FixedRectIntersect(nullptr, cases[0].a, cases[0].b));
 }
 
-TEST(FixedGeometry, MatricesScaleAndTranslate) {
+class FixedGeometryOnHost : public ::testing::Test {
+protected:
+    void SetUp() override { tarv::testing::BootHost(); }
+};
+
+TEST_F(FixedGeometryOnHost, MatricesScaleAndTranslate) {
     TarvFixedMatrix m{};
     FixedMatrixSet(&m, kFixedOne, 0, 0, kFixedOne, 0, 0);
     FixedMatrixScale(&m, F(2), F(3));
@@ -67,6 +72,13 @@ TEST(FixedGeometry, MatricesScaleAndTranslate) {
     EXPECT_EQ(m.d, F(-8));
     EXPECT_EQ(m.v, F(-12));
     EXPECT_EQ(FixedMul(F(30000), F(30000)), INT32_MAX); // saturates
+    // the host's multiplication rounds to the nearest, halves away from zero
+    FixedMatrixSet(&m, 1, -1, 3, 0x10001, 0, 0);
+    FixedMatrixScale(&m, F(0.5), F(0.5));
+    EXPECT_EQ(m.a, 1);
+    EXPECT_EQ(m.b, -1);
+    EXPECT_EQ(m.c, 2);
+    EXPECT_EQ(m.d, 0x8001);
     FixedMatrixScale(nullptr, 1, 1);
     FixedMatrixTranslate(nullptr, 1, 1);
 }

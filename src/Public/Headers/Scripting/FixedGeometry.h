@@ -10,7 +10,8 @@
 using TarvFixed = int32_t;
 constexpr TarvFixed kFixedOne = 0x10000;
 
-// The product of two fixed values, saturated to the 32-bit range.
+// The product of two fixed values by the host's multiplication: rounded to the nearest
+// 1/65536, halves away from zero, and saturated to the 32-bit range.
 TarvFixed FixedMul(TarvFixed a, TarvFixed b);
 
 // Arguments in the order of a PDF rectangle array; stored as left, top, right, bottom.
