@@ -47,6 +47,11 @@ void Grow(HostPtrList& list, int32_t n) {
     list.capacity = static_cast<int16_t>(wanted);
 }
 
+TarvFixed Saturated(int64_t v) {
+    return static_cast<TarvFixed>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+}
+
 } // namespace
 
 TarvFixed FixedMul(TarvFixed a, TarvFixed b) {
@@ -93,8 +98,8 @@ void FixedMatrixScale(TarvFixedMatrix* m, TarvFixed sx, TarvFixed sy) {
 
 void FixedMatrixTranslate(TarvFixedMatrix* m, TarvFixed dx, TarvFixed dy) {
     if (!m) return;
-    m->h += dx;
-    m->v += dy;
+    m->h = Saturated(int64_t{m->h} + dx);
+    m->v = Saturated(int64_t{m->v} + dy);
 }
 
 HostPtrList* HostPtrListNew(HostPtrListPosition position) {

@@ -79,6 +79,9 @@ TEST_F(FixedGeometryOnHost, MatricesScaleAndTranslate) {
     EXPECT_EQ(m.b, -1);
     EXPECT_EQ(m.c, 2);
     EXPECT_EQ(m.d, 0x8001);
+    FixedMatrixTranslate(&m, INT32_MAX, INT32_MIN); // saturates, as the host's entries do
+    EXPECT_EQ(m.h, INT32_MAX);
+    EXPECT_EQ(m.v, INT32_MIN);
     FixedMatrixScale(nullptr, 1, 1);
     FixedMatrixTranslate(nullptr, 1, 1);
 }

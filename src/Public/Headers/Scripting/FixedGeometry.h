@@ -27,6 +27,7 @@ void FixedMatrixSet(TarvFixedMatrix* m, TarvFixed a, TarvFixed b, TarvFixed c, T
                     TarvFixed h, TarvFixed v);
 // a, c, h scaled by sx; b, d, v by sy.
 void FixedMatrixScale(TarvFixedMatrix* m, TarvFixed sx, TarvFixed sy);
+// h += dx, v += dy, saturated to the 32-bit range.
 void FixedMatrixTranslate(TarvFixedMatrix* m, TarvFixed dx, TarvFixed dy);
 
 struct HostPtrList;
