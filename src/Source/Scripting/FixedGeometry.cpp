@@ -116,6 +116,24 @@ void HostPtrListDestroy(HostPtrList* list) {
     HostFree(list);
 }
 
+void* HostPtrListNewElement(size_t bytes) {
+    void* block = HostMalloc(bytes);
+    if (!block) NoMemory(__LINE__);
+    std::memset(block, 0, bytes);
+    return block;
+}
+
+void HostPtrListFreeElement(void* element) {
+    HostFree(element);
+}
+
+void HostPtrListDestroyWithElements(HostPtrList* list) {
+    if (!list) return;
+    for (int16_t i = 0; i < list->count; ++i)
+        HostFree(list->elements[i]);
+    HostPtrListDestroy(list);
+}
+
 int16_t HostPtrListCount(const HostPtrList* list) { return list ? list->count : 0; }
 
 void* HostPtrListAt(const HostPtrList* list, int16_t index) {

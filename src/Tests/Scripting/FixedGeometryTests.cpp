@@ -154,6 +154,21 @@ TEST_F(PtrList, NullListsAreHarmless) {
     EXPECT_EQ(HostPtrListCount(nullptr), 0);
     EXPECT_EQ(HostPtrListInsert(nullptr, nullptr), 0);
     HostPtrListDestroy(nullptr);
+    HostPtrListDestroyWithElements(nullptr);
+}
+
+// Element records come zero-filled from host memory and go with their list (the leak checker
+// of a sanitized build sees one left behind).
+TEST_F(PtrList, ElementRecordsGoWithTheirList) {
+    HostPtrList* records = HostPtrListNew(nullptr);
+    for (int i = 0; i < 9; ++i) {
+        auto* r = static_cast<int64_t*>(HostPtrListNewElement(2 * sizeof(int64_t)));
+        EXPECT_EQ(r[0] | r[1], 0);
+        r[0] = i;
+        HostPtrListInsert(records, r);
+    }
+    EXPECT_EQ(*static_cast<int64_t*>(HostPtrListAt(records, 8)), 8);
+    HostPtrListDestroyWithElements(records);
 }
 
 } // namespace

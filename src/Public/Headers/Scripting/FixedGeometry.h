@@ -5,6 +5,7 @@
 #include <TarvPDModelHFT.h>
 #include <TarvSigAppearance.h>
 
+#include <cstddef>
 #include <cstdint>
 
 using TarvFixed = int32_t;
@@ -53,3 +54,8 @@ void* HostPtrListAt(const HostPtrList* list, int16_t index);
 // Inserts element where the position procedure says (at the end without one) and answers
 // the index it went to.
 int16_t HostPtrListInsert(HostPtrList* list, void* element, void* further = nullptr);
+// A zero-filled element record of host memory; a failed allocation throws as above.
+void* HostPtrListNewElement(size_t bytes);
+void HostPtrListFreeElement(void* element);
+// Frees every element with the host's memory release, then destroys the list.
+void HostPtrListDestroyWithElements(HostPtrList* list);
