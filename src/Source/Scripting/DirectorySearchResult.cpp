@@ -114,24 +114,24 @@ CHxCab FromCert(const HxCrypt::CCert& cert) {
 CHxCab FromStructure(StructureParser::CMap& in) {
     CHxCab entity;
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
-        if (in.hasKey(key)) {
+        if (in.Has(key)) {
             CHxText t;
-            in.getText(key, t);
+            in.GetText(key, t);
             entity.PutText(key, t.Text());
         }
-    if (in.hasKey("defaultEncryptCert")) {
+    if (in.Has("defaultEncryptCert")) {
         HxCrypt::CCert cert;
-        in.getCert("defaultEncryptCert", cert);
+        in.GetCert("defaultEncryptCert", cert);
         entity.PutBinary("defaultEncryptCert", cert.getEncoded());
     }
-    if (in.hasKey("certificates")) {
+    if (in.Has("certificates")) {
         StructureParser::CSequence certs;
-        in.getSequence("certificates", certs);
+        in.GetSequence("certificates", certs);
         CHxCab list;
         list.EnsureCab();
-        for (int32_t i = 0; certs.hasMore(); ++i) {
+        for (int32_t i = 0; certs.HasMore(); ++i) {
             HxCrypt::CCert cert;
-            certs.nextCert(cert);
+            certs.GetCert(cert);
             list.PutBinary(i, cert.getEncoded());
         }
         entity.PutCab("certificates", list.Handover());
@@ -181,16 +181,16 @@ std::unique_ptr<HxCrypt::CCert> CDirectorySearchResult::getEncryptionCert(CHxTex
 }
 
 StructureBuilder::Map* CDirectorySearchResult::toStructure(StructureBuilder::Builder& builder) const {
-    StructureBuilder::Map* map = builder.createMap();
+    StructureBuilder::Map* map = builder.NewMap();
     const CHxCab& entity = impl_->entity_;
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
-        if (entity.HasKey(key)) map->add(key, CHxText(entity.GetTextRef(key)));
+        if (entity.HasKey(key)) map->PutText(key, CHxText(entity.GetTextRef(key)));
     if (entity.HasKey("defaultEncryptCert"))
-        map->add("defaultEncryptCert", HxCrypt::CCert(entity.GetBinary("defaultEncryptCert")));
+        map->PutCert("defaultEncryptCert", HxCrypt::CCert(entity.GetBinary("defaultEncryptCert")));
     if (entity.HasKey("certificates")) {
-        StructureBuilder::Sequence* seq = builder.createSequence();
-        for (const HxUtil::CMemBlob& der : Certificates(entity)) seq->add(HxCrypt::CCert(der));
-        map->add("certificates", seq);
+        StructureBuilder::Sequence* seq = builder.NewSequence();
+        for (const HxUtil::CMemBlob& der : Certificates(entity)) seq->AppendCert(HxCrypt::CCert(der));
+        map->PutConstructed("certificates", seq);
     }
     return map;
 }

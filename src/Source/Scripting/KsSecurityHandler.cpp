@@ -123,31 +123,31 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             HxCabStructure::Parser parser(&ids);
             StructureParser::CMap in(parser);
             KsStructure::Builder builder(ctx);
-            StructureBuilder::Map* out = builder.createMap();
+            StructureBuilder::Map* out = builder.NewMap();
             for (const char* key : {"oEndUserSignCert", "oEndUserCryptCert"})
-                if (in.hasKey(key)) {
+                if (in.Has(key)) {
                     HxCrypt::CCert cert;
-                    in.getCert(key, cert);
-                    out->add(key, cert);
+                    in.GetCert(key, cert);
+                    out->PutCert(key, cert);
                 }
-            if (in.hasKey("certs")) {
+            if (in.Has("certs")) {
                 StructureParser::CSequence certs;
-                in.getSequence("certs", certs);
-                StructureBuilder::Sequence* seq = builder.createSequence();
-                while (certs.hasMore()) {
+                in.GetSequence("certs", certs);
+                StructureBuilder::Sequence* seq = builder.NewSequence();
+                while (certs.HasMore()) {
                     HxCrypt::CCert cert;
-                    certs.nextCert(cert);
-                    seq->add(cert);
+                    certs.GetCert(cert);
+                    seq->AppendCert(cert);
                 }
-                out->add("certs", seq);
+                out->PutConstructed("certs", seq);
             }
-            if (in.hasKey("stores")) {
+            if (in.Has("stores")) {
                 CHxCab stores = ids.GetCab("stores");
                 std::vector<CHxText> texts;
                 stores.GetTextList(texts);
-                StructureBuilder::Sequence* seq = builder.createSequence();
-                for (const CHxText& t : texts) seq->add(t);
-                out->add("stores", seq);
+                StructureBuilder::Sequence* seq = builder.NewSequence();
+                for (const CHxText& t : texts) seq->AppendText(t);
+                out->PutConstructed("stores", seq);
             }
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
