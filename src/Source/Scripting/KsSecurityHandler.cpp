@@ -14,6 +14,7 @@
 #include "QvkHandlerEngine.h"
 #include "SecurityHandlerLookup.h"
 #include "StructBuilderCab.h"
+#include "StructCopy.h"
 #include "TelvorSlotProcs.h"
 
 #include <HostAccess.h>
@@ -124,31 +125,11 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             StructureParser::CMap in(parser);
             KsStructure::Builder builder(ctx);
             StructureBuilder::Map* out = builder.NewMap();
-            for (const char* key : {"oEndUserSignCert", "oEndUserCryptCert"})
-                if (in.Has(key)) {
-                    HxCrypt::CCert cert;
-                    in.GetCert(key, cert);
-                    out->PutCert(key, cert);
-                }
-            if (in.Has("certs")) {
-                StructureParser::CSequence certs;
-                in.GetSequence("certs", certs);
-                StructureBuilder::Sequence* seq = builder.NewSequence();
-                while (certs.HasMore()) {
-                    HxCrypt::CCert cert;
-                    certs.GetCert(cert);
-                    seq->AppendCert(cert);
-                }
-                out->PutConstructed("certs", seq);
-            }
-            if (in.Has("stores")) {
-                CHxCab stores = ids.GetCab("stores");
-                std::vector<CHxText> texts;
-                stores.GetTextList(texts);
-                StructureBuilder::Sequence* seq = builder.NewSequence();
-                for (const CHxText& t : texts) seq->AppendText(t);
-                out->PutConstructed("stores", seq);
-            }
+            HxCrypt::CCert cert;
+            CopyStructureCert(cert, "oEndUserSignCert", in, *out);
+            CopyStructureCert(cert, "oEndUserCryptCert", in, *out);
+            CopyStructureCertArray("certs", in, builder, *out);
+            CopyStructureTextArray("stores", in, builder, *out);
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
             RequireKsValue(r->engine && r->record->directory[0], kTarvKsScriptUnavailable);

@@ -3,6 +3,7 @@
 #include "HostTestRecords.h"
 #include "ResTestSupport.h"
 #include "StructBuilderCab.h"
+#include "StructCopy.h"
 
 #include <TarvCabHFT.h>
 
@@ -121,6 +122,41 @@ TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
     map->PutText("k", CHxText());
     CHxCab m = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     EXPECT_FALSE(m.HasKey("k"));
+}
+
+// Field copies: an absent key copies nothing; an array stops at the first missing index and an
+// empty one is still stored.
+TEST_F(Struct, FieldCopiesTakeWhatIsPresentAndArraysStopAtAGap) {
+    CHxCab source;
+    source.EnsureCab();
+    source.PutText("name", CHxText("Ann", TextEncoding::PDFText).Text());
+    CHxCab gapped, empty;
+    gapped.EnsureCab();
+    empty.EnsureCab();
+    for (const char* key : {"0", "1", "3"})
+        gapped.PutText(key, CHxText(key, TextEncoding::PDFText).Text());
+    source.PutCab("list", gapped.Handover());
+    source.PutCab("none", empty.Handover());
+    HxCabStructure::Parser parser(&source);
+    StructureParser::CMap in(parser);
+
+    StructureBuilder::Map* out = builder.NewMap();
+    CopyStructureText("name", in, *out);
+    CopyStructureText("absent", in, *out);
+    HxCrypt::CCert cert;
+    CopyStructureCert(cert, "absentCert", in, *out);
+    CopyStructureTextArray("list", in, builder, *out);
+    CopyStructureTextArray("none", in, builder, *out);
+    CopyStructureCertArray("absentList", in, builder, *out);
+    CHxCab copy = CHxCab::Adopt(HxCabStructure::TakeCabinet(out));
+    EXPECT_EQ(copy.NumKeys(), 3);
+    EXPECT_EQ(Utf8(CHxText(copy.GetTextRef("name"))), "Ann");
+    EXPECT_FALSE(copy.HasKey("absent") || copy.HasKey("absentCert") || copy.HasKey("absentList"));
+    CHxCab list = copy.GetCab("list");
+    EXPECT_EQ(list.NumKeys(), 2);
+    EXPECT_EQ(Utf8(CHxText(list.GetTextRef("1"))), "1");
+    ASSERT_TRUE(copy.HasKey("none"));
+    EXPECT_EQ(copy.GetCab("none").NumKeys(), 0);
 }
 
 TEST_F(Struct, KeysEnumerateInOrderAndReadsPastTheEndGiveDefaults) {
