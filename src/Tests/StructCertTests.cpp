@@ -40,12 +40,12 @@ protected:
 };
 
 TEST_F(StructCert, ThroughAMapASequenceAndACabinetTheBytesStayOpenSSLs) {
-    StructureBuilder::Map* root = builder.createMap();
-    root->add("signer", Cert());
-    StructureBuilder::Sequence* list = builder.createSequence();
-    list->add(CHxText("first", TextEncoding::PDFText));
-    list->add(Cert());
-    root->add("chain", list);
+    StructureBuilder::Map* root = builder.NewMap();
+    root->PutCert("signer", Cert());
+    StructureBuilder::Sequence* list = builder.NewSequence();
+    list->AppendText(CHxText("first", TextEncoding::PDFText));
+    list->AppendCert(Cert());
+    root->PutConstructed("chain", list);
     CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(root));
     // A certificate is a byte string of its DER encoding.
     HxUtil::CMemBlob stored = cab.GetBinary("signer");
@@ -56,15 +56,15 @@ TEST_F(StructCert, ThroughAMapASequenceAndACabinetTheBytesStayOpenSSLs) {
     HxCabStructure::Parser parser(&copy);
     StructureParser::CMap map{static_cast<const StructureParser::IParser&>(parser)};
     HxCrypt::CCert fromMap, fromList;
-    map.getCert("signer", fromMap);
+    map.GetCert("signer", fromMap);
     ExpectSameAsOpenSSL(fromMap, "map.der");
     StructureParser::CSequence seq;
-    map.getSequence("chain", seq);
+    map.GetSequence("chain", seq);
     CHxText first;
-    seq.nextText(first);
-    seq.nextCert(fromList);
+    seq.GetText(first);
+    seq.GetCert(fromList);
     ExpectSameAsOpenSSL(fromList, "list.der");
-    EXPECT_FALSE(seq.hasMore());
+    EXPECT_FALSE(seq.HasMore());
 }
 
 TEST_F(StructCert, AMissingKeyGivesACertificateOverNoBytes) {
@@ -72,7 +72,7 @@ TEST_F(StructCert, AMissingKeyGivesACertificateOverNoBytes) {
     HxCabStructure::Parser parser(&empty);
     StructureParser::CMap map{static_cast<const StructureParser::IParser&>(parser)};
     HxCrypt::CCert none;
-    map.getCert("absent", none);
+    map.GetCert("absent", none);
     EXPECT_THROW(none.getEncoded(), HxUtil::ChainedException);
 }
 
@@ -92,15 +92,15 @@ TEST_F(StructHandles, AParserOfAReadyMapAnswersItAndRefusesASequence) {
     StructureParser::CParser parser(ready);
     StructureParser::CMap got{static_cast<const StructureParser::IParser&>(parser)};
     int32_t v = 0;
-    EXPECT_EQ(got.getInt("b", v), 2);
+    EXPECT_EQ(got.GetInt("b", v), 2);
     // The answer shares the ready map: one cursor for both.
     std::string k1, k2;
-    EXPECT_TRUE(got.nextKey(k1));
-    EXPECT_TRUE(ready.nextKey(k2));
+    EXPECT_TRUE(got.NextKey(k1));
+    EXPECT_TRUE(ready.NextKey(k2));
     EXPECT_NE(k1, k2);
     StructureParser::CSequence seq;
     try {
-        parser.getSequence(seq);
+        parser.ParseSequence(seq);
         ADD_FAILURE() << "a sequence from a ready map";
     } catch (const general_error& e) {
         EXPECT_EQ(e.MessageId(), 583u);
@@ -116,14 +116,14 @@ TEST_F(StructHandles, CopiedMapsWalkOneCursorAndSelfAssignmentKeepsTheMap) {
     StructureParser::CMap b(a);
     std::string k;
     std::vector<std::string> seen;
-    while (a.nextKey(k)) {
+    while (a.NextKey(k)) {
         seen.push_back(k);
-        if (b.nextKey(k)) seen.push_back(k);
+        if (b.NextKey(k)) seen.push_back(k);
     }
     EXPECT_EQ(seen.size(), 3u);
     StructureParser::CMap& same = a;
     a = same;
-    EXPECT_TRUE(a.hasKey("y"));
+    EXPECT_TRUE(a.Has("y"));
 }
 
 TEST_F(StructHandles, AnEmptyParserRaisesTheParsingError) {

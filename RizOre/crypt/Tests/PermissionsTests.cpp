@@ -107,7 +107,7 @@ TEST_F(PermissionSettings, WrittenAndReadBack) {
         }
         HxCabStructure::Parser parser(&cab);
         StructureParser::CMap map;
-        parser.getMap(map);
+        parser.ParseMap(map);
         Permissions p;
         p.PermissionsReadSetting(map);
         EXPECT_EQ(p.Mask(), r.back) << std::hex << r.mask;
@@ -119,7 +119,7 @@ TEST_F(PermissionSettings, WrittenAndReadBack) {
     cab.PutBool("allowContentExtraction", true);
     HxCabStructure::Parser parser(&cab);
     StructureParser::CMap map;
-    parser.getMap(map);
+    parser.ParseMap(map);
     Permissions p;
     p.PermissionsReadSetting(map);
     EXPECT_EQ(p.Mask(), 0x11u);

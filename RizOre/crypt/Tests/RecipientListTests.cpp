@@ -200,8 +200,8 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     HxCabStructure::Parser parser(&cab);
     StructureParser::CSequence seq;
     StructureParser::CMap map;
-    parser.getSequence(seq);
-    parser.getMap(map);
+    parser.ParseSequence(seq);
+    parser.ParseMap(map);
     RecipientList back = RecipientList::FromStructure(seq, map);
     ASSERT_EQ(back.size(), 3u);
     size_t grouped = 0;
@@ -214,8 +214,8 @@ TEST_F(RecipientListTest, CopiesListGroupedRecipientsFirstAndStructuresRoundTrip
     HxCabStructure::Parser none(&empty);
     StructureParser::CSequence s2;
     StructureParser::CMap m2;
-    none.getSequence(s2);
-    none.getMap(m2);
+    none.ParseSequence(s2);
+    none.ParseMap(m2);
     EXPECT_THROW(RecipientList::FromStructure(s2, m2), general_error);
 }
 
@@ -240,7 +240,7 @@ TEST_F(RecipientListTest, EntitiesAreSearchResultsWithTheNamedCertificateFirst) 
         cab.PutText("title", CHxText("Dr", TextEncoding::Viewer8Bit).Text());
         HxCabStructure::Parser parser(&cab);
         StructureParser::CMap map;
-        parser.getMap(map);
+        parser.ParseMap(map);
         return UserEntity::FromMap(map);
     };
     auto der = [](const UserEntity& e) { return Str(e.GetCertificate().getEncoded()); };

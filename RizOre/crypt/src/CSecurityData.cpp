@@ -191,8 +191,8 @@ void ReadDefaultFilterFromParams(const CHxCab& params, int32_t version, CSecurit
         HxCabStructure::Parser parser(&structure);
         StructureParser::CSequence seq;
         StructureParser::CMap map;
-        parser.getSequence(seq);
-        parser.getMap(map);
+        parser.ParseSequence(seq);
+        parser.ParseMap(map);
         f->recipients = RecipientList::FromStructure(seq, map);
     }
     sd.defaultFilter = std::move(f);
@@ -203,8 +203,8 @@ RecipientList StructureFromCab(const CHxCab& cab) {
     HxCabStructure::Parser parser(&structure);
     StructureParser::CSequence seq;
     StructureParser::CMap map;
-    parser.getSequence(seq);
-    parser.getMap(map);
+    parser.ParseSequence(seq);
+    parser.ParseMap(map);
     return RecipientList::FromStructure(seq, map);
 }
 

@@ -22,13 +22,13 @@ RecipientList ListOf(const StructureParser::IParser& groups) {
 
 // One group map: it names user entities, each with a certificate.
 bool GroupValid(StructureParser::CMap& group) {
-    if (!group.hasKey("userEntities")) return false;
+    if (!group.Has("userEntities")) return false;
     StructureParser::CSequence entities;
-    group.getSequence("userEntities", entities);
+    group.GetSequence("userEntities", entities);
     bool any = false;
-    while (entities.hasMore()) {
+    while (entities.HasMore()) {
         StructureParser::CMap entity;
-        entities.nextMap(entity);
+        entities.GetMap(entity);
         if (!UserEntity::FromMap(entity).HasCertificate()) return false;
         any = true;
     }
@@ -75,9 +75,9 @@ public:
     bool GroupsValid(const StructureParser::IParser& groups) override {
         StructureParser::CSequence sequence(groups);
         bool any = false;
-        while (sequence.hasMore()) {
+        while (sequence.HasMore()) {
             StructureParser::CMap group;
-            sequence.nextMap(group);
+            sequence.GetMap(group);
             if (!GroupValid(group)) return false;
             any = true;
         }

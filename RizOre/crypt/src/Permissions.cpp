@@ -104,19 +104,19 @@ void Permissions::PermissionsFromBytes(const HxUtil::IConstMem& bytes) {
 
 StructureBuilder::Map*
 Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
-    StructureBuilder::Map* map = builder.createMap();
+    StructureBuilder::Map* map = builder.NewMap();
     try {
         if (mask_ == PermissionsAll || (mask_ & 0x2)) {
-            map->add("allowAll", true);
+            map->PutBool("allowAll", true);
             return map;
         }
-        map->add("allowSecuritySettings", false);
-        map->add("allowAccessibility", PermissionsGetAccessible() != 0);
-        map->add("allowContentExtraction", PermissionsGetCopy() != 0);
-        map->add("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting,
+        map->PutBool("allowSecuritySettings", false);
+        map->PutBool("allowAccessibility", PermissionsGetAccessible() != 0);
+        map->PutBool("allowContentExtraction", PermissionsGetCopy() != 0);
+        map->PutText("allowChanges", CHxText(LevelOf(kChanges, mask_ & kChangeBits)->setting,
                                          TextEncoding::Viewer8Bit));
         uint32_t print = mask_ & kPrintBits;
-        map->add("allowPrinting", CHxText(print == 0x4     ? "lowQuality"
+        map->PutText("allowPrinting", CHxText(print == 0x4     ? "lowQuality"
                                           : print == 0x804 ? "highQuality"
                                                            : "none",
                                           TextEncoding::Viewer8Bit));
@@ -130,27 +130,27 @@ Permissions::PermissionsWriteSetting(StructureBuilder::Builder& builder) const {
 void Permissions::PermissionsReadSetting(StructureParser::CMap& s) {
     mask_ = 0x1;
     bool b = false;
-    if (s.hasKey("allowAll") && s.getBool("allowAll", b) && b) {
+    if (s.Has("allowAll") && s.GetBool("allowAll", b) && b) {
         PermissionsSetAllowAll(1);
         return;
     }
     auto flag = [&](const char* key) {
         bool v = false;
-        if (s.hasKey(key)) s.getBool(key, v);
+        if (s.Has(key)) s.GetBool(key, v);
         return v;
     };
     SetBit(mask_, 0x2, flag("allowSecuritySettings"));
     PermissionsSetAccessible(flag("allowAccessibility"));
     PermissionsSetCopy(flag("allowContentExtraction"));
-    if (s.hasKey("allowChanges")) {
+    if (s.Has("allowChanges")) {
         CHxText t;
-        s.getText("allowChanges", t);
+        s.GetText("allowChanges", t);
         for (const Level& l : kChanges)
             if (l.code != 24 && l.bits && Same(t, l.setting)) mask_ |= l.bits;
     }
-    if (s.hasKey("allowPrinting")) {
+    if (s.Has("allowPrinting")) {
         CHxText t;
-        s.getText("allowPrinting", t);
+        s.GetText("allowPrinting", t);
         if (Same(t, "lowQuality")) mask_ |= 0x4;
         if (Same(t, "highQuality")) mask_ |= 0x804;
     }

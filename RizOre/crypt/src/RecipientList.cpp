@@ -59,26 +59,26 @@ UserEntity UserEntity::FromMap(StructureParser::CMap& map) {
     CHxCab entity;
     entity.EnsureCab();
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
-        if (map.hasKey(key)) {
+        if (map.Has(key)) {
             CHxText t;
-            map.getText(key, t);
+            map.GetText(key, t);
             if (t.Text()) entity.PutText(key, t.Text());
         }
-    if (map.hasKey("certificates")) {
+    if (map.Has("certificates")) {
         StructureParser::CSequence certs;
-        map.getSequence("certificates", certs);
+        map.GetSequence("certificates", certs);
         CHxCab list;
         list.EnsureCab();
-        for (int32_t i = 0; certs.hasMore(); ++i) {
+        for (int32_t i = 0; certs.HasMore(); ++i) {
             HxUtil::CMemBlob der;
-            certs.nextBinary(der);
+            certs.GetBinary(der);
             list.PutBinary(i, der);
         }
         entity.PutCab("certificates", list.Handover());
     }
-    if (map.hasKey("defaultEncryptCert")) {
+    if (map.Has("defaultEncryptCert")) {
         HxUtil::CMemBlob der;
-        map.getBinary("defaultEncryptCert", der);
+        map.GetBinary("defaultEncryptCert", der);
         if (der.Size()) entity.PutBinary("defaultEncryptCert", der);
     }
     return UserEntity(entity, false);
@@ -347,25 +347,25 @@ RecipientList RecipientList::FromStructure(StructureParser::CSequence& groups,
     RecipientList list;
     auto appendGroup = [&](StructureParser::CMap& group) {
         Permissions mask(PermissionsAll);
-        if (group.hasKey("permissions")) {
+        if (group.Has("permissions")) {
             StructureParser::CMap p;
-            group.getMap("permissions", p);
+            group.GetMap("permissions", p);
             mask.PermissionsReadSetting(p);
         }
-        if (!group.hasKey("userEntities")) return;
+        if (!group.Has("userEntities")) return;
         StructureParser::CSequence entities;
-        group.getSequence("userEntities", entities);
-        while (entities.hasMore()) {
+        group.GetSequence("userEntities", entities);
+        while (entities.HasMore()) {
             StructureParser::CMap e;
-            entities.nextMap(e);
+            entities.GetMap(e);
             auto [at, added] = list.Insert(UserEntity::FromMap(e));
             (void)added;
             list.SetPermissions(at, mask);
         }
     };
-    while (groups.hasMore()) {
+    while (groups.HasMore()) {
         StructureParser::CMap group;
-        groups.nextMap(group);
+        groups.GetMap(group);
         appendGroup(group);
     }
     appendGroup(asMap);
@@ -577,23 +577,23 @@ bool RecipientList::Open(const CMSOpener& opener) {
 StructureBuilder::Sequence* RecipientList::ToStructure(StructureBuilder::Builder& builder) {
     impl_->DeriveRecipients();
     CRecipientList& l = *impl_;
-    std::unique_ptr<StructureBuilder::Sequence> seq(builder.createSequence());
+    std::unique_ptr<StructureBuilder::Sequence> seq(builder.NewSequence());
     auto groupMap = [&](int g) {
-        std::unique_ptr<StructureBuilder::Sequence> entities(builder.createSequence());
+        std::unique_ptr<StructureBuilder::Sequence> entities(builder.NewSequence());
         bool any = false;
         for (auto& r : l.recipients) {
             if (r->group != g) continue;
             any = true;
-            entities->add(r->entity ? r->entity->ToMap(builder) : builder.createMap());
+            entities->AppendConstructed(r->entity ? r->entity->ToMap(builder) : builder.NewMap());
         }
         if (!any) return;
-        std::unique_ptr<StructureBuilder::Map> map(builder.createMap());
-        map->add("userEntities", entities.release());
+        std::unique_ptr<StructureBuilder::Map> map(builder.NewMap());
+        map->PutConstructed("userEntities", entities.release());
         if (g >= 0 && l.groups[static_cast<size_t>(g)]->permissions)
-            map->add(
+            map->PutConstructed(
                 "permissions",
                 l.groups[static_cast<size_t>(g)]->permissions->PermissionsWriteSetting(builder));
-        seq->add(map.release());
+        seq->AppendConstructed(map.release());
     };
     groupMap(-1);
     for (size_t g = 0; g < l.groups.size(); ++g)

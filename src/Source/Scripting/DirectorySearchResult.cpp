@@ -2,10 +2,13 @@
 
 #include "CertPredicates.h"
 #include "StringTable.h"
+#include "StructBuilderCab.h"
+#include "StructCopy.h"
 
 #include "HxCrypt/Certificates/CertParty.h"
 #include "HxUtil/ObjectTraits.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -111,31 +114,22 @@ CHxCab FromCert(const HxCrypt::CCert& cert) {
     return entity;
 }
 
-CHxCab FromStructure(StructureParser::CMap& in) {
-    CHxCab entity;
+// The user entity's own fields of source, in a map the builder makes; no other key passes.
+StructureBuilder::Map* ConvertUserEntityFields(StructureParser::IMap& source,
+                                               StructureBuilder::Builder& builder) {
+    std::unique_ptr<StructureBuilder::Map> map(builder.NewMap());
     for (const char* key : {"firstName", "lastName", "fullName", "email"})
-        if (in.hasKey(key)) {
-            CHxText t;
-            in.getText(key, t);
-            entity.PutText(key, t.Text());
-        }
-    if (in.hasKey("defaultEncryptCert")) {
-        HxCrypt::CCert cert;
-        in.getCert("defaultEncryptCert", cert);
-        entity.PutBinary("defaultEncryptCert", cert.getEncoded());
-    }
-    if (in.hasKey("certificates")) {
-        StructureParser::CSequence certs;
-        in.getSequence("certificates", certs);
-        CHxCab list;
-        list.EnsureCab();
-        for (int32_t i = 0; certs.hasMore(); ++i) {
-            HxCrypt::CCert cert;
-            certs.nextCert(cert);
-            list.PutBinary(i, cert.getEncoded());
-        }
-        entity.PutCab("certificates", list.Handover());
-    }
+        CopyStructureText(key, source, *map);
+    HxCrypt::CCert cert;
+    CopyStructureCert(cert, "defaultEncryptCert", source, *map);
+    CopyStructureCertArray("certificates", source, builder, *map);
+    return map.release();
+}
+
+CHxCab FromStructure(StructureParser::CMap& in) {
+    HxCabStructure::Builder builder;
+    CHxCab entity = CHxCab::Adopt(HxCabStructure::TakeCabinet(ConvertUserEntityFields(in, builder)));
+    entity.EnsureCab();
     return entity;
 }
 
@@ -181,18 +175,10 @@ std::unique_ptr<HxCrypt::CCert> CDirectorySearchResult::getEncryptionCert(CHxTex
 }
 
 StructureBuilder::Map* CDirectorySearchResult::toStructure(StructureBuilder::Builder& builder) const {
-    StructureBuilder::Map* map = builder.createMap();
-    const CHxCab& entity = impl_->entity_;
-    for (const char* key : {"firstName", "lastName", "fullName", "email"})
-        if (entity.HasKey(key)) map->add(key, CHxText(entity.GetTextRef(key)));
-    if (entity.HasKey("defaultEncryptCert"))
-        map->add("defaultEncryptCert", HxCrypt::CCert(entity.GetBinary("defaultEncryptCert")));
-    if (entity.HasKey("certificates")) {
-        StructureBuilder::Sequence* seq = builder.createSequence();
-        for (const HxUtil::CMemBlob& der : Certificates(entity)) seq->add(HxCrypt::CCert(der));
-        map->add("certificates", seq);
-    }
-    return map;
+    CHxCab entity = CHxCab::Borrow(impl_->entity_.Cab()); // read, never changed
+    HxCabStructure::Parser parser(&entity);
+    StructureParser::CMap source(parser);
+    return ConvertUserEntityFields(source, builder);
 }
 
 const CHxCab& CDirectorySearchResult::entity() const { return impl_->entity_; }

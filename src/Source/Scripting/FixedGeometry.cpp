@@ -3,6 +3,8 @@
 #include "HostAccess.h"
 #include "HxUtil/Exception.h"
 
+#include <TarvFixedHFT.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -45,12 +47,16 @@ void Grow(HostPtrList& list, int32_t n) {
     list.capacity = static_cast<int16_t>(wanted);
 }
 
+TarvFixed Saturated(int64_t v) {
+    return static_cast<TarvFixed>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+}
+
 } // namespace
 
 TarvFixed FixedMul(TarvFixed a, TarvFixed b) {
-    int64_t p = (static_cast<int64_t>(a) * b) / kFixedOne;
-    return static_cast<TarvFixed>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+    return HostEntry<TarvSupportFixed::FixedMulProc>(gTarvSupportHFT,
+                                                     TarvSupportFixed::kFixedMul)(a, b);
 }
 
 void FixedRectSet(TarvFixedRect* r, TarvFixed left, TarvFixed bottom, TarvFixed right,
@@ -92,8 +98,8 @@ void FixedMatrixScale(TarvFixedMatrix* m, TarvFixed sx, TarvFixed sy) {
 
 void FixedMatrixTranslate(TarvFixedMatrix* m, TarvFixed dx, TarvFixed dy) {
     if (!m) return;
-    m->h += dx;
-    m->v += dy;
+    m->h = Saturated(int64_t{m->h} + dx);
+    m->v = Saturated(int64_t{m->v} + dy);
 }
 
 HostPtrList* HostPtrListNew(HostPtrListPosition position) {
@@ -108,6 +114,24 @@ void HostPtrListDestroy(HostPtrList* list) {
     if (!list) return;
     HostFree(list->elements);
     HostFree(list);
+}
+
+void* HostPtrListNewElement(size_t bytes) {
+    void* block = HostMalloc(bytes);
+    if (!block) NoMemory(__LINE__);
+    std::memset(block, 0, bytes);
+    return block;
+}
+
+void HostPtrListFreeElement(void* element) {
+    HostFree(element);
+}
+
+void HostPtrListDestroyWithElements(HostPtrList* list) {
+    if (!list) return;
+    for (int16_t i = 0; i < list->count; ++i)
+        HostFree(list->elements[i]);
+    HostPtrListDestroy(list);
 }
 
 int16_t HostPtrListCount(const HostPtrList* list) { return list ? list->count : 0; }

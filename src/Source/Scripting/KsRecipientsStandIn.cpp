@@ -23,18 +23,18 @@ public:
         from.groups.clear();
     }
     StructureBuilder::Sequence* ToStructure(StructureBuilder::Builder& builder) const override {
-        std::unique_ptr<StructureBuilder::Sequence> out(builder.createSequence());
+        std::unique_ptr<StructureBuilder::Sequence> out(builder.NewSequence());
         for (const KsPolicyStandIn::Group& g : groups) {
-            std::unique_ptr<StructureBuilder::Map> group(builder.createMap());
-            std::unique_ptr<StructureBuilder::Sequence> entities(builder.createSequence());
-            std::unique_ptr<StructureBuilder::Map> entity(builder.createMap());
-            entity->add("fullName", KsText(g.fullName));
-            entities->add(entity.release());
-            group->add("userEntities", entities.release());
-            std::unique_ptr<StructureBuilder::Map> permissions(builder.createMap());
-            permissions->add("allowAll", g.allowAll);
-            group->add("permissions", permissions.release());
-            out->add(group.release());
+            std::unique_ptr<StructureBuilder::Map> group(builder.NewMap());
+            std::unique_ptr<StructureBuilder::Sequence> entities(builder.NewSequence());
+            std::unique_ptr<StructureBuilder::Map> entity(builder.NewMap());
+            entity->PutText("fullName", KsText(g.fullName));
+            entities->AppendConstructed(entity.release());
+            group->PutConstructed("userEntities", entities.release());
+            std::unique_ptr<StructureBuilder::Map> permissions(builder.NewMap());
+            permissions->PutBool("allowAll", g.allowAll);
+            group->PutConstructed("permissions", permissions.release());
+            out->AppendConstructed(group.release());
         }
         return out.release();
     }

@@ -14,6 +14,7 @@
 #include "QvkHandlerEngine.h"
 #include "SecurityHandlerLookup.h"
 #include "StructBuilderCab.h"
+#include "StructCopy.h"
 #include "TelvorSlotProcs.h"
 
 #include <HostAccess.h>
@@ -123,32 +124,12 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
             HxCabStructure::Parser parser(&ids);
             StructureParser::CMap in(parser);
             KsStructure::Builder builder(ctx);
-            StructureBuilder::Map* out = builder.createMap();
-            for (const char* key : {"oEndUserSignCert", "oEndUserCryptCert"})
-                if (in.hasKey(key)) {
-                    HxCrypt::CCert cert;
-                    in.getCert(key, cert);
-                    out->add(key, cert);
-                }
-            if (in.hasKey("certs")) {
-                StructureParser::CSequence certs;
-                in.getSequence("certs", certs);
-                StructureBuilder::Sequence* seq = builder.createSequence();
-                while (certs.hasMore()) {
-                    HxCrypt::CCert cert;
-                    certs.nextCert(cert);
-                    seq->add(cert);
-                }
-                out->add("certs", seq);
-            }
-            if (in.hasKey("stores")) {
-                CHxCab stores = ids.GetCab("stores");
-                std::vector<CHxText> texts;
-                stores.GetTextList(texts);
-                StructureBuilder::Sequence* seq = builder.createSequence();
-                for (const CHxText& t : texts) seq->add(t);
-                out->add("stores", seq);
-            }
+            StructureBuilder::Map* out = builder.NewMap();
+            HxCrypt::CCert cert;
+            CopyStructureCert(cert, "oEndUserSignCert", in, *out);
+            CopyStructureCert(cert, "oEndUserCryptCert", in, *out);
+            CopyStructureCertArray("certs", in, builder, *out);
+            CopyStructureTextArray("stores", in, builder, *out);
             KsSet(result, KsStructure::TakeValue(ctx, out));
         } else if (n == "directoryHandlers") {
             RequireKsValue(r->engine && r->record->directory[0], kTarvKsScriptUnavailable);

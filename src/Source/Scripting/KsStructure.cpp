@@ -43,31 +43,31 @@ CKs::Val Constructed::Next() {
     return CKs::Property(value_, static_cast<int32_t>(position_++)).Read();
 }
 
-#define KS_PUT(T)                                                                                \
-    void Constructed::add(const std::string& key, T value) {                                    \
+#define KS_PUT(Kind, T)                                                                          \
+    void Constructed::Put##Kind(const std::string& key, T value) {                               \
         CKs::Property(value_, key.c_str()) = Make(value_.Ctx(), value);                          \
     }                                                                                            \
-    void Constructed::add(T value) { Append(Make(value_.Ctx(), value)); }
-KS_PUT(bool)
-KS_PUT(int32_t)
-KS_PUT(uint32_t)
-KS_PUT(const CHxText&)
-KS_PUT(const HxUtil::IConstMem&)
-KS_PUT(const HxCrypt::CCert&)
+    void Constructed::Append##Kind(T value) { Append(Make(value_.Ctx(), value)); }
+KS_PUT(Bool, bool)
+KS_PUT(Int, int32_t)
+KS_PUT(UInt, uint32_t)
+KS_PUT(Text, const CHxText&)
+KS_PUT(Binary, const HxUtil::IConstMem&)
+KS_PUT(Cert, const HxCrypt::CCert&)
 #undef KS_PUT
 
-void Constructed::add(const std::string& key, StructureBuilder::Constructed* child) {
+void Constructed::PutConstructed(const std::string& key, StructureBuilder::Constructed* child) {
     if (auto* mine = dynamic_cast<Constructed*>(child))
         CKs::Property(value_, key.c_str()) = mine->value_;
     delete child;
 }
 
-void Constructed::add(StructureBuilder::Constructed* child) {
+void Constructed::AppendConstructed(StructureBuilder::Constructed* child) {
     if (auto* mine = dynamic_cast<Constructed*>(child)) Append(mine->value_);
     delete child;
 }
 
-bool Constructed::hasKey(const std::string& key) {
+bool Constructed::Has(const std::string& key) {
     return CKs::Property(value_, key.c_str()).Has();
 }
 
@@ -77,24 +77,24 @@ CKs::Val At(const CKs::Val& v, const std::string& key) {
 }
 } // namespace
 
-bool Constructed::getBool(const std::string& key, bool& out) { return out = At(value_, key).Int() != 0; }
-int32_t Constructed::getInt(const std::string& key, int32_t& out) { return out = At(value_, key).Int(); }
-uint32_t Constructed::getUnsigned(const std::string& key, uint32_t& out) {
+bool Constructed::GetBool(const std::string& key, bool& out) { return out = At(value_, key).Int() != 0; }
+int32_t Constructed::GetInt(const std::string& key, int32_t& out) { return out = At(value_, key).Int(); }
+uint32_t Constructed::GetUInt(const std::string& key, uint32_t& out) {
     return out = At(value_, key).Uns();
 }
-void Constructed::getText(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
-void Constructed::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
+void Constructed::GetText(const std::string& key, CHxText& out) { out = At(value_, key).Text(); }
+void Constructed::GetBinary(const std::string& key, HxUtil::CMemBlob& out) {
     out = ReadBytes(At(value_, key));
 }
-void Constructed::getCert(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
-void Constructed::getSequence(const std::string& key, StructureParser::CSequence& out) {
+void Constructed::GetCert(const std::string& key, HxCrypt::CCert& out) { ReadCert(At(value_, key), out); }
+void Constructed::GetSequence(const std::string& key, StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(At(value_, key)));
 }
-void Constructed::getMap(const std::string& key, StructureParser::CMap& out) {
+void Constructed::GetMap(const std::string& key, StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(At(value_, key)));
 }
 
-bool Constructed::nextKey(std::string& key) {
+bool Constructed::NextKey(std::string& key) {
     if (!keysRead_) {
         keys_ = KsPropertyNames(value_);
         keysRead_ = true;
@@ -104,35 +104,35 @@ bool Constructed::nextKey(std::string& key) {
     return true;
 }
 
-bool Constructed::nextBool(bool& out) { return out = Next().Int() != 0; }
-int32_t Constructed::nextInt(int32_t& out) { return out = Next().Int(); }
-uint32_t Constructed::nextUnsigned(uint32_t& out) { return out = Next().Uns(); }
-void Constructed::nextText(CHxText& out) { out = Next().Text(); }
-void Constructed::nextBinary(HxUtil::CMemBlob& out) { out = ReadBytes(Next()); }
-void Constructed::nextCert(HxCrypt::CCert& out) { ReadCert(Next(), out); }
-void Constructed::nextSequence(StructureParser::CSequence& out) {
+bool Constructed::GetBool(bool& out) { return out = Next().Int() != 0; }
+int32_t Constructed::GetInt(int32_t& out) { return out = Next().Int(); }
+uint32_t Constructed::GetUInt(uint32_t& out) { return out = Next().Uns(); }
+void Constructed::GetText(CHxText& out) { out = Next().Text(); }
+void Constructed::GetBinary(HxUtil::CMemBlob& out) { out = ReadBytes(Next()); }
+void Constructed::GetCert(HxCrypt::CCert& out) { ReadCert(Next(), out); }
+void Constructed::GetSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(Next()));
 }
-void Constructed::nextMap(StructureParser::CMap& out) {
+void Constructed::GetMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(Next()));
 }
-bool Constructed::hasMore() {
+bool Constructed::HasMore() {
     return CKs::Property(value_, static_cast<int32_t>(position_)).Has();
 }
 
-StructureBuilder::Sequence* Builder::createSequence() {
+StructureBuilder::Sequence* Builder::NewSequence() {
     return new Constructed(CKs::Val::NewOf(ctx_, "Array"));
 }
 
-StructureBuilder::Map* Builder::createMap() {
+StructureBuilder::Map* Builder::NewMap() {
     return new Constructed(CKs::Val::NewOf(ctx_, "Object"));
 }
 
-void Parser::getMap(StructureParser::CMap& out) {
+void Parser::ParseMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(new Constructed(value_));
 }
 
-void Parser::getSequence(StructureParser::CSequence& out) {
+void Parser::ParseSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(new Constructed(value_));
 }
 

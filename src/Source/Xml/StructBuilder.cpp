@@ -22,42 +22,42 @@ CMap::CMap(IMap* owned) : CMap() {
 
 CMap::CMap(const IParser& parser) : CMap() {
     // Parsing reads; the parser's cursor state is its own business.
-    const_cast<IParser&>(parser).getMap(*this);
+    const_cast<IParser&>(parser).ParseMap(*this);
 }
 
 IMap* CMap::Need(int line) const {
     return Required(Object(), line);
 }
 
-bool CMap::hasKey(const std::string& key) {
-    return Need(__LINE__)->hasKey(key);
+bool CMap::Has(const std::string& key) {
+    return Need(__LINE__)->Has(key);
 }
-bool CMap::getBool(const std::string& key, bool& out) {
-    return Need(__LINE__)->getBool(key, out);
+bool CMap::GetBool(const std::string& key, bool& out) {
+    return Need(__LINE__)->GetBool(key, out);
 }
-int32_t CMap::getInt(const std::string& key, int32_t& out) {
-    return Need(__LINE__)->getInt(key, out);
+int32_t CMap::GetInt(const std::string& key, int32_t& out) {
+    return Need(__LINE__)->GetInt(key, out);
 }
-uint32_t CMap::getUnsigned(const std::string& key, uint32_t& out) {
-    return Need(__LINE__)->getUnsigned(key, out);
+uint32_t CMap::GetUInt(const std::string& key, uint32_t& out) {
+    return Need(__LINE__)->GetUInt(key, out);
 }
-void CMap::getText(const std::string& key, CHxText& out) {
-    Need(__LINE__)->getText(key, out);
+void CMap::GetText(const std::string& key, CHxText& out) {
+    Need(__LINE__)->GetText(key, out);
 }
-void CMap::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
-    Need(__LINE__)->getBinary(key, out);
+void CMap::GetBinary(const std::string& key, HxUtil::CMemBlob& out) {
+    Need(__LINE__)->GetBinary(key, out);
 }
-void CMap::getCert(const std::string& key, HxCrypt::CCert& out) {
-    Need(__LINE__)->getCert(key, out);
+void CMap::GetCert(const std::string& key, HxCrypt::CCert& out) {
+    Need(__LINE__)->GetCert(key, out);
 }
-void CMap::getSequence(const std::string& key, CSequence& out) {
-    Need(__LINE__)->getSequence(key, out);
+void CMap::GetSequence(const std::string& key, CSequence& out) {
+    Need(__LINE__)->GetSequence(key, out);
 }
-void CMap::getMap(const std::string& key, CMap& out) {
-    Need(__LINE__)->getMap(key, out);
+void CMap::GetMap(const std::string& key, CMap& out) {
+    Need(__LINE__)->GetMap(key, out);
 }
-bool CMap::nextKey(std::string& key) {
-    return Need(__LINE__)->nextKey(key);
+bool CMap::NextKey(std::string& key) {
+    return Need(__LINE__)->NextKey(key);
 }
 
 CSequence::CSequence() : impl_(HxUtil::HostNew<Record>()) {}
@@ -66,39 +66,39 @@ CSequence::CSequence(ISequence* owned) : CSequence() {
 }
 
 CSequence::CSequence(const IParser& parser) : CSequence() {
-    const_cast<IParser&>(parser).getSequence(*this);
+    const_cast<IParser&>(parser).ParseSequence(*this);
 }
 
 ISequence* CSequence::Need(int line) const {
     return Required(Object(), line);
 }
 
-bool CSequence::nextBool(bool& out) {
-    return Need(__LINE__)->nextBool(out);
+bool CSequence::GetBool(bool& out) {
+    return Need(__LINE__)->GetBool(out);
 }
-int32_t CSequence::nextInt(int32_t& out) {
-    return Need(__LINE__)->nextInt(out);
+int32_t CSequence::GetInt(int32_t& out) {
+    return Need(__LINE__)->GetInt(out);
 }
-uint32_t CSequence::nextUnsigned(uint32_t& out) {
-    return Need(__LINE__)->nextUnsigned(out);
+uint32_t CSequence::GetUInt(uint32_t& out) {
+    return Need(__LINE__)->GetUInt(out);
 }
-void CSequence::nextText(CHxText& out) {
-    Need(__LINE__)->nextText(out);
+void CSequence::GetText(CHxText& out) {
+    Need(__LINE__)->GetText(out);
 }
-void CSequence::nextBinary(HxUtil::CMemBlob& out) {
-    Need(__LINE__)->nextBinary(out);
+void CSequence::GetBinary(HxUtil::CMemBlob& out) {
+    Need(__LINE__)->GetBinary(out);
 }
-void CSequence::nextCert(HxCrypt::CCert& out) {
-    Need(__LINE__)->nextCert(out);
+void CSequence::GetCert(HxCrypt::CCert& out) {
+    Need(__LINE__)->GetCert(out);
 }
-void CSequence::nextSequence(CSequence& out) {
-    Need(__LINE__)->nextSequence(out);
+void CSequence::GetSequence(CSequence& out) {
+    Need(__LINE__)->GetSequence(out);
 }
-void CSequence::nextMap(CMap& out) {
-    Need(__LINE__)->nextMap(out);
+void CSequence::GetMap(CMap& out) {
+    Need(__LINE__)->GetMap(out);
 }
-bool CSequence::hasMore() {
-    return Need(__LINE__)->hasMore();
+bool CSequence::HasMore() {
+    return Need(__LINE__)->HasMore();
 }
 
 CParser::CParser() : impl_(HxUtil::HostNew<Record>()) {}
@@ -110,15 +110,15 @@ CParser::CParser(const CMap& root) : CParser() {
     impl_.writable()->map.Set(new CMap(root), true);
 }
 
-void CParser::getMap(CMap& out) {
+void CParser::ParseMap(CMap& out) {
     if (IParser* p = impl_->parser.object)
-        p->getMap(out);
+        p->ParseMap(out);
     else
         out = *static_cast<CMap*>(Required(impl_->map.object, __LINE__));
 }
-void CParser::getSequence(CSequence& out) {
+void CParser::ParseSequence(CSequence& out) {
     if (IParser* p = impl_->parser.object)
-        p->getSequence(out);
+        p->ParseSequence(out);
     else
         out = *static_cast<CSequence*>(Required(impl_->sequence.object, __LINE__));
 }

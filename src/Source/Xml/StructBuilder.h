@@ -22,32 +22,32 @@ public:
 
 class Sequence : public Constructed {
 public:
-    virtual void add(bool value) = 0;
-    virtual void add(int32_t value) = 0;
-    virtual void add(uint32_t value) = 0;
-    virtual void add(const CHxText& value) = 0;
-    virtual void add(const HxUtil::IConstMem& value) = 0;
-    virtual void add(const HxCrypt::CCert& value) = 0;
+    virtual void AppendBool(bool value) = 0;
+    virtual void AppendInt(int32_t value) = 0;
+    virtual void AppendUInt(uint32_t value) = 0;
+    virtual void AppendText(const CHxText& value) = 0;
+    virtual void AppendBinary(const HxUtil::IConstMem& value) = 0;
+    virtual void AppendCert(const HxCrypt::CCert& value) = 0;
     // Takes the child over (null does nothing).
-    virtual void add(Constructed* child) = 0;
+    virtual void AppendConstructed(Constructed* child) = 0;
 };
 
 class Map : public Constructed {
 public:
-    virtual void add(const std::string& key, bool value) = 0;
-    virtual void add(const std::string& key, int32_t value) = 0;
-    virtual void add(const std::string& key, uint32_t value) = 0;
-    virtual void add(const std::string& key, const CHxText& value) = 0;
-    virtual void add(const std::string& key, const HxUtil::IConstMem& value) = 0;
-    virtual void add(const std::string& key, const HxCrypt::CCert& value) = 0;
-    virtual void add(const std::string& key, Constructed* child) = 0;
+    virtual void PutBool(const std::string& key, bool value) = 0;
+    virtual void PutInt(const std::string& key, int32_t value) = 0;
+    virtual void PutUInt(const std::string& key, uint32_t value) = 0;
+    virtual void PutText(const std::string& key, const CHxText& value) = 0;
+    virtual void PutBinary(const std::string& key, const HxUtil::IConstMem& value) = 0;
+    virtual void PutCert(const std::string& key, const HxCrypt::CCert& value) = 0;
+    virtual void PutConstructed(const std::string& key, Constructed* child) = 0;
 };
 
 class Builder {
 public:
-    // New, empty; the caller owns them (until it adds them to a parent).
-    virtual Sequence* createSequence() = 0;
-    virtual Map* createMap() = 0;
+    // New, empty; the caller owns them (until it puts or appends them into a parent).
+    virtual Sequence* NewSequence() = 0;
+    virtual Map* NewMap() = 0;
     virtual ~Builder() = default;
 };
 
@@ -60,39 +60,39 @@ class CSequence;
 
 class IMap {
 public:
-    virtual bool hasKey(const std::string& key) = 0;
-    virtual bool getBool(const std::string& key, bool& out) = 0;
-    virtual int32_t getInt(const std::string& key, int32_t& out) = 0;
-    virtual uint32_t getUnsigned(const std::string& key, uint32_t& out) = 0;
-    virtual void getText(const std::string& key, CHxText& out) = 0;
-    virtual void getBinary(const std::string& key, HxUtil::CMemBlob& out) = 0;
+    virtual bool Has(const std::string& key) = 0;
+    virtual bool GetBool(const std::string& key, bool& out) = 0;
+    virtual int32_t GetInt(const std::string& key, int32_t& out) = 0;
+    virtual uint32_t GetUInt(const std::string& key, uint32_t& out) = 0;
+    virtual void GetText(const std::string& key, CHxText& out) = 0;
+    virtual void GetBinary(const std::string& key, HxUtil::CMemBlob& out) = 0;
     // The member's bytes as a certificate.
-    virtual void getCert(const std::string& key, HxCrypt::CCert& out) = 0;
-    virtual void getSequence(const std::string& key, CSequence& out) = 0;
-    virtual void getMap(const std::string& key, CMap& out) = 0;
+    virtual void GetCert(const std::string& key, HxCrypt::CCert& out) = 0;
+    virtual void GetSequence(const std::string& key, CSequence& out) = 0;
+    virtual void GetMap(const std::string& key, CMap& out) = 0;
     // The next key of the map's enumeration; false after the last.
-    virtual bool nextKey(std::string& key) = 0;
+    virtual bool NextKey(std::string& key) = 0;
     virtual ~IMap() = default;
 };
 
 class ISequence {
 public:
-    virtual bool nextBool(bool& out) = 0;
-    virtual int32_t nextInt(int32_t& out) = 0;
-    virtual uint32_t nextUnsigned(uint32_t& out) = 0;
-    virtual void nextText(CHxText& out) = 0;
-    virtual void nextBinary(HxUtil::CMemBlob& out) = 0;
-    virtual void nextCert(HxCrypt::CCert& out) = 0;
-    virtual void nextSequence(CSequence& out) = 0;
-    virtual void nextMap(CMap& out) = 0;
-    virtual bool hasMore() = 0;
+    virtual bool GetBool(bool& out) = 0;
+    virtual int32_t GetInt(int32_t& out) = 0;
+    virtual uint32_t GetUInt(uint32_t& out) = 0;
+    virtual void GetText(CHxText& out) = 0;
+    virtual void GetBinary(HxUtil::CMemBlob& out) = 0;
+    virtual void GetCert(HxCrypt::CCert& out) = 0;
+    virtual void GetSequence(CSequence& out) = 0;
+    virtual void GetMap(CMap& out) = 0;
+    virtual bool HasMore() = 0;
     virtual ~ISequence() = default;
 };
 
 class IParser {
 public:
-    virtual void getMap(CMap& out) = 0;
-    virtual void getSequence(CSequence& out) = 0;
+    virtual void ParseMap(CMap& out) = 0;
+    virtual void ParseSequence(CSequence& out) = 0;
     virtual ~IParser() = default;
 };
 
@@ -122,16 +122,16 @@ public:
     // The root of what the parser reads, as a map.
     explicit CMap(const IParser& parser);
 
-    bool hasKey(const std::string& key) override;
-    bool getBool(const std::string& key, bool& out) override;
-    int32_t getInt(const std::string& key, int32_t& out) override;
-    uint32_t getUnsigned(const std::string& key, uint32_t& out) override;
-    void getText(const std::string& key, CHxText& out) override;
-    void getBinary(const std::string& key, HxUtil::CMemBlob& out) override;
-    void getCert(const std::string& key, HxCrypt::CCert& out) override;
-    void getSequence(const std::string& key, CSequence& out) override;
-    void getMap(const std::string& key, CMap& out) override;
-    bool nextKey(std::string& key) override;
+    bool Has(const std::string& key) override;
+    bool GetBool(const std::string& key, bool& out) override;
+    int32_t GetInt(const std::string& key, int32_t& out) override;
+    uint32_t GetUInt(const std::string& key, uint32_t& out) override;
+    void GetText(const std::string& key, CHxText& out) override;
+    void GetBinary(const std::string& key, HxUtil::CMemBlob& out) override;
+    void GetCert(const std::string& key, HxCrypt::CCert& out) override;
+    void GetSequence(const std::string& key, CSequence& out) override;
+    void GetMap(const std::string& key, CMap& out) override;
+    bool NextKey(std::string& key) override;
 
 private:
     struct Record {
@@ -149,15 +149,15 @@ public:
     // The root of what the parser reads, as a sequence.
     explicit CSequence(const IParser& parser);
 
-    bool nextBool(bool& out) override;
-    int32_t nextInt(int32_t& out) override;
-    uint32_t nextUnsigned(uint32_t& out) override;
-    void nextText(CHxText& out) override;
-    void nextBinary(HxUtil::CMemBlob& out) override;
-    void nextCert(HxCrypt::CCert& out) override;
-    void nextSequence(CSequence& out) override;
-    void nextMap(CMap& out) override;
-    bool hasMore() override;
+    bool GetBool(bool& out) override;
+    int32_t GetInt(int32_t& out) override;
+    uint32_t GetUInt(uint32_t& out) override;
+    void GetText(CHxText& out) override;
+    void GetBinary(HxUtil::CMemBlob& out) override;
+    void GetCert(HxCrypt::CCert& out) override;
+    void GetSequence(CSequence& out) override;
+    void GetMap(CMap& out) override;
+    bool HasMore() override;
 
 private:
     struct Record {
@@ -174,11 +174,11 @@ public:
     // "IDS_PARSING_ERROR".
     CParser();
     explicit CParser(IParser* owned);
-    // Answers getMap with root (sharing it); getSequence fails.
+    // Answers ParseMap with root (sharing it); ParseSequence fails.
     explicit CParser(const CMap& root);
 
-    void getMap(CMap& out) override;
-    void getSequence(CSequence& out) override;
+    void ParseMap(CMap& out) override;
+    void ParseSequence(CSequence& out) override;
 
 private:
     struct Record {

@@ -68,25 +68,25 @@ TarvCab Constructed::TakeHostCabinet() {
 }
 
 // Builder map.
-void Constructed::add(const std::string& key, bool value) {
+void Constructed::PutBool(const std::string& key, bool value) {
     Cabinet().PutBool(key.c_str(), value);
 }
-void Constructed::add(const std::string& key, int32_t value) {
+void Constructed::PutInt(const std::string& key, int32_t value) {
     Cabinet().PutInt(key.c_str(), value);
 }
-void Constructed::add(const std::string& key, uint32_t value) {
+void Constructed::PutUInt(const std::string& key, uint32_t value) {
     Cabinet().PutUns(key.c_str(), value);
 }
-void Constructed::add(const std::string& key, const CHxText& value) {
+void Constructed::PutText(const std::string& key, const CHxText& value) {
     Cabinet().PutText(key.c_str(), value.Text());
 }
-void Constructed::add(const std::string& key, const HxUtil::IConstMem& value) {
+void Constructed::PutBinary(const std::string& key, const HxUtil::IConstMem& value) {
     Cabinet().PutBinary(key.c_str(), value);
 }
-void Constructed::add(const std::string& key, const HxCrypt::CCert& value) {
+void Constructed::PutCert(const std::string& key, const HxCrypt::CCert& value) {
     Cabinet().PutBinary(key.c_str(), HxCrypt::EncodeToBlob(value));
 }
-void Constructed::add(const std::string& key, StructureBuilder::Constructed* child) {
+void Constructed::PutConstructed(const std::string& key, StructureBuilder::Constructed* child) {
     if (!child) return;
     TarvCab sub = nullptr;
     if (auto* mine = dynamic_cast<Constructed*>(child)) {
@@ -101,57 +101,57 @@ void Constructed::add(const std::string& key, StructureBuilder::Constructed* chi
 }
 
 // Builder sequence.
-void Constructed::add(bool value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendBool(bool value) {
+    PutBool(NextIndexKey(), value);
 }
-void Constructed::add(int32_t value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendInt(int32_t value) {
+    PutInt(NextIndexKey(), value);
 }
-void Constructed::add(uint32_t value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendUInt(uint32_t value) {
+    PutUInt(NextIndexKey(), value);
 }
-void Constructed::add(const CHxText& value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendText(const CHxText& value) {
+    PutText(NextIndexKey(), value);
 }
-void Constructed::add(const HxUtil::IConstMem& value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendBinary(const HxUtil::IConstMem& value) {
+    PutBinary(NextIndexKey(), value);
 }
-void Constructed::add(const HxCrypt::CCert& value) {
-    add(NextIndexKey(), value);
+void Constructed::AppendCert(const HxCrypt::CCert& value) {
+    PutCert(NextIndexKey(), value);
 }
-void Constructed::add(StructureBuilder::Constructed* child) {
-    add(NextIndexKey(), child);
+void Constructed::AppendConstructed(StructureBuilder::Constructed* child) {
+    PutConstructed(NextIndexKey(), child);
 }
 
 // Parser map.
-bool Constructed::hasKey(const std::string& key) {
+bool Constructed::Has(const std::string& key) {
     return Cabinet().HasKey(key.c_str());
 }
-bool Constructed::getBool(const std::string& key, bool& out) {
+bool Constructed::GetBool(const std::string& key, bool& out) {
     return out = Cabinet().GetBool(key.c_str(), false);
 }
-int32_t Constructed::getInt(const std::string& key, int32_t& out) {
+int32_t Constructed::GetInt(const std::string& key, int32_t& out) {
     return out = Cabinet().GetInt(key.c_str(), 0);
 }
-uint32_t Constructed::getUnsigned(const std::string& key, uint32_t& out) {
+uint32_t Constructed::GetUInt(const std::string& key, uint32_t& out) {
     return out = Cabinet().GetUns(key.c_str(), 0);
 }
-void Constructed::getText(const std::string& key, CHxText& out) {
+void Constructed::GetText(const std::string& key, CHxText& out) {
     out = Cabinet().GetTextRef(key.c_str());
 }
-void Constructed::getBinary(const std::string& key, HxUtil::CMemBlob& out) {
+void Constructed::GetBinary(const std::string& key, HxUtil::CMemBlob& out) {
     out = Cabinet().GetBinary(key.c_str());
 }
-void Constructed::getCert(const std::string& key, HxCrypt::CCert& out) {
+void Constructed::GetCert(const std::string& key, HxCrypt::CCert& out) {
     out = HxCrypt::CCert(Cabinet().GetBinary(key.c_str()));
 }
-void Constructed::getSequence(const std::string& key, StructureParser::CSequence& out) {
+void Constructed::GetSequence(const std::string& key, StructureParser::CSequence& out) {
     out = StructureParser::CSequence(NewReader([&] { return Cabinet().GetCab(key.c_str()); }));
 }
-void Constructed::getMap(const std::string& key, StructureParser::CMap& out) {
+void Constructed::GetMap(const std::string& key, StructureParser::CMap& out) {
     out = StructureParser::CMap(NewReader([&] { return Cabinet().GetCab(key.c_str()); }));
 }
-bool Constructed::nextKey(std::string& key) {
+bool Constructed::NextKey(std::string& key) {
     if (static_cast<int32_t>(position_) >= Cabinet().NumKeys()) return false;
     const char* k = Cabinet().GetKeyAt(static_cast<int32_t>(position_));
     key = k ? k : "";
@@ -160,46 +160,46 @@ bool Constructed::nextKey(std::string& key) {
 }
 
 // Parser sequence.
-bool Constructed::nextBool(bool& out) {
-    return getBool(NextIndexKey(), out);
+bool Constructed::GetBool(bool& out) {
+    return GetBool(NextIndexKey(), out);
 }
-int32_t Constructed::nextInt(int32_t& out) {
-    return getInt(NextIndexKey(), out);
+int32_t Constructed::GetInt(int32_t& out) {
+    return GetInt(NextIndexKey(), out);
 }
-uint32_t Constructed::nextUnsigned(uint32_t& out) {
-    return getUnsigned(NextIndexKey(), out);
+uint32_t Constructed::GetUInt(uint32_t& out) {
+    return GetUInt(NextIndexKey(), out);
 }
-void Constructed::nextText(CHxText& out) {
-    getText(NextIndexKey(), out);
+void Constructed::GetText(CHxText& out) {
+    GetText(NextIndexKey(), out);
 }
-void Constructed::nextBinary(HxUtil::CMemBlob& out) {
-    getBinary(NextIndexKey(), out);
+void Constructed::GetBinary(HxUtil::CMemBlob& out) {
+    GetBinary(NextIndexKey(), out);
 }
-void Constructed::nextCert(HxCrypt::CCert& out) {
-    getCert(NextIndexKey(), out);
+void Constructed::GetCert(HxCrypt::CCert& out) {
+    GetCert(NextIndexKey(), out);
 }
-void Constructed::nextSequence(StructureParser::CSequence& out) {
-    getSequence(NextIndexKey(), out);
+void Constructed::GetSequence(StructureParser::CSequence& out) {
+    GetSequence(NextIndexKey(), out);
 }
-void Constructed::nextMap(StructureParser::CMap& out) {
-    getMap(NextIndexKey(), out);
+void Constructed::GetMap(StructureParser::CMap& out) {
+    GetMap(NextIndexKey(), out);
 }
-bool Constructed::hasMore() {
+bool Constructed::HasMore() {
     return Cabinet().HasKey(std::to_string(position_).c_str());
 }
 
-StructureBuilder::Sequence* Builder::createSequence() {
+StructureBuilder::Sequence* Builder::NewSequence() {
     return new Constructed();
 }
-StructureBuilder::Map* Builder::createMap() {
+StructureBuilder::Map* Builder::NewMap() {
     return new Constructed();
 }
 
-void Parser::getMap(StructureParser::CMap& out) {
+void Parser::ParseMap(StructureParser::CMap& out) {
     out = StructureParser::CMap(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 
-void Parser::getSequence(StructureParser::CSequence& out) {
+void Parser::ParseSequence(StructureParser::CSequence& out) {
     out = StructureParser::CSequence(NewReader([&] { return CHxCab::Borrow(cab_->Cab()); }));
 }
 

@@ -28,45 +28,45 @@ public:
     Constructed& operator=(const Constructed&) = delete;
 
     // Builder sequence: values under the decimal text of the position, which then advances.
-    void add(bool value) override;
-    void add(int32_t value) override;
-    void add(uint32_t value) override;
-    void add(const CHxText& value) override; // an empty text advances without storing
-    void add(const HxUtil::IConstMem& value) override;
-    void add(const HxCrypt::CCert& value) override;
-    void add(StructureBuilder::Constructed* child) override;
+    void AppendBool(bool value) override;
+    void AppendInt(int32_t value) override;
+    void AppendUInt(uint32_t value) override;
+    void AppendText(const CHxText& value) override; // an empty text advances without storing
+    void AppendBinary(const HxUtil::IConstMem& value) override;
+    void AppendCert(const HxCrypt::CCert& value) override;
+    void AppendConstructed(StructureBuilder::Constructed* child) override;
     // Builder map.
-    void add(const std::string& key, bool value) override;
-    void add(const std::string& key, int32_t value) override;
-    void add(const std::string& key, uint32_t value) override;
-    void add(const std::string& key, const CHxText& value) override; // empty: removes the key
-    void add(const std::string& key, const HxUtil::IConstMem& value) override;
-    void add(const std::string& key, const HxCrypt::CCert& value) override;
+    void PutBool(const std::string& key, bool value) override;
+    void PutInt(const std::string& key, int32_t value) override;
+    void PutUInt(const std::string& key, uint32_t value) override;
+    void PutText(const std::string& key, const CHxText& value) override; // empty: removes the key
+    void PutBinary(const std::string& key, const HxUtil::IConstMem& value) override;
+    void PutCert(const std::string& key, const HxCrypt::CCert& value) override;
     // A child of this implementation hands its cabinet over; every child is deleted.
-    void add(const std::string& key, StructureBuilder::Constructed* child) override;
+    void PutConstructed(const std::string& key, StructureBuilder::Constructed* child) override;
 
     // Parser sequence: the value under the decimal text of the position, which then advances.
-    bool nextBool(bool& out) override;
-    int32_t nextInt(int32_t& out) override;
-    uint32_t nextUnsigned(uint32_t& out) override;
-    void nextText(CHxText& out) override;
-    void nextBinary(HxUtil::CMemBlob& out) override;
-    void nextCert(HxCrypt::CCert& out) override;
-    void nextSequence(StructureParser::CSequence& out) override;
-    void nextMap(StructureParser::CMap& out) override;
-    bool hasMore() override;
+    bool GetBool(bool& out) override;
+    int32_t GetInt(int32_t& out) override;
+    uint32_t GetUInt(uint32_t& out) override;
+    void GetText(CHxText& out) override;
+    void GetBinary(HxUtil::CMemBlob& out) override;
+    void GetCert(HxCrypt::CCert& out) override;
+    void GetSequence(StructureParser::CSequence& out) override;
+    void GetMap(StructureParser::CMap& out) override;
+    bool HasMore() override;
     // Parser map: missing keys read as false, 0, no text, no bytes, a certificate over no
     // bytes, empty structures.
-    bool hasKey(const std::string& key) override;
-    bool getBool(const std::string& key, bool& out) override;
-    int32_t getInt(const std::string& key, int32_t& out) override;
-    uint32_t getUnsigned(const std::string& key, uint32_t& out) override;
-    void getText(const std::string& key, CHxText& out) override;
-    void getBinary(const std::string& key, HxUtil::CMemBlob& out) override;
-    void getCert(const std::string& key, HxCrypt::CCert& out) override;
-    void getSequence(const std::string& key, StructureParser::CSequence& out) override;
-    void getMap(const std::string& key, StructureParser::CMap& out) override;
-    bool nextKey(std::string& key) override;
+    bool Has(const std::string& key) override;
+    bool GetBool(const std::string& key, bool& out) override;
+    int32_t GetInt(const std::string& key, int32_t& out) override;
+    uint32_t GetUInt(const std::string& key, uint32_t& out) override;
+    void GetText(const std::string& key, CHxText& out) override;
+    void GetBinary(const std::string& key, HxUtil::CMemBlob& out) override;
+    void GetCert(const std::string& key, HxCrypt::CCert& out) override;
+    void GetSequence(const std::string& key, StructureParser::CSequence& out) override;
+    void GetMap(const std::string& key, StructureParser::CMap& out) override;
+    bool NextKey(std::string& key) override;
 
     CHxCab& Cabinet() { return *holder_.cab; }
     uint32_t Position() const { return position_; }
@@ -90,16 +90,16 @@ private:
 
 class Builder : public HxUtil::CBase, public StructureBuilder::Builder {
 public:
-    StructureBuilder::Sequence* createSequence() override;
-    StructureBuilder::Map* createMap() override;
+    StructureBuilder::Sequence* NewSequence() override;
+    StructureBuilder::Map* NewMap() override;
 };
 
 // Reads the caller's cabinet (neither copied nor owned).
 class Parser : public HxUtil::CBase, public StructureParser::IParser {
 public:
     explicit Parser(CHxCab* cab) : cab_(cab) {}
-    void getMap(StructureParser::CMap& out) override;
-    void getSequence(StructureParser::CSequence& out) override;
+    void ParseMap(StructureParser::CMap& out) override;
+    void ParseSequence(StructureParser::CSequence& out) override;
 
 private:
     CHxCab* cab_;

@@ -45,7 +45,12 @@ TEST(FixedGeometry, RectanglesSetInsetAndIntersect) {
     EXPECT_FALSE(FixedRectIntersect(nullptr, cases[0].a, cases[0].b));
 }
 
-TEST(FixedGeometry, MatricesScaleAndTranslate) {
+class FixedGeometryOnHost : public ::testing::Test {
+protected:
+    void SetUp() override { tarv::testing::BootHost(); }
+};
+
+TEST_F(FixedGeometryOnHost, MatricesScaleAndTranslate) {
     TarvFixedMatrix m{};
     FixedMatrixSet(&m, kFixedOne, 0, 0, kFixedOne, 0, 0);
     FixedMatrixScale(&m, F(2), F(3));
@@ -67,6 +72,16 @@ TEST(FixedGeometry, MatricesScaleAndTranslate) {
     EXPECT_EQ(m.d, F(-8));
     EXPECT_EQ(m.v, F(-12));
     EXPECT_EQ(FixedMul(F(30000), F(30000)), INT32_MAX); // saturates
+    // the host's multiplication rounds to the nearest, halves away from zero
+    FixedMatrixSet(&m, 1, -1, 3, 0x10001, 0, 0);
+    FixedMatrixScale(&m, F(0.5), F(0.5));
+    EXPECT_EQ(m.a, 1);
+    EXPECT_EQ(m.b, -1);
+    EXPECT_EQ(m.c, 2);
+    EXPECT_EQ(m.d, 0x8001);
+    FixedMatrixTranslate(&m, INT32_MAX, INT32_MIN); // saturates, as the host's entries do
+    EXPECT_EQ(m.h, INT32_MAX);
+    EXPECT_EQ(m.v, INT32_MIN);
     FixedMatrixScale(nullptr, 1, 1);
     FixedMatrixTranslate(nullptr, 1, 1);
 }
@@ -139,6 +154,21 @@ TEST_F(PtrList, NullListsAreHarmless) {
     EXPECT_EQ(HostPtrListCount(nullptr), 0);
     EXPECT_EQ(HostPtrListInsert(nullptr, nullptr), 0);
     HostPtrListDestroy(nullptr);
+    HostPtrListDestroyWithElements(nullptr);
+}
+
+// Element records come zero-filled from host memory and go with their list (the leak checker
+// of a sanitized build sees one left behind).
+TEST_F(PtrList, ElementRecordsGoWithTheirList) {
+    HostPtrList* records = HostPtrListNew(nullptr);
+    for (int i = 0; i < 9; ++i) {
+        auto* r = static_cast<int64_t*>(HostPtrListNewElement(2 * sizeof(int64_t)));
+        EXPECT_EQ(r[0] | r[1], 0);
+        r[0] = i;
+        HostPtrListInsert(records, r);
+    }
+    EXPECT_EQ(*static_cast<int64_t*>(HostPtrListAt(records, 8)), 8);
+    HostPtrListDestroyWithElements(records);
 }
 
 } // namespace

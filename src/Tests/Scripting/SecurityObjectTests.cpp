@@ -1,6 +1,7 @@
 // The security and SecurityHandler script objects, driven by real JavaScript.
 #include "CPDDoc.h"
 #include "CSubPluginPrefs.h"
+#include "HandlerRecords.h"
 #include "KsSecurity.h"
 #include "KsSecurityHandler.h"
 #include "ScriptTestSupport.h"
@@ -107,6 +108,54 @@ void RunTable(SecurityObject& t, const std::vector<Expect>& cases, const char* t
             EXPECT_EQ(printed, c.output);
         }
     }
+}
+
+// Engines of the default handler that count how many are alive.
+int gEnginesAlive = 0;
+class CountedEngine : public CQvkHandlerBasicEngine {
+public:
+    CountedEngine() : CQvkHandlerBasicEngine(1) { ++gEnginesAlive; }
+    ~CountedEngine() override { --gEnginesAlive; }
+};
+CQvkHandlerEngine* NewCountedEngine(int32_t) {
+    return new CountedEngine;
+}
+
+class EngineLifetime : public ScriptHost {
+protected:
+    void SetUp() override {
+        gEnginesAlive = 0;
+        SetQvkHandlerEngineFactory(&NewCountedEngine);
+        ScriptHost::SetUp();
+    }
+    void TearDown() override {
+        ScriptHost::TearDown();
+        SetQvkHandlerEngineFactory(nullptr);
+    }
+    void Run(const char* script) {
+        auto outcome = Js(script);
+        ASSERT_TRUE(outcome.ok) << script << ": " << outcome.text;
+    }
+};
+
+// An engine made for a handler object goes with the object's last reference, a directory object
+// made from it being one, although the handler's engines all report a user interface: kept, one
+// engine would stay for every handler object a script ever made.  The shared engine stays.
+TEST_F(EngineLifetime, AnEngineMadeForAHandlerObjectGoesWithItsLastReference) {
+    const int shared = gEnginesAlive;
+    ASSERT_EQ(shared, 1) << "the handler's registration makes the shared engine";
+    Run("var h = security.getHandler('Orvane.Qvkline'); h.name;");
+    EXPECT_EQ(gEnginesAlive, shared + 1);
+    Run("h = undefined;");
+    EXPECT_EQ(gEnginesAlive, shared) << "a dropped handler object deletes its engine";
+
+    Run("var h = security.getHandler('Orvane.Qvkline'); var d = h.newDirectory(); h = undefined;");
+    EXPECT_EQ(gEnginesAlive, shared + 1) << "the directory object still holds the engine";
+    Run("d = undefined;");
+    EXPECT_EQ(gEnginesAlive, shared);
+
+    Run("var s = security.getHandler('Orvane.Qvkline', true); s.name; s = undefined;");
+    EXPECT_EQ(gEnginesAlive, shared) << "the shared engine is never deleted by a script object";
 }
 
 class DeadSecurity : public ScriptHost {

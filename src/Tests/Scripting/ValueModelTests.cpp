@@ -230,12 +230,12 @@ TEST_F(ValueModel, FailuresBecomeScriptErrorsWithTheirCodes) {
 TEST_F(ValueModel, StructuresOverScriptValues) {
     // Bytes as hexadecimal: written upper case, read back leniently.
     KsStructure::Builder builder(Ctx());
-    StructureBuilder::Map* map = builder.createMap();
+    StructureBuilder::Map* map = builder.NewMap();
     const uint8_t bytes[] = {0x00, 0xAB};
-    map->add("b", HxUtil::CConstMem(bytes, 2));
-    StructureBuilder::Sequence* seq = builder.createSequence();
-    for (int32_t i : {7, 8, 9}) seq->add(i);
-    map->add("s", seq);
+    map->PutBinary("b", HxUtil::CConstMem(bytes, 2));
+    StructureBuilder::Sequence* seq = builder.NewSequence();
+    for (int32_t i : {7, 8, 9}) seq->AppendInt(i);
+    map->PutConstructed("s", seq);
     Val top = KsStructure::TakeValue(Ctx(), map);
     EXPECT_EQ(Property(top, "b").Read().String(), "00AB");
     Val s = Property(top, "s").Read();
@@ -251,25 +251,25 @@ TEST_F(ValueModel, StructuresOverScriptValues) {
     const char* keys[] = {"a", "b", "c", "d"};
     for (int i = 0; i < 4; ++i) {
         HxUtil::CMemBlob got;
-        in.getBinary(keys[i], got);
+        in.GetBinary(keys[i], got);
         EXPECT_EQ(std::vector<uint8_t>(got.Data(), got.Data() + got.Size()), want[i]) << keys[i];
     }
     bool truth = false;
-    EXPECT_TRUE(in.getBool("two", truth));
-    EXPECT_FALSE(in.getBool("zero", truth));
+    EXPECT_TRUE(in.GetBool("two", truth));
+    EXPECT_FALSE(in.GetBool("zero", truth));
     HxCrypt::CCert none;
-    EXPECT_NO_THROW(in.getCert("plain", none)); // not a Certificate object: no certificate
+    EXPECT_NO_THROW(in.GetCert("plain", none)); // not a Certificate object: no certificate
     std::vector<std::string> names;
-    for (std::string k; in.nextKey(k);) names.push_back(k);
+    for (std::string k; in.NextKey(k);) names.push_back(k);
     EXPECT_EQ(names.size(), 7u);
     Val holes = Global("holes");
     for (int round = 0; round < 2; ++round) { // a second parser starts again at 0
         KsStructure::Parser p(holes);
         StructureParser::CSequence list(p);
         std::vector<int32_t> got;
-        while (list.hasMore()) {
+        while (list.HasMore()) {
             int32_t x = 0;
-            got.push_back(list.nextInt(x));
+            got.push_back(list.GetInt(x));
         }
         EXPECT_EQ(got, (std::vector<int32_t>{1, 2}));
     }

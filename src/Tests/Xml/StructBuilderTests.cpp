@@ -3,6 +3,7 @@
 #include "HostTestRecords.h"
 #include "ResTestSupport.h"
 #include "StructBuilderCab.h"
+#include "StructCopy.h"
 
 #include <TarvCabHFT.h>
 
@@ -24,33 +25,33 @@ protected:
 struct Foreign : StructureBuilder::Map {
     static inline int deleted = 0;
     ~Foreign() override { ++deleted; }
-    void add(const std::string&, bool) override {}
-    void add(const std::string&, int32_t) override {}
-    void add(const std::string&, uint32_t) override {}
-    void add(const std::string&, const CHxText&) override {}
-    void add(const std::string&, const HxUtil::IConstMem&) override {}
-    void add(const std::string&, const HxCrypt::CCert&) override {}
-    void add(const std::string&, StructureBuilder::Constructed* child) override { delete child; }
+    void PutBool(const std::string&, bool) override {}
+    void PutInt(const std::string&, int32_t) override {}
+    void PutUInt(const std::string&, uint32_t) override {}
+    void PutText(const std::string&, const CHxText&) override {}
+    void PutBinary(const std::string&, const HxUtil::IConstMem&) override {}
+    void PutCert(const std::string&, const HxCrypt::CCert&) override {}
+    void PutConstructed(const std::string&, StructureBuilder::Constructed* child) override { delete child; }
 };
 
 TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
     const uint8_t bytes[] = {0, 1, 2, 0xFF};
-    StructureBuilder::Map* root = builder.createMap();
-    root->add("flag", true);
-    root->add("count", int32_t{-7});
-    root->add("size", uint32_t{0xFFFFFFF0u});
-    root->add("name", CHxText("Zo\xC3\xAB", 4, TextEncoding::Utf8)); // UTF-8
-    root->add("blob", HxUtil::CMemBlob(bytes, 4));
-    StructureBuilder::Sequence* list = builder.createSequence();
-    list->add(int32_t{1});
-    list->add(CHxText("two", TextEncoding::PDFText));
-    StructureBuilder::Map* inner = builder.createMap();
-    inner->add("deep", CHxText("value", TextEncoding::PDFText));
-    StructureBuilder::Sequence* innerList = builder.createSequence();
-    innerList->add(false);
-    inner->add("list", innerList);
-    list->add(inner);
-    root->add("items", list);
+    StructureBuilder::Map* root = builder.NewMap();
+    root->PutBool("flag", true);
+    root->PutInt("count", int32_t{-7});
+    root->PutUInt("size", uint32_t{0xFFFFFFF0u});
+    root->PutText("name", CHxText("Zo\xC3\xAB", 4, TextEncoding::Utf8)); // UTF-8
+    root->PutBinary("blob", HxUtil::CMemBlob(bytes, 4));
+    StructureBuilder::Sequence* list = builder.NewSequence();
+    list->AppendInt(int32_t{1});
+    list->AppendText(CHxText("two", TextEncoding::PDFText));
+    StructureBuilder::Map* inner = builder.NewMap();
+    inner->PutText("deep", CHxText("value", TextEncoding::PDFText));
+    StructureBuilder::Sequence* innerList = builder.NewSequence();
+    innerList->AppendBool(false);
+    inner->PutConstructed("list", innerList);
+    list->AppendConstructed(inner);
+    root->PutConstructed("items", list);
     CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(root)); // ours
 
     const std::pair<const char*, int32_t> types[] = {
@@ -61,102 +62,137 @@ TEST_F(Struct, NestedMapsAndSequencesRoundTrip) {
 
     HxCabStructure::Parser parser(&cab);
     StructureParser::CMap m;
-    parser.getMap(m);
+    parser.ParseMap(m);
     bool flag = false;
     int32_t count = 0;
     uint32_t size = 0;
     CHxText name(static_cast<TarvText>(nullptr));
     HxUtil::CMemBlob blob;
-    EXPECT_TRUE(m.getBool("flag", flag));
+    EXPECT_TRUE(m.GetBool("flag", flag));
     EXPECT_TRUE(flag);
-    EXPECT_EQ(m.getInt("count", count), -7);
-    EXPECT_EQ(m.getUnsigned("size", size), 0xFFFFFFF0u);
-    m.getText("name", name);
+    EXPECT_EQ(m.GetInt("count", count), -7);
+    EXPECT_EQ(m.GetUInt("size", size), 0xFFFFFFF0u);
+    m.GetText("name", name);
     EXPECT_EQ(Utf8(name), "Zo\xC3\xAB");
-    m.getBinary("blob", blob);
+    m.GetBinary("blob", blob);
     ASSERT_EQ(blob.Size(), 4u);
     EXPECT_EQ(blob[3], 0xFF);
 
     StructureParser::CSequence items;
-    m.getSequence("items", items);
+    m.GetSequence("items", items);
     int32_t one = 0;
     CHxText two(static_cast<TarvText>(nullptr));
     StructureParser::CMap innerRead;
-    EXPECT_TRUE(items.hasMore());
-    items.nextInt(one);
-    items.nextText(two);
-    items.nextMap(innerRead);
-    EXPECT_FALSE(items.hasMore());
+    EXPECT_TRUE(items.HasMore());
+    items.GetInt(one);
+    items.GetText(two);
+    items.GetMap(innerRead);
+    EXPECT_FALSE(items.HasMore());
     EXPECT_EQ(one, 1);
     EXPECT_EQ(Utf8(two), "two");
     CHxText deep(static_cast<TarvText>(nullptr));
-    innerRead.getText("deep", deep);
+    innerRead.GetText("deep", deep);
     EXPECT_EQ(Utf8(deep), "value");
     StructureParser::CSequence innerListRead;
-    innerRead.getSequence("list", innerListRead);
+    innerRead.GetSequence("list", innerListRead);
     bool b = true;
-    ASSERT_TRUE(innerListRead.hasMore());
-    EXPECT_FALSE(innerListRead.nextBool(b));
-    EXPECT_FALSE(innerListRead.hasMore());
+    ASSERT_TRUE(innerListRead.HasMore());
+    EXPECT_FALSE(innerListRead.GetBool(b));
+    EXPECT_FALSE(innerListRead.HasMore());
 }
 
 TEST_F(Struct, EmptyTextsLeaveGapsAndRemoveKeys) {
-    StructureBuilder::Sequence* seq = builder.createSequence();
-    seq->add(CHxText("a", TextEncoding::PDFText));
-    seq->add(CHxText(static_cast<TarvText>(nullptr))); // advances without storing
-    seq->add(CHxText("c", TextEncoding::PDFText));
+    StructureBuilder::Sequence* seq = builder.NewSequence();
+    seq->AppendText(CHxText("a", TextEncoding::PDFText));
+    seq->AppendText(CHxText(static_cast<TarvText>(nullptr))); // advances without storing
+    seq->AppendText(CHxText("c", TextEncoding::PDFText));
     CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(seq));
     EXPECT_TRUE(cab.HasKey("0"));
     EXPECT_FALSE(cab.HasKey("1"));
     EXPECT_TRUE(cab.HasKey("2"));
     HxCabStructure::Parser parser(&cab);
     StructureParser::CSequence s;
-    parser.getSequence(s);
+    parser.ParseSequence(s);
     CHxText t(static_cast<TarvText>(nullptr));
-    s.nextText(t);
-    EXPECT_FALSE(s.hasMore()); // reading stops at the gap
+    s.GetText(t);
+    EXPECT_FALSE(s.HasMore()); // reading stops at the gap
 
-    StructureBuilder::Map* map = builder.createMap();
-    map->add("k", CHxText("v", TextEncoding::PDFText));
-    map->add("k", CHxText());
+    StructureBuilder::Map* map = builder.NewMap();
+    map->PutText("k", CHxText("v", TextEncoding::PDFText));
+    map->PutText("k", CHxText());
     CHxCab m = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     EXPECT_FALSE(m.HasKey("k"));
 }
 
+// Field copies: an absent key copies nothing; an array stops at the first missing index and an
+// empty one is still stored.
+TEST_F(Struct, FieldCopiesTakeWhatIsPresentAndArraysStopAtAGap) {
+    CHxCab source;
+    source.EnsureCab();
+    source.PutText("name", CHxText("Ann", TextEncoding::PDFText).Text());
+    CHxCab gapped, empty;
+    gapped.EnsureCab();
+    empty.EnsureCab();
+    for (const char* key : {"0", "1", "3"})
+        gapped.PutText(key, CHxText(key, TextEncoding::PDFText).Text());
+    source.PutCab("list", gapped.Handover());
+    source.PutCab("none", empty.Handover());
+    HxCabStructure::Parser parser(&source);
+    StructureParser::CMap in(parser);
+
+    StructureBuilder::Map* out = builder.NewMap();
+    CopyStructureText("name", in, *out);
+    CopyStructureText("absent", in, *out);
+    HxCrypt::CCert cert;
+    CopyStructureCert(cert, "absentCert", in, *out);
+    CopyStructureTextArray("list", in, builder, *out);
+    CopyStructureTextArray("none", in, builder, *out);
+    CopyStructureCertArray("absentList", in, builder, *out);
+    CHxCab copy = CHxCab::Adopt(HxCabStructure::TakeCabinet(out));
+    EXPECT_EQ(copy.NumKeys(), 3);
+    EXPECT_EQ(Utf8(CHxText(copy.GetTextRef("name"))), "Ann");
+    EXPECT_FALSE(copy.HasKey("absent") || copy.HasKey("absentCert") || copy.HasKey("absentList"));
+    CHxCab list = copy.GetCab("list");
+    EXPECT_EQ(list.NumKeys(), 2);
+    EXPECT_EQ(Utf8(CHxText(list.GetTextRef("1"))), "1");
+    ASSERT_TRUE(copy.HasKey("none"));
+    EXPECT_EQ(copy.GetCab("none").NumKeys(), 0);
+}
+
 TEST_F(Struct, KeysEnumerateInOrderAndReadsPastTheEndGiveDefaults) {
-    StructureBuilder::Map* map = builder.createMap();
-    map->add("b", int32_t{1});
-    map->add("a", int32_t{2});
-    map->add("c", int32_t{3});
+    StructureBuilder::Map* map = builder.NewMap();
+    map->PutInt("b", int32_t{1});
+    map->PutInt("a", int32_t{2});
+    map->PutInt("c", int32_t{3});
     CHxCab cab = CHxCab::Adopt(HxCabStructure::TakeCabinet(map));
     HxCabStructure::Constructed reader(::new (HxUtil::HostCalloc(1, sizeof(CHxCab)))
                                            CHxCab(CHxCab::Adopt(cab.Cab())));
     std::vector<std::string> keys;
     std::string key;
-    while (reader.nextKey(key))
+    while (reader.NextKey(key))
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(reader.Position(), 3u);
     int32_t n = 99;
-    EXPECT_EQ(reader.nextInt(n),
+    EXPECT_EQ(reader.GetInt(n),
               0); // "3" is missing: the default
     EXPECT_EQ(reader.Position(), 4u);
     StructureParser::CMap missing;
-    reader.getMap("nothing", missing);
-    EXPECT_FALSE(missing.hasKey("x"));
+    reader.GetMap("nothing", missing);
+    EXPECT_FALSE(missing.Has("x"));
     std::string none;
-    EXPECT_FALSE(missing.nextKey(none));
+    EXPECT_FALSE(missing.NextKey(none));
 }
 
 TEST_F(Struct, ChildrenOfOtherKindsAreDeletedAndUnusedCabinetsDestroyed) {
     size_t before = LiveCabs();
-    StructureBuilder::Map* map = builder.createMap();
+    StructureBuilder::Map* map = builder.NewMap();
     Foreign::deleted = 0;
-    map->add("alien", new Foreign);
+    map->PutConstructed("alien", new Foreign);
     EXPECT_EQ(Foreign::deleted, 1);
-    map->add("none", static_cast<StructureBuilder::Constructed*>(nullptr));
-    StructureBuilder::Sequence* seq = builder.createSequence();
-    seq->add(new Foreign);
+    map->PutConstructed("none", static_cast<StructureBuilder::Constructed*>(nullptr));
+    StructureBuilder::Sequence* seq = builder.NewSequence();
+    seq->AppendConstructed(new Foreign);
     EXPECT_EQ(Foreign::deleted, 2);
     EXPECT_EQ(LiveCabs(), before + 2);
     delete seq;
@@ -174,8 +210,8 @@ TEST_F(Struct, EmptyHandlesFailAsParsingErrors) {
     int32_t i = 0;
     std::string key;
     const std::function<void()> calls[] = {
-        [&] { map.hasKey("a"); }, [&] { map.getInt("a", i); },    [&] { map.nextKey(key); },
-        [&] { sequence.nextInt(i); }, [&] { sequence.hasMore(); },
+        [&] { map.Has("a"); }, [&] { map.GetInt("a", i); },    [&] { map.NextKey(key); },
+        [&] { sequence.GetInt(i); }, [&] { sequence.HasMore(); },
     };
     for (auto& call : calls) {
         try {

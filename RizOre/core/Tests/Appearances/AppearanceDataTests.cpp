@@ -2,6 +2,7 @@
 // field constraints, the layout table, the font the field keeps, and widgets drawn into real
 // files (qpdf --check, pdftoppm, pdftotext of the flattened page).
 #include "AppearanceSupport.h"
+#include "FixedGeometry.h"
 
 #include "RizOre/Appearances/APIconFile.h"
 #include "RizOre/Appearances/APPageGraphic.h"
@@ -199,28 +200,28 @@ TEST_F(APData, LayoutFollowsAspectSplitAndDirection) {
 }
 
 TEST_F(APData, FormFontTableHasTheStandardRows) {
-    const auto& fonts = APFormFonts();
-    ASSERT_EQ(fonts.size(), 14u); // no CJK font files here
+    const HostPtrList* fonts = APFormFonts();
+    ASSERT_EQ(HostPtrListCount(fonts), 14); // no CJK font files here
     EXPECT_EQ(GetFontFullName(HostAtom("Helv")), HostAtom("Helvetica"));
     EXPECT_EQ(GetFontFullName(HostAtom("ZaDb")), HostAtom("ZapfDingbats"));
     EXPECT_EQ(GetFontFullName(HostAtom("NoSuch")), HostAtom("NoSuch"));
-    EXPECT_EQ(fonts[12].script, 12);
-    EXPECT_STREQ(fonts[0].language, "ENU");
+    EXPECT_EQ(APFormFontAt(fonts, 12).script, 12);
+    EXPECT_STREQ(APFormFontAt(fonts, 0).language, "ENU");
 }
 
 // The CJK rows follow the host's listing of its "Resource/CIDFont" folder (sorted by name),
 // one pair per font file it knows (one row for simplified Chinese); other items bring none.
 // The table is built once: files added later count after it is freed.
 TEST_F(APData, FormFontTableAddsTheInstalledCJKFonts) {
-    ASSERT_EQ(APFormFonts().size(), 14u);
+    ASSERT_EQ(HostPtrListCount(APFormFonts()), 14);
     const std::string folder = Path("Application/Resource/CIDFont");
     std::filesystem::create_directories(folder + "/CJKJapanese-Regular.otf.d");
     for (const char* n : {"CJKKorean-Regular.otf", "CJKSimplifiedChinese-Regular.otf",
                           "CJKJapanese-Regular.otf", "Other.otf", "cjkkorean-regular.otf"})
         WriteFile(folder + "/" + n, "OTTO");
-    EXPECT_EQ(APFormFonts().size(), 14u) << "built once";
+    EXPECT_EQ(HostPtrListCount(APFormFonts()), 14) << "built once";
     FreeAPFormFonts();
-    const auto& fonts = APFormFonts();
+    const HostPtrList* fonts = APFormFonts();
     struct Expected {
         const char *res, *full;
         uint16_t script;
@@ -232,10 +233,10 @@ TEST_F(APData, FormFontTableAddsTheInstalledCJKFonts) {
         {"HyGo", "HYGoThic-Medium-UniKS-UCS2-H", 5, "KOR", "IDS_FONT_HYGOTHIC"},
         {"STSo", "STSong-Light-UniGB-UCS2-H", 4, "CHS", "IDS_FONT_STSONG"},
     };
-    ASSERT_EQ(fonts.size(), 14u + std::size(expected));
+    ASSERT_EQ(HostPtrListCount(fonts), static_cast<int16_t>(14 + std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
-        const APFormFont& f = fonts[14 + i];
+        const APFormFont& f = APFormFontAt(fonts, static_cast<int16_t>(14 + i));
         SCOPED_TRACE(e.res);
         EXPECT_EQ(f.resourceName, HostAtom(e.res));
         EXPECT_EQ(f.fullName, HostAtom(e.full));

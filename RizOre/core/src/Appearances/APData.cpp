@@ -8,6 +8,7 @@
 #include "RizOre/SigDict/SigErrors.h"
 
 #include "Errors.h"
+#include "FixedGeometry.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "HxUtil/Base.h"
@@ -210,7 +211,9 @@ CQelObj CAPData::BuildAppearance(int32_t mode) {
     int32_t rotation = a.GetRotation();
     int32_t w = std::abs(r.right - r.left), h = std::abs(r.top - r.bottom);
     if (rotation == 90 || rotation == 270) std::swap(w, h);
-    PrepareLayers(TarvFixedRect{0, h, w, 0}, mode);
+    TarvFixedRect box;
+    FixedRectSet(&box, 0, 0, w, h);
+    PrepareLayers(box, mode);
     TarvQelObj layers[4];
     TarvFixedMatrix matrices[4];
     for (int i = 0; i < 4; ++i) {

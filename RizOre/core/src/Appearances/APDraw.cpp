@@ -8,6 +8,7 @@
 
 #include "CHxPathName.h"
 #include "CPDDoc.h"
+#include "FixedGeometry.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 
@@ -94,7 +95,7 @@ APLayout ComputeAPLayout(const TarvFixedRect& inner, bool split, bool rightToLef
 
 CAPIconData::CAPIconData() : kind(HostAtom("None")) {
     for (TarvFixedMatrix& m : layerMatrix)
-        m = TarvFixedMatrix{kAPFixedOne, 0, 0, kAPFixedOne, 0, 0};
+        FixedMatrixSet(&m, kAPFixedOne, 0, 0, kAPFixedOne, 0, 0);
     name.MakeEmpty();
     displayTitle.MakeEmpty();
 }
@@ -131,7 +132,8 @@ void CAPIconData::PrepareLayers(const TarvFixedRect& rect, int32_t mode) {
 
     TarvAPBorder border = a.GetBorder();
     int32_t bw = APClampToFixed(border.width / 65536.0);
-    TarvFixedRect inner{rect.left + bw, rect.top - bw, rect.right - bw, rect.bottom + bw};
+    TarvFixedRect inner = rect;
+    FixedRectInset(&inner, bw, bw);
     border.width = 0;
 
     if (mode != 2) ApplyFieldConstraints(a.GetConstraints());

@@ -5,11 +5,11 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "CHxPathName.h"
+#include "FixedGeometry.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -63,11 +63,19 @@ const CJKFile kCJKFiles[] = {
      2},
 };
 
-void Add(std::vector<APFormFont>& table, const Row& r) {
+// Appends the row's record, made in host memory.
+void Add(HostPtrList* table, const Row& r) {
     APFormFont f{HostAtom(r.full), HostAtom(r.res), r.script, static_cast<uint16_t>(SigIds(r.id)),
                  {}};
     std::copy(r.language, r.language + 3, f.language);
-    table.push_back(f);
+    auto* record = static_cast<APFormFont*>(HostPtrListNewElement(sizeof(APFormFont)));
+    *record = f;
+    try {
+        HostPtrListInsert(table, record);
+    } catch (...) {
+        HostPtrListFreeElement(record);
+        throw;
+    }
 }
 
 int32_t AddCJKRows(TarvFileSys fs, TarvPath item, const TarvItemProps* props, void* data) {
@@ -78,7 +86,7 @@ int32_t AddCJKRows(TarvFileSys fs, TarvPath item, const TarvItemProps* props, vo
     for (const CJKFile& file : kCJKFiles)
         if (name == file.name)
             for (size_t i = 0; i < file.count; ++i)
-                Add(*static_cast<std::vector<APFormFont>*>(data), file.rows[i]);
+                Add(static_cast<HostPtrList*>(data), file.rows[i]);
     return 0;
 }
 
@@ -92,38 +100,53 @@ CHxPathName CIDFontFolder() {
     return folder.IsFolder() ? folder : CHxPathName();
 }
 
-std::vector<APFormFont>& Table() {
-    static std::vector<APFormFont> table;
+// The process-wide table, null while it is not made.
+HostPtrList*& Table() {
+    static HostPtrList* table = nullptr;
     return table;
 }
 
 } // namespace
 
-// Built once, on first use; the atoms belong to the running host, so the plug-in's shutdown
-// frees the table.
-const std::vector<APFormFont>& APFormFonts() {
-    std::vector<APFormFont>& table = Table();
-    if (!table.empty()) return table;
-    std::vector<APFormFont> rows;
-    for (const Row& r : kStandardRows)
-        Add(rows, r);
-    CHxPathName folder = CIDFontFolder();
-    if (!folder.IsEmpty())
-        HX_HOST_CALL(kSource, [&] {
-            CHxFolderIterator it;
-            it.Enumerate(folder.FileSys(), folder.Path(), &AddCJKRows, &rows, false);
-            return 0;
-        }());
-    table = std::move(rows);
+// Built once, on first use; its records and atoms belong to the running host, so the
+// signature layer's shutdown frees the table.
+const HostPtrList* APFormFonts() {
+    HostPtrList*& table = Table();
+    if (table) return table;
+    HostPtrList* rows = HostPtrListNew(nullptr);
+    try {
+        for (const Row& r : kStandardRows)
+            Add(rows, r);
+        CHxPathName folder = CIDFontFolder();
+        if (!folder.IsEmpty())
+            HX_HOST_CALL(kSource, [&] {
+                CHxFolderIterator it;
+                it.Enumerate(folder.FileSys(), folder.Path(), &AddCJKRows, rows, false);
+                return 0;
+            }());
+    } catch (...) {
+        HostPtrListDestroyWithElements(rows);
+        throw;
+    }
+    table = rows;
     return table;
 }
 
+const APFormFont& APFormFontAt(const HostPtrList* fonts, int16_t index) {
+    return *static_cast<const APFormFont*>(HostPtrListAt(fonts, index));
+}
+
 void FreeAPFormFonts() {
-    std::vector<APFormFont>().swap(Table());
+    HostPtrList*& table = Table();
+    if (!table) return;
+    HostPtrListDestroyWithElements(table);
+    table = nullptr;
 }
 
 TarvAtom GetFontFullName(TarvAtom resourceName) {
-    for (const APFormFont& f : APFormFonts())
-        if (f.resourceName == resourceName) return f.fullName;
+    const HostPtrList* fonts = APFormFonts();
+    for (int16_t i = 0; i < HostPtrListCount(fonts); ++i)
+        if (APFormFontAt(fonts, i).resourceName == resourceName)
+            return APFormFontAt(fonts, i).fullName;
     return resourceName;
 }

@@ -3,6 +3,7 @@
 #include "RizOre/DSS/DSSig.h"
 
 #include "RizOre/Appearances/APData.h"
+#include "FixedGeometry.h"
 
 namespace {
 
@@ -81,5 +82,7 @@ const char* GetBuiltInLogoStream() {
 }
 
 TarvFixedRect GetBuiltInLogoBBox() {
-    return TarvFixedRect{0, 99 * kAPFixedOne, 99 * kAPFixedOne, 0};
+    TarvFixedRect box;
+    FixedRectSet(&box, 0, 0, 99 * kAPFixedOne, 99 * kAPFixedOne);
+    return box;
 }

@@ -3,6 +3,7 @@
 #include "RizOre/Appearances/APData.h"
 #include "RizOre/Appearances/APPageGraphic.h"
 #include "CaughtFailure.h"
+#include "FixedGeometry.h"
 
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -20,6 +21,7 @@
 #include <TarvSigHostHFT.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -123,8 +125,8 @@ bool IsFormsDocument(TarvPDDoc doc) {
 
 namespace {
 
-// A page box as left, bottom, right, top; false when the page has none.
-bool Box(const CQelObj& page, const char* key, double out[4]) {
+// A page box, its corners in either order; false when the page has none.
+bool Box(const CQelObj& page, const char* key, TarvFixedRect* out) {
     CQelObj b = page.DictGet(QelAtom(key));
     if (b.GetType() != 7 || b.ArrayLength() != 4) return false;
     double v[4];
@@ -132,28 +134,44 @@ bool Box(const CQelObj& page, const char* key, double out[4]) {
         CQelObj e = b.ArrayGet(i);
         v[i] = e.GetType() == 1 ? e.GetInt() : e.GetFixed() / 65536.0;
     }
-    out[0] = std::min(v[0], v[2]), out[1] = std::min(v[1], v[3]);
-    out[2] = std::max(v[0], v[2]), out[3] = std::max(v[1], v[3]);
+    FixedRectSet(out, APClampToFixed(std::min(v[0], v[2])), APClampToFixed(std::min(v[1], v[3])),
+                 APClampToFixed(std::max(v[0], v[2])), APClampToFixed(std::max(v[1], v[3])));
     return true;
+}
+
+TarvFixed Middle(TarvFixed a, TarvFixed b) {
+    return static_cast<TarvFixed>((int64_t{a} + b) / 2);
+}
+
+TarvFixed Negated(TarvFixed v) {
+    return v == INT32_MIN ? INT32_MAX : -v;
 }
 
 } // namespace
 
 TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]) {
     CQelObj dict = APPageDict(doc, page);
-    double media[4] = {0, 0, 612, 792}, crop[4];
-    Box(dict, "MediaBox", media);
-    if (Box(dict, "CropBox", crop)) {
-        media[0] = std::max(media[0], crop[0]), media[1] = std::max(media[1], crop[1]);
-        media[2] = std::min(media[2], crop[2]), media[3] = std::min(media[3], crop[3]);
-    }
-    double bw = media[2] - media[0], bh = media[3] - media[1];
-    double tw = (item[2] - 10) - (item[0] + 10), th = (item[3] - 10) - (item[1] + 10);
-    double s = bw > 0 && bh > 0 ? std::max(0.0, std::min(tw / bw, th / bh)) : 0;
-    double cx = (media[0] + media[2]) / 2, cy = (media[1] + media[3]) / 2;
-    double tx = (item[0] + item[2]) / 2.0 - 2, ty = (item[1] + item[3]) / 2.0 - 2;
-    auto fx = [](double v) { return APClampToFixed(v); };
-    return TarvFixedMatrix{fx(s), 0, 0, fx(-s), fx(tx - s * cx), fx(ty + s * cy)};
+    TarvFixedRect box, crop;
+    FixedRectSet(&box, 0, 0, 612 * kFixedOne, 792 * kFixedOne);
+    Box(dict, "MediaBox", &box);
+    if (Box(dict, "CropBox", &crop)) FixedRectIntersect(&box, box, crop);
+    TarvFixedRect target;
+    FixedRectSet(&target, APClampToFixed(item[0]), APClampToFixed(item[1]),
+                 APClampToFixed(item[2]), APClampToFixed(item[3]));
+    FixedRectInset(&target, 10 * kFixedOne, 10 * kFixedOne);
+    auto span = [](TarvFixed low, TarvFixed high) { return static_cast<double>(high) - low; };
+    const double bw = span(box.left, box.right), bh = span(box.bottom, box.top);
+    const double tw = span(target.left, target.right), th = span(target.bottom, target.top);
+    const TarvFixed s =
+        bw > 0 && bh > 0 ? APClampToFixed(std::max(0.0, std::min(tw / bw, th / bh))) : 0;
+    // The box's centre to the origin, scaled upright, then to the target's centre less 2.
+    TarvFixedMatrix m;
+    FixedMatrixSet(&m, kFixedOne, 0, 0, kFixedOne, Negated(Middle(box.left, box.right)),
+                   Negated(Middle(box.bottom, box.top)));
+    FixedMatrixScale(&m, s, Negated(s));
+    FixedMatrixTranslate(&m, Middle(target.left, target.right) - 2 * kFixedOne,
+                         Middle(target.bottom, target.top) - 2 * kFixedOne);
+    return m;
 }
 
 IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {

@@ -223,7 +223,7 @@ TarvBool32 RizOreHFT_StoreGraphicAppearance(uintptr_t* request, int32_t index) {
             const auto* box = reinterpret_cast<const int32_t*>(request[1]);
             data.logoBBox = TarvFixedRect{box[0], box[1], box[2], box[3]};
         } else {
-            data.logoBBox = TarvFixedRect{0, 99 << 16, 99 << 16, 0};
+            data.logoBBox = GetBuiltInLogoBBox();
         }
         for (int i = 0; i < 4; ++i)
             if (request[2 + i])

@@ -1,5 +1,7 @@
 #include "RizOre/Fields/CSigFieldAccess.h"
 
+#include "FixedGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,10 @@ TarvFixedRect CSigFieldAccess::GetRect() {
     double r[4] = {0, 0, 0, 0};
     annot_.GetRect(r);
     auto fixed = [](double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); };
-    return TarvFixedRect{fixed(std::min(r[0], r[2])), fixed(std::max(r[1], r[3])),
-                         fixed(std::max(r[0], r[2])), fixed(std::min(r[1], r[3]))};
+    TarvFixedRect box;
+    FixedRectSet(&box, fixed(std::min(r[0], r[2])), fixed(std::min(r[1], r[3])),
+                 fixed(std::max(r[0], r[2])), fixed(std::max(r[1], r[3])));
+    return box;
 }
 
 void CSigFieldAccess::GetTextParams(TarvSigTextParams& params) {

@@ -5,12 +5,14 @@
 #include <TarvPDModelHFT.h>
 #include <TarvSigAppearance.h>
 
+#include <cstddef>
 #include <cstdint>
 
 using TarvFixed = int32_t;
 constexpr TarvFixed kFixedOne = 0x10000;
 
-// The product of two fixed values, saturated to the 32-bit range.
+// The product of two fixed values by the host's multiplication: rounded to the nearest
+// 1/65536, halves away from zero, and saturated to the 32-bit range.
 TarvFixed FixedMul(TarvFixed a, TarvFixed b);
 
 // Arguments in the order of a PDF rectangle array; stored as left, top, right, bottom.
@@ -26,6 +28,7 @@ void FixedMatrixSet(TarvFixedMatrix* m, TarvFixed a, TarvFixed b, TarvFixed c, T
                     TarvFixed h, TarvFixed v);
 // a, c, h scaled by sx; b, d, v by sy.
 void FixedMatrixScale(TarvFixedMatrix* m, TarvFixed sx, TarvFixed sy);
+// h += dx, v += dy, saturated to the 32-bit range.
 void FixedMatrixTranslate(TarvFixedMatrix* m, TarvFixed dx, TarvFixed dy);
 
 struct HostPtrList;
@@ -51,3 +54,8 @@ void* HostPtrListAt(const HostPtrList* list, int16_t index);
 // Inserts element where the position procedure says (at the end without one) and answers
 // the index it went to.
 int16_t HostPtrListInsert(HostPtrList* list, void* element, void* further = nullptr);
+// A zero-filled element record of host memory; a failed allocation throws as above.
+void* HostPtrListNewElement(size_t bytes);
+void HostPtrListFreeElement(void* element);
+// Frees every element with the host's memory release, then destroys the list.
+void HostPtrListDestroyWithElements(HostPtrList* list);

@@ -25,43 +25,43 @@ public:
     const CKs::Val& Value() const { return value_; }
 
     // Writers: a map puts the named property; a sequence appends at the array's length.
-    void add(const std::string& key, bool value) override;
-    void add(const std::string& key, int32_t value) override;
-    void add(const std::string& key, uint32_t value) override;
-    void add(const std::string& key, const CHxText& value) override;
-    void add(const std::string& key, const HxUtil::IConstMem& value) override;
-    void add(const std::string& key, const HxCrypt::CCert& value) override;
+    void PutBool(const std::string& key, bool value) override;
+    void PutInt(const std::string& key, int32_t value) override;
+    void PutUInt(const std::string& key, uint32_t value) override;
+    void PutText(const std::string& key, const CHxText& value) override;
+    void PutBinary(const std::string& key, const HxUtil::IConstMem& value) override;
+    void PutCert(const std::string& key, const HxCrypt::CCert& value) override;
     // Only a node of this implementation is stored; every child is deleted.
-    void add(const std::string& key, StructureBuilder::Constructed* child) override;
-    void add(bool value) override;
-    void add(int32_t value) override;
-    void add(uint32_t value) override;
-    void add(const CHxText& value) override;
-    void add(const HxUtil::IConstMem& value) override;
-    void add(const HxCrypt::CCert& value) override;
-    void add(StructureBuilder::Constructed* child) override;
+    void PutConstructed(const std::string& key, StructureBuilder::Constructed* child) override;
+    void AppendBool(bool value) override;
+    void AppendInt(int32_t value) override;
+    void AppendUInt(uint32_t value) override;
+    void AppendText(const CHxText& value) override;
+    void AppendBinary(const HxUtil::IConstMem& value) override;
+    void AppendCert(const HxCrypt::CCert& value) override;
+    void AppendConstructed(StructureBuilder::Constructed* child) override;
 
     // Readers: a sequence reads the element at the position, which then advances; a map's
     // keys are enumerated in the object's property order.
-    bool hasKey(const std::string& key) override;
-    bool getBool(const std::string& key, bool& out) override;
-    int32_t getInt(const std::string& key, int32_t& out) override;
-    uint32_t getUnsigned(const std::string& key, uint32_t& out) override;
-    void getText(const std::string& key, CHxText& out) override;
-    void getBinary(const std::string& key, HxUtil::CMemBlob& out) override;
-    void getCert(const std::string& key, HxCrypt::CCert& out) override;
-    void getSequence(const std::string& key, StructureParser::CSequence& out) override;
-    void getMap(const std::string& key, StructureParser::CMap& out) override;
-    bool nextKey(std::string& key) override;
-    bool nextBool(bool& out) override;
-    int32_t nextInt(int32_t& out) override;
-    uint32_t nextUnsigned(uint32_t& out) override;
-    void nextText(CHxText& out) override;
-    void nextBinary(HxUtil::CMemBlob& out) override;
-    void nextCert(HxCrypt::CCert& out) override;
-    void nextSequence(StructureParser::CSequence& out) override;
-    void nextMap(StructureParser::CMap& out) override;
-    bool hasMore() override;
+    bool Has(const std::string& key) override;
+    bool GetBool(const std::string& key, bool& out) override;
+    int32_t GetInt(const std::string& key, int32_t& out) override;
+    uint32_t GetUInt(const std::string& key, uint32_t& out) override;
+    void GetText(const std::string& key, CHxText& out) override;
+    void GetBinary(const std::string& key, HxUtil::CMemBlob& out) override;
+    void GetCert(const std::string& key, HxCrypt::CCert& out) override;
+    void GetSequence(const std::string& key, StructureParser::CSequence& out) override;
+    void GetMap(const std::string& key, StructureParser::CMap& out) override;
+    bool NextKey(std::string& key) override;
+    bool GetBool(bool& out) override;
+    int32_t GetInt(int32_t& out) override;
+    uint32_t GetUInt(uint32_t& out) override;
+    void GetText(CHxText& out) override;
+    void GetBinary(HxUtil::CMemBlob& out) override;
+    void GetCert(HxCrypt::CCert& out) override;
+    void GetSequence(StructureParser::CSequence& out) override;
+    void GetMap(StructureParser::CMap& out) override;
+    bool HasMore() override;
 
 private:
     CKs::Val Next();
@@ -75,8 +75,8 @@ private:
 class Builder : public HxUtil::CBase, public StructureBuilder::Builder {
 public:
     explicit Builder(const CKs::Context& ctx) : ctx_(ctx) {}
-    StructureBuilder::Sequence* createSequence() override;
-    StructureBuilder::Map* createMap() override;
+    StructureBuilder::Sequence* NewSequence() override;
+    StructureBuilder::Map* NewMap() override;
 
 private:
     CKs::Context ctx_;
@@ -86,8 +86,8 @@ private:
 class Parser : public HxUtil::CBase, public StructureParser::IParser {
 public:
     explicit Parser(const CKs::Val& value) : value_(value) {}
-    void getMap(StructureParser::CMap& out) override;
-    void getSequence(StructureParser::CSequence& out) override;
+    void ParseMap(StructureParser::CMap& out) override;
+    void ParseSequence(StructureParser::CSequence& out) override;
 
 private:
     const CKs::Val& value_;

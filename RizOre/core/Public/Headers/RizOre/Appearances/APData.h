@@ -17,6 +17,7 @@
 #include <vector>
 
 class CAPIconFile;
+struct HostPtrList;
 
 // 16.16 fixed values.
 constexpr int32_t kAPFixedOne = 0x10000;
@@ -189,8 +190,10 @@ struct APFormFont {
     uint16_t displayNameId;
     char language[4];
 };
-// Built on first use; FreeAPFormFonts lets it go (the next use builds it again).
-const std::vector<APFormFont>& APFormFonts();
+// The table: a process-wide list of records in host memory, built on first use;
+// FreeAPFormFonts frees the records and the list (the next use builds it again).
+const HostPtrList* APFormFonts();
+const APFormFont& APFormFontAt(const HostPtrList* fonts, int16_t index);
 void FreeAPFormFonts();
 
 // A copy of an object of another document (or the same) in target, with the objects it
