@@ -76,7 +76,9 @@ mapfile -t described < <(grep '^describe' "$work/out.txt" | cut -f2-)
 # What the viewer says of trust: the status line names the problems (never "No problems were
 # found." for a certificate nothing trusts), a certificate given with --trust reads as trusted
 # for the run, and the note claims no missing trusted path when there is one (revocation is not
-# checked offline).  Texts are the bundle's strings.
+# checked offline).  Only a self-issued certificate that is no authority is called self-signed:
+# openssl req -x509 makes an authority (CA:TRUE), the Python-made expired one is none.  Texts
+# are the bundle's strings.
 str() { sed -n "s/^[0-9]*	$1	//p" "$src/bundle/Resources/strings.txt" | sed 's/\\s/ /g'; }
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ss.key" -subj "/CN=Self Signer" \
   -days 30 -out "$work/ss.pem" 2>/dev/null
@@ -107,7 +109,7 @@ while IFS='|' read -r name cert trust status line1; do
   have=$(sed -n 's/^item	s5Nt	//p' "$work/out.txt")
   [ "$have" = "$(eval "printf '%s' \"$line1\"")" ] || bad "$name: the Trust tab says \"$have\""
 done <<'CASES'
-untrusted self-signed|ss.pem||$(str IDS_CV_CERT_SELFSIGNED)$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CERT_TRUST_TrustNotHere)|$(str IDS_CV_CERT_TRUST_NONE)
+untrusted self-signed authority|ss.pem||$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CERT_TRUST_TrustNotHere)|$(str IDS_CV_CERT_TRUST_NONE)
 self-signed, trusted for the run|ss.pem|ss.pem|$(str IDS_CV_CTF_NoErrors)|$(str IDS_CV_CERT_TRUST_IntroTemp)
 expired and untrusted|old.pem||$(str IDS_CV_CERT_SELFSIGNED)$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CTF_NotTimeValid)|$(str IDS_CV_CERT_TRUST_NONE)
 CASES

@@ -1,6 +1,7 @@
 // "SecurityDMB", the document-message-bar item of secured documents: a command type whose
 // commands do nothing when run and describe the document's security in their properties.
 #include "SecPolicyGlobals.h"
+#include "SecPolicyMenus.h"
 
 #include "CaughtFailure.h"
 #include "PolicyCabs.h"
@@ -11,9 +12,7 @@
 
 #include <TarvCommands.h>
 #include <TarvCryptDocHFT.h>
-#include <TarvDocWindowHFT.h>
 #include <TarvUiMenusHFT.h>
-#include <TarvViewDocHFT.h>
 #include <TarvViewsHFT.h>
 
 #include "CHxText.h"
@@ -84,32 +83,14 @@ TarvAtom SecurityDMBCommand_NameAtom() {
     return g.dmbToolBar;
 }
 
+// The button's procedures: the security panel of the active document, enabled when that
+// document has security.
 extern "C" void SecurityDMBCommand_ShowSecurityProps(TarvToolButton, void*) {
-    try {
-        HX_HOST_CALL(kModule, [&] {
-            TarvWyDoc view = HostEntry<TarvUiActiveDoc::ActiveDocProc>(gTarvViewHFT, TarvUiActiveDoc::kActiveDoc)();
-            if (view)
-                Ui<TarvUiActiveDoc::ShowPropertiesProc>(TarvUiActiveDoc::kShowProperties)(view, "DocSecurity");
-            return 0;
-        }());
-    } catch (...) {
-        LogCaughtFailure(kModule, __LINE__, "showing the document's security");
-    }
+    SecPolicy_ShowDocSecurity();
 }
 
 extern "C" TarvBool32 SecurityDMBCommand_TestButton(TarvToolButton, void*) {
-    try {
-        return HX_HOST_CALL(kModule, [&]() -> TarvBool32 {
-            TarvWyDoc view = HostEntry<TarvUiActiveDoc::ActiveDocProc>(gTarvViewHFT, TarvUiActiveDoc::kActiveDoc)();
-            TarvPDDoc doc = view ? HostEntry<TarvViewDoc::PDDocProc>(gTarvViewHFT, TarvViewDoc::kPDDoc)(view) : nullptr;
-            if (!doc) return 0;
-            const uint32_t perms =
-                HostEntry<TarvPDDocInfo::GetPermissionsProc>(gPDModelHFT, TarvPDDocInfo::kGetPermissions)(doc);
-            return (perms & 0xFFFF) != 0xFFFF ? 1 : 0;
-        }());
-    } catch (...) {
-        return 0;
-    }
+    return SecPolicy_CanShowDocSecurity() ? 1 : 0;
 }
 
 TarvAtom SecurityDMBCommand_GetToolBar() {

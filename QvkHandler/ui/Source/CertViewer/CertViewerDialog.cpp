@@ -263,9 +263,8 @@ void CCertViewerImpl::onChainSelected() {
     std::string status;
     const CertHolder holder(*selectedLink_);
     const bool untrusted = HxPKI::FindTrustedLink(*selectedChain_) == selectedChain_->LinksEnd();
-    // An authority's root is self-issued by nature; when nothing trusts it, that is worth saying.
-    if (!holder.IsAttributeCert() &&
-        (untrusted || !DefinitelyCACertPredicate().test(*holder.PublicKeyCert())) &&
+    // An authority's root is self-issued by nature: only another certificate is called so.
+    if (!holder.IsAttributeCert() && !DefinitelyCACertPredicate().test(*holder.PublicKeyCert()) &&
         holder.Cert().getIssuer() == holder.Cert().getSubject())
         status = CertViewer_String("IDS_CV_CERT_SELFSIGNED");
     HxUtil::CCab& chainResults = selectedChain_->GetResults();

@@ -118,8 +118,8 @@ TEST_F(Viewer, ACleanChainOpensOnItsDeepestCertificateWithTheDetailsRows) {
     EXPECT_EQ(rows[9].at(1), "103");
 }
 
-// The status line: the self-issued note for an end entity that is no authority, for a root
-// only when nothing trusts it; the trouble text of the chain or of the certificate; a revoked certificate and one
+// The status line: the self-issued note for an end entity that is no authority, never for an
+// authority's root, trusted or not; the trouble text of the chain or of the certificate; a revoked certificate and one
 // whose chain has no trust anchor named as problems, never "no problems".
 TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
     const std::string sep = S("IDS_CV_CTF_ErrorSeparator");
@@ -143,13 +143,11 @@ TEST_F(Viewer, TheStatusLineNamesSelfIssuedCertificatesAndTheTrouble) {
              S("IDS_CV_CERT_TRUST_TrustNotHere"),
          0},
         {"an untrusted root", "ca.pem", 0, 0,
-         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_CertErrors") +
-             S("IDS_CV_CERT_TRUST_TrustNotHere"),
-         0},
+         S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CERT_TRUST_TrustNotHere"), 0},
         {"a revoked certificate", "ca.pem", 0, 0,
          S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CERT_REV_INVALID"), 0x20, 1},
         {"an expired, revoked and untrusted certificate", "ca.pem", 0x8, 0x8,
-         S("IDS_CV_CERT_SELFSIGNED") + S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CTF_NotTimeValid") + sep +
+         S("IDS_CV_CTF_CertErrors") + S("IDS_CV_CTF_NotTimeValid") + sep +
              S("IDS_CV_CERT_REV_INVALID") + sep + S("IDS_CV_CERT_TRUST_TrustNotHere"),
          0, 1},
         {"a certificate whose revocation was checked good", "ca.pem", 0, 0,
