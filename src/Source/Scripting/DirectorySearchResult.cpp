@@ -29,12 +29,13 @@ std::vector<HxUtil::CMemBlob> Certificates(const CHxCab& entity) {
 }
 
 // The first non-empty value of a subject attribute over "defaultEncryptCert", then the
-// certificates in order.
+// certificates in order: a named certificate without the attribute leaves it to the others.
 CHxText FromCertificates(const CHxCab& entity,
                          HxUtil::CText (*read)(const HxCrypt::IBaseCert&, bool)) {
     std::vector<HxUtil::CMemBlob> candidates;
     if (entity.HasKey("defaultEncryptCert")) candidates.push_back(entity.GetBinary("defaultEncryptCert"));
-    else candidates = Certificates(entity);
+    for (HxUtil::CMemBlob& der : Certificates(entity))
+        candidates.push_back(std::move(der));
     for (const HxUtil::CMemBlob& der : candidates) {
         CHxText t(read(HxCrypt::CCert(der), true).GetText());
         if (!t.IsEmpty()) return t;

@@ -53,6 +53,10 @@ TEST_F(DirectorySearchResult, NamesComeFromTheEntityThenItsCertificates) {
     EXPECT_EQ(U(withName.getFullName()), "Given Name");
     ASSERT_NE(withName.getFirstName(), nullptr);
     EXPECT_EQ(U(*withName.getFirstName()), "Given");
+    // A named certificate without a common name leaves the name to the certificates.
+    CHxCab namedWithout = WithCerts({"signer.cer"});
+    namedWithout.PutBinary("defaultEncryptCert", Mem(Fixture("nocn.cer")));
+    EXPECT_EQ(U(CDirectorySearchResult(namedWithout).getFullName()), "Script Signer");
     CDirectorySearchResult empty{CHxCab()};
     EXPECT_EQ(U(empty.getFullName()), "");
     EXPECT_EQ(U(empty.getEmail()), "");
