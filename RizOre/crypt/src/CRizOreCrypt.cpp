@@ -267,7 +267,7 @@ extern "C" void CRizOreCrypt_ReleaseSecurityData(TarvPDDoc, void* sd) {
                   [&] { DeleteHostSecurityData(static_cast<CSecurityData*>(sd)); });
 }
 
-extern "C" void CRizOreCrypt_ReleaseBlock(TarvPDDoc, void* block) {
+extern "C" void CRizOreCrypt_ReleaseAuthData(TarvPDDoc, void* block) {
     GuardCallback(kSource, __LINE__, [&] { HostFree(block); });
 }
 
@@ -291,7 +291,7 @@ RizOreCryptProcs MakeProcs() {
     p.main[6] = P(&CRizOreCrypt_ChangeSecurity);
     p.main[8] = P(&CRizOreCrypt_WriteEncryptDict);
     p.main[10] = P(&CRizOreCrypt_ReleaseSecurityData);
-    p.main[11] = P(&CRizOreCrypt_ReleaseBlock);
+    p.main[11] = P(&CRizOreCrypt_ReleaseAuthData);
     p.main[12] = P(&CRizOreCrypt_ReleaseCryptData);
     p.main[13] = P(&CRizOreCrypt_GetDocumentKey);
     p.main[14] = P(&CRizOreCrypt_CheckPermission);

@@ -523,18 +523,18 @@ TEST_F(APRefresh, ASaveOfAnotherRevisionEmptiesTheTrackedSignatures) {
 
 TEST_F(APRefresh, SharedXObjectsCountTheirUses) {
     CDSSigDoc* d = RefreshSigAppearance(pd.Doc(), true);
-    EXPECT_TRUE(AcquireSharedXObject(*d, kTarvNullAtom, nullptr).IsNull());
+    EXPECT_TRUE(d->AcquireSharedXObject(kTarvNullAtom, nullptr).IsNull());
     CQelObj icon = RedGraphic(qel, 10, 10);
     TarvAtom key = HostAtom("sigIconValid");
-    EXPECT_TRUE(AcquireSharedXObject(*d, key, &icon).IsEqual(icon));
+    EXPECT_TRUE(d->AcquireSharedXObject(key, &icon).IsEqual(icon));
     CQelObj other = RedGraphic(qel, 5, 5);
-    EXPECT_TRUE(AcquireSharedXObject(*d, key, &other).IsEqual(icon)); // the cached one
-    EXPECT_TRUE(AcquireSharedXObject(*d, key, nullptr).IsEqual(icon));
-    EXPECT_TRUE(ReleaseSharedXObject(*d, icon));
-    EXPECT_TRUE(ReleaseSharedXObject(*d, icon));
-    EXPECT_FALSE(ReleaseSharedXObject(*d, icon)); // the last use: gone, with its key
+    EXPECT_TRUE(d->AcquireSharedXObject(key, &other).IsEqual(icon)); // the cached one
+    EXPECT_TRUE(d->AcquireSharedXObject(key, nullptr).IsEqual(icon));
+    EXPECT_TRUE(d->ReleaseSharedXObject(icon));
+    EXPECT_TRUE(d->ReleaseSharedXObject(icon));
+    EXPECT_FALSE(d->ReleaseSharedXObject(icon)); // the last use: gone, with its key
     EXPECT_TRUE(d->sharedXObjects.empty());
-    EXPECT_TRUE(AcquireSharedXObject(*d, kTarvNullAtom, &icon).IsNull());
+    EXPECT_TRUE(d->AcquireSharedXObject(kTarvNullAtom, &icon).IsNull());
 }
 
 // The built-in logo: 67 lines, 1542 characters, no line feed after "Q", the path of "m",

@@ -57,15 +57,15 @@ bool CAPStatusForms::HasFormCache(TarvPDDoc doc) {
 
 CQelObj CAPStatusForms::CachedForm(TarvPDDoc doc, TarvAtom name) {
     CDSSigDoc* rec = RefreshSigAppearance(doc, false);
-    return rec ? AcquireSharedXObject(*rec, name, nullptr) : CQelObj();
+    return rec ? rec->AcquireSharedXObject(name, nullptr) : CQelObj();
 }
 
 void CAPStatusForms::CacheForm(TarvPDDoc doc, TarvAtom name, const CQelObj& form) {
-    AcquireSharedXObject(*RefreshSigAppearance(doc, true), name, &form);
+    RefreshSigAppearance(doc, true)->AcquireSharedXObject(name, &form);
 }
 
 void CAPStatusForms::ReleaseForm(TarvPDDoc doc, const CQelObj& form) {
-    if (CDSSigDoc* rec = RefreshSigAppearance(doc, false)) ReleaseSharedXObject(*rec, form);
+    if (CDSSigDoc* rec = RefreshSigAppearance(doc, false)) rec->ReleaseSharedXObject(form);
 }
 
 std::string CAPStatusForms::FrameLayerName(const CQelObj&) {

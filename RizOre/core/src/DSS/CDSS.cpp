@@ -285,12 +285,12 @@ void CDSS::SaveRecord(CQelObj& vri, const std::string& key, CSigVerInfo& info) {
     };
     refs("CRL", SaveCRLsToCos(doc_, *store_));
     refs("OCSP", SaveOCSPsToCos(doc_, *store_));
-    CMemBlob token = info.hasTimeStamp() ? info.getVerificationTimeStamp() : CMemBlob();
+    CMemBlob token = HasTimeStampTime(info.Cab()) ? info.getVerificationTimeStamp() : CMemBlob();
+    const HxPKI::CSigVerInfoVerificationTime time = VerificationTime(info.Cab());
     if (token.Size()) {
         entry.DictPut(A("TS"), MakeStream(token));
-    } else if (info.Cab().KnownKey("Time")) {
-        std::string pdf = Reformat(Text(info.Cab().GetBinary("Time")),
-                                   TarvHxDate::kFormGeneralizedTime, TarvHxDate::kFormPDF);
+    } else if (time.Size()) {
+        std::string pdf = Reformat(Text(time), TarvHxDate::kFormGeneralizedTime, TarvHxDate::kFormPDF);
         if (!pdf.empty())
             entry.DictPut(A("TU"), doc_.NewString(pdf.data(), static_cast<int32_t>(pdf.size()),
                                                   false, false));

@@ -329,16 +329,16 @@ bool CDSSig::Matches(const CQelObj& field, const CQelObj& widget) const {
 
 // Shared XObjects.
 
-CQelObj AcquireSharedXObject(CDSSigDoc& doc, TarvAtom key, const CQelObj* object) {
+CQelObj CDSSigDoc::AcquireSharedXObject(TarvAtom key, const CQelObj* object) {
     std::shared_ptr<CDSSharedXObj> entry;
-    for (auto& e : doc.sharedXObjects)
+    for (auto& e : sharedXObjects)
         if (e->key == key) {
             entry = e;
             break;
         }
     if (!entry && object) {
         entry = std::make_shared<CDSSharedXObj>(CDSSharedXObj{key, CQelObj(), 0});
-        doc.sharedXObjects.push_back(entry);
+        sharedXObjects.push_back(entry);
     }
     if (!entry) return CQelObj();
     if (!entry->object.IsNull()) {
@@ -351,8 +351,8 @@ CQelObj AcquireSharedXObject(CDSSigDoc& doc, TarvAtom key, const CQelObj* object
     return entry->object;
 }
 
-bool ReleaseSharedXObject(CDSSigDoc& doc, const CQelObj& object) {
-    for (auto& e : doc.sharedXObjects) {
+bool CDSSigDoc::ReleaseSharedXObject(const CQelObj& object) {
+    for (auto& e : sharedXObjects) {
         if (e->object.IsNull() || !e->object.IsEqual(object)) continue;
         std::shared_ptr<CDSSharedXObj> entry = e;
         if (entry->uses > 0 && --entry->uses < 1) {
@@ -361,7 +361,7 @@ bool ReleaseSharedXObject(CDSSigDoc& doc, const CQelObj& object) {
             entry->uses = 0;
         }
         if (entry->uses == 0)
-            std::erase_if(doc.sharedXObjects, [&](const std::shared_ptr<CDSSharedXObj>& x) {
+            std::erase_if(sharedXObjects, [&](const std::shared_ptr<CDSSharedXObj>& x) {
                 return x->key == entry->key;
             });
         return entry->uses > 0;

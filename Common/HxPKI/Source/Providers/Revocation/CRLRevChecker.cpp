@@ -23,6 +23,8 @@
 #include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxUtil/DataSource.h>
 
+#include <optional>
+
 namespace HxCrypt {
 
 namespace {
@@ -293,16 +295,13 @@ struct ChainInputs {
     const char* protocol; // what the results name the checker's protocol
 };
 
-void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkIterator issuerPos,
-               HxPKI::LinkIterator subjectPos, const HxPKI::LinkIterator& end) {
+// The link's status from its certificates, the session's cache, the reference time and the
+// search; none when the session's cache answered (only the status is written then).
+std::optional<int32_t> DecideLink(const ChainInputs& c, HxPKI::LinkIterator start,
+                                  HxPKI::LinkIterator issuerPos, HxPKI::LinkIterator subjectPos,
+                                  const HxPKI::LinkIterator& end, const std::string& key,
+                                  CRLCheckState& state) {
     HxPKI::IChainLink& link = *subjectPos;
-    HxPKI::RevResultGuard guard(link.GetResults());
-    SetIFaceID(link, CRLRevChecker::kID);
-    SetProtocolID(link, c.protocol);
-    CRLCheckState state;
-    state.referenceTime = c.session.sessionTime;
-    LogIndent indent(3);
-
     std::unique_ptr<IBaseCert> subject(GetLinkCertificate(link));
     const CCert issuer(issuerPos->GetCertificate());
     HxPKI::CertSourceFromSingleCert issuerSource(issuerPos->GetCertificate(), 0, nullptr);
@@ -313,13 +312,12 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
                               Described(*subject).c_str(), Described(issuer).c_str());
     c.prefs.PushCertificate(*subject);
 
-    const std::string key = SHA1Key(link.GetCertificate());
     auto cached = c.session.statuses.find(key);
     if (cached != c.session.statuses.end()) {
         SetRevStatus(link, cached->second);
         GetRevocationLog().Printf(HxUtil::Logger::kInfo, "CRL: Revocation Status: %s",
                                   HxPKI::RevStatusToText(cached->second));
-        return;
+        return std::nullopt;
     }
 
     const HxUtil::CTime validation = c.session.sessionTime;
@@ -334,42 +332,60 @@ void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkItera
         if (validation < state.referenceTime) state.referenceTime = validation;
     }
 
-    int32_t status = HxPKI::kRevUnknown;
-    try {
-        CRLEnumerator search(*subject, issuer, c.cache, c.evidence, c.prefs, c.context, validation,
-                             state.referenceTime, state.errors);
-        state.crlSeen = search.locationsKnown;
-        const CRLCheckInputs in{*subject, link, start, subjectPos, validation, source, c.prefs,
-                                c.callerPrefs, c.evidence, c.context, search};
-        while (!state.done && search.NextDP()) {
-            const CrlDP& point = search.CurrentDP();
-            while (!state.done && search.NextCRL()) {
-                state.crlSeen = true;
-                const CRLEx crl = search.CurrentCRL();
-                LogIndent crlIndent(3);
-                GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Processing CRL issued by: %s",
-                                          HxUtil::ToString(crl.getIssuer().toString()).c_str());
-                CRLOutcome outcome = CRLOutcome::kPassedOver;
-                try {
-                    outcome = ExamineCRL(crl, point, in, state);
-                } catch (const CRLException& e) {
-                    state.errors.Add(e);
-                } catch (const HxUtil::CErr& e) {
-                    if (IsUserCancel(e)) throw;
-                    CRLExceptionImpl error(&crl, CRLExceptionImpl::kOther, kFile, __LINE__);
-                    error.SetCause(e);
-                    state.errors.Add(error);
-                } catch (int) {
-                    throw;
-                } catch (...) {
-                    state.errors.Add(CRLExceptionImpl(&crl, CRLExceptionImpl::kOther, kFile, __LINE__));
-                }
-                if (outcome == CRLOutcome::kNoAdditionalReasons) break;
+    CRLEnumerator search(*subject, issuer, c.cache, c.evidence, c.prefs, c.context, validation,
+                         state.referenceTime, state.errors);
+    state.crlSeen = search.locationsKnown;
+    const CRLCheckInputs in{*subject, link, start, subjectPos, validation, source, c.prefs,
+                            c.callerPrefs, c.evidence, c.context, search};
+    while (!state.done && search.NextDP()) {
+        const CrlDP& point = search.CurrentDP();
+        while (!state.done && search.NextCRL()) {
+            state.crlSeen = true;
+            const CRLEx crl = search.CurrentCRL();
+            LogIndent crlIndent(3);
+            GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Processing CRL issued by: %s",
+                                      HxUtil::ToString(crl.getIssuer().toString()).c_str());
+            CRLOutcome outcome = CRLOutcome::kPassedOver;
+            try {
+                outcome = ExamineCRL(crl, point, in, state);
+            } catch (const CRLException& e) {
+                state.errors.Add(e);
+            } catch (const HxUtil::CErr& e) {
+                if (IsUserCancel(e)) throw;
+                CRLExceptionImpl error(&crl, CRLExceptionImpl::kOther, kFile, __LINE__);
+                error.SetCause(e);
+                state.errors.Add(error);
+            } catch (int) {
+                throw;
+            } catch (...) {
+                state.errors.Add(CRLExceptionImpl(&crl, CRLExceptionImpl::kOther, kFile, __LINE__));
             }
+            if (outcome == CRLOutcome::kNoAdditionalReasons) break;
         }
-        status = state.reason != kNotRevoked                    ? HxPKI::kRevInvalid
-                 : HxCrypt::bitStringEquals(state.covered.bits(), state.all.bits()) ? HxPKI::kRevValid
-                                                                : HxPKI::kRevUnknown;
+    }
+    return state.reason != kNotRevoked                                     ? HxPKI::kRevInvalid
+           : HxCrypt::bitStringEquals(state.covered.bits(), state.all.bits()) ? HxPKI::kRevValid
+                                                                            : HxPKI::kRevUnknown;
+}
+
+void CheckLink(const ChainInputs& c, HxPKI::LinkIterator start, HxPKI::LinkIterator issuerPos,
+               HxPKI::LinkIterator subjectPos, const HxPKI::LinkIterator& end) {
+    HxPKI::IChainLink& link = *subjectPos;
+    HxPKI::RevResultGuard guard(link.GetResults());
+    SetIFaceID(link, CRLRevChecker::kID);
+    SetProtocolID(link, c.protocol);
+    CRLCheckState state;
+    state.referenceTime = c.session.sessionTime;
+    LogIndent indent(3);
+
+    const std::string key = SHA1Key(link.GetCertificate());
+    int32_t status = HxPKI::kRevUnknown;
+    // A certificate, extension or search that fails ends the link's check with the failure
+    // among its errors; the chain's other links are still checked.
+    try {
+        std::optional<int32_t> decided = DecideLink(c, start, issuerPos, subjectPos, end, key, state);
+        if (!decided) return;
+        status = *decided;
     } catch (...) {
         AddHandledError(state.errors, kFile, __LINE__);
         status = HxPKI::kRevUnknown;

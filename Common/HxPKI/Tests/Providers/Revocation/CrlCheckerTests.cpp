@@ -312,4 +312,23 @@ TEST_F(CrlChecker, AcceptanceAsOneTable) {
     }
 }
 
+// Under the chain model a CA's reference time is the issued certificate's date of generation;
+// one that cannot be read ends that link's check as Trouble, and the chain's next link is
+// still checked.
+TEST_F(CrlChecker, AnUnreadableGenerationDateEndsOnlyItsLinksCheck) {
+    Shell("cd " + Quote(PKI().File("ca.pem").parent_path().string()) +
+          " && openssl req -new -newkey rsa:2048 -nodes -keyout badgen.key -subj '/CN=Bad Generation Date'"
+          " -out badgen.csr 2>/dev/null && printf '1.3.36.8.3.1=DER:04:01:00\\n' > badgen.ext"
+          " && openssl x509 -req -in badgen.csr -CA ca.pem -CAkey ca.key -set_serial 0x2002 -days 3000"
+          " -extfile badgen.ext -outform DER -out badgen.der 2>/dev/null");
+    Section("Orvane_Validation").PutInt("ValidityModel", 1);
+    HxPKI::CertChainImpl& chain = Check({"good", "badgen.der"}, {Der("ca.crl.der")});
+    auto middle = chain.LinksBegin();
+    ++middle;
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(*middle), 3);
+    EXPECT_EQ(ErrorCodes(*middle), std::vector<int32_t>{-1});
+    EXPECT_EQ(HxPKI::SPIUtils::GetIFaceID(Last(chain)), "Orvane_CRLRevChecker");
+    EXPECT_EQ(Reason(Last(chain)), static_cast<int32_t>(HxCrypt::kNotRevoked));
+}
+
 } // namespace

@@ -165,14 +165,14 @@ struct CDSSigDoc {
     uint32_t openerKey = 0;
     std::vector<std::unique_ptr<CDSSig>> sigs;
     std::vector<std::shared_ptr<CDSSharedXObj>> sharedXObjects;
-};
 
-// The shared XObject of the key: the cached one (a use more), else the given one kept under
-// the key; null for the null atom or without an object.
-CQelObj AcquireSharedXObject(CDSSigDoc& doc, TarvAtom key, const CQelObj* object);
-// A use less; at none the object is destroyed and the key's entries go.  Whether it is still
-// in use.
-bool ReleaseSharedXObject(CDSSigDoc& doc, const CQelObj& object);
+    // The shared XObject of the key: the cached one (a use more), else the given one kept
+    // under the key; null for the null atom or without an object.
+    CQelObj AcquireSharedXObject(TarvAtom key, const CQelObj* object);
+    // A use less; at none the object is destroyed and the key's entries go.  Whether it is
+    // still in use.
+    bool ReleaseSharedXObject(const CQelObj& object);
+};
 
 // The process-wide registry.
 class CDSSigRegistry {
