@@ -5,10 +5,12 @@
 // its close box, and its modal loop ends whatever the plug-in does.
 #include "ui/layout/LayoutCheck.h"
 #include "ui/script/ScriptedUser.h"
+#include "ViewMenus.h"
 #include "ViewsModel.h"
 #include "Windows.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace tarv::host::ui {
 namespace {
@@ -85,7 +87,10 @@ void PressTool(HostWindow& w, const WindowAction& a) {
         if (!bar || views::FindToolBar(a.text) != bar) continue;
         const auto names = views::ButtonNames(bar);
         if (std::find(names.begin(), names.end(), a.button) == names.end()) break;
-        if (!views::ButtonHasProcs(bar, a.button) || !views::ButtonEnabled(bar, a.button))
+        // A button that carries a menu opens it; a "press" after it chooses an item.
+        const bool opensMenu = !views::ButtonMenu(bar, a.button).empty();
+        if ((!opensMenu && !views::ButtonHasProcs(bar, a.button)) ||
+            !views::ButtonEnabled(bar, a.button))
             throw ActionFailed{"tool button " + Quoted(a.button) + " of window " +
                                windows::Describe(w) + " cannot be pressed" + Where(a)};
         detail::SnapshotWindow(w, "tool " + a.button);
@@ -117,6 +122,17 @@ void Perform(HostWindow& w, const WindowAction& a) {
         return;
     }
     case K::Press: {
+        if (!views::OpenMenu().empty() && !a.code) {
+            bool chosen = false;
+            try {
+                chosen = views::PressMenuItem(a.text);
+            } catch (const std::invalid_argument&) {
+            }
+            if (!chosen)
+                throw ActionFailed{"tool menu item " + Quoted(a.text) + " of window " +
+                                   windows::Describe(w) + " cannot be chosen" + Where(a)};
+            return;
+        }
         TarvView b = FindPushButton(w, a);
         detail::SnapshotWindow(w, "press " + a.text);
         views::PressButtonView(b);
