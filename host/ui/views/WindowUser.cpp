@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace tarv::host::ui {
 namespace {
@@ -80,6 +81,12 @@ TarvView FindPushButton(HostWindow& w, const WindowAction& a) {
     throw ActionFailed{"window " + windows::Describe(w) + " has no push button " + what + Where(a)};
 }
 
+// The tool menu a window's tool action opened, which its next press chooses from.
+std::string& WindowMenu() {
+    static std::string menu;
+    return menu;
+}
+
 void PressTool(HostWindow& w, const WindowAction& a) {
     for (TarvView v : views::FindViews(w.root, "toolbar")) {
         if (!views::IsShown(v)) continue;
@@ -96,6 +103,7 @@ void PressTool(HostWindow& w, const WindowAction& a) {
         detail::SnapshotWindow(w, "tool " + a.button);
         LogEvent("pressed tool button " + Quoted(a.button) + " in window " + windows::Describe(w));
         views::PressButton(bar, a.button);
+        if (opensMenu) WindowMenu() = views::OpenMenu();
         return;
     }
     throw ActionFailed{"window " + windows::Describe(w) + " shows no tool button " +
@@ -122,7 +130,8 @@ void Perform(HostWindow& w, const WindowAction& a) {
         return;
     }
     case K::Press: {
-        if (!views::OpenMenu().empty() && !a.code) {
+        const std::string menu = std::exchange(WindowMenu(), std::string());
+        if (!menu.empty() && views::OpenMenu() == menu && !a.code) {
             bool chosen = false;
             try {
                 chosen = views::PressMenuItem(a.text);
