@@ -105,6 +105,25 @@ wizard_certifier_id() {
   openssl pkcs12 -in cora.p12 -legacy -nokeys -passin "pass:$1" -out cora.pem >/dev/null 2>&1 ||
     { echo "FAIL: the certifier's certificate"; exit 1; }
 }
+# The two time-stamp servers of tss-two.fdf imported through tarvix open (the second not made
+# the default), or a failure.
+import_two_servers() {
+  cp "$src/QvkHandler/engine/Tests/testdata/fdf/tss-two.fdf" servers.fdf
+  printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n' >import.script
+  "$tarvix" open servers.fdf --script import.script >import.log 2>&1 || bad "the servers: $(cat import.log)"
+}
+# The scripted answers that open the settings export console on the server connections; the
+# window's own actions follow, then export_console_unprotected.
+export_console_servers() {
+  printf '%s\n' 'menu "qvkline:SecureUITaskExportSecuritySettings"' 'dialog "CRtkExportSecSettings"' \
+    "    press 'dAll'" "    tick 'SerC'" '    press 1' 'window "SecuritySettingsExportConsole"'
+}
+# The console's Export, without protection.
+export_console_unprotected() {
+  printf '%s\n' '    tool "Qvkline:ExportDMBNewToolBar" "Qvkline:ExportSettings"' \
+    'dialog "CRtkEncryptSecSettings"' "    tick 'none'" '    press 1' \
+    'alert "will not be encrypted"' '    press 1'
+}
 # The scripted answers that save an exported settings file at $1 and certify it with the
 # wizard's digital ID of the password $2.
 certified_save_script() {

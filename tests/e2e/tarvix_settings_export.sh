@@ -16,30 +16,16 @@ exporter_home=$TARVIX_HOME
 # The cases below move TARVIX_HOME; the exporter's profile goes at the end too.
 trap 'rm -rf "$exporter_home" "$work"' EXIT
 
-cp "$src/QvkHandler/engine/Tests/testdata/fdf/tss-two.fdf" servers.fdf
-printf 'dialog "Import Data"\n    press 1\nalert "Make this the default server?"\n    press "No"\nalert "The data was imported."\n    press 1\n' >import.script
-"$tarvix" open servers.fdf --script import.script >import.log 2>&1 || bad "the servers: $(cat import.log)"
+import_two_servers
 
 # The certifier's digital ID, made by the add-ID wizard of the signing dialog.
 pass=export-pass-48
 wizard_certifier_id "$pass"
 
 {
-  cat <<EOS
-menu "qvkline:SecureUITaskExportSecuritySettings"
-dialog "CRtkExportSecSettings"
-    press 'dAll'
-    tick 'SerC'
-    press 1
-window "SecuritySettingsExportConsole"
-    snapshot
-    tool "Qvkline:ExportDMBNewToolBar" "Qvkline:ExportSettings"
-dialog "CRtkEncryptSecSettings"
-    tick 'none'
-    press 1
-alert "will not be encrypted"
-    press 1
-EOS
+  export_console_servers
+  echo '    snapshot'
+  export_console_unprotected
   certified_save_script "$work/exported.pdf" "$pass"
 } >export.script
 out=$("$tarvix" open --script export.script --snapshots "$work/shots" 2>&1) || bad "export: $out"

@@ -271,12 +271,12 @@ bool SVConstraints::isOptional() const {
 
 // --- CCredConstraints ---
 
-CCredConstraintsImpl::CCredConstraintsImpl(const CCredConstraintsImpl& other) : op(other.op) {
-    left = other.left ? other.left->clone() : nullptr;
+CCredConstraintsImpl::CCredConstraintsImpl(const CCredConstraintsImpl& other) : kind(other.kind) {
+    first = other.first ? other.first->clone() : nullptr;
     try {
-        right = other.right ? other.right->clone() : nullptr;
+        second = other.second ? other.second->clone() : nullptr;
     } catch (...) {
-        delete left;
+        delete first;
         throw;
     }
 }
@@ -284,11 +284,11 @@ CCredConstraintsImpl::CCredConstraintsImpl(const CCredConstraintsImpl& other) : 
 CCredConstraints::CCredConstraints() : COWPImpl(HxUtil::HostNew<CCredConstraintsImpl>()) {}
 
 CCredConstraints::CCredConstraints(const ICredConstraints& only) : CCredConstraints() {
-    writable()->left = only.clone();
+    writable()->first = only.clone();
 }
 
 CCredConstraints::CCredConstraints(const ICertConstraints& only) : CCredConstraints() {
-    writable()->left = new CCredConstraintsFromCertConstraints(only);
+    writable()->first = new CCredConstraintsFromCertConstraints(only);
 }
 
 CCredConstraints::CCredConstraints(const ICredConstraints& a, const ICredConstraints& b)
@@ -297,9 +297,9 @@ CCredConstraints::CCredConstraints(const ICredConstraints& a, const ICredConstra
 CCredConstraints::CCredConstraints(Op op, const ICredConstraints& a, const ICredConstraints* b)
     : CCredConstraints() {
     CCredConstraintsImpl* impl = writable();
-    impl->op = op;
-    impl->left = a.clone();
-    if (b && op != Op::kNot && op != Op::kSingle) impl->right = b->clone();
+    impl->kind = op;
+    impl->first = a.clone();
+    if (b && op != Op::kNot && op != Op::kSingle) impl->second = b->clone();
 }
 
 CCredConstraints::CCredConstraints(const CCredConstraints& other)
@@ -326,42 +326,42 @@ bool CCredConstraints::test(const HxPKI::Credential& credential) const {
 
 bool CCredConstraints::test(const HxPKI::Credential& credential, CHxText& reason) const {
     const CCredConstraintsImpl& impl = **this;
-    switch (impl.op) {
+    switch (impl.kind) {
     case Op::kSingle:
-        return !impl.left || impl.left->test(credential, reason);
+        return !impl.first || impl.first->test(credential, reason);
     case Op::kNot:
-        return !(impl.left && impl.left->test(credential, reason));
+        return !(impl.first && impl.first->test(credential, reason));
     case Op::kOr: {
         CHxText scratch;
-        if (impl.left && impl.left->test(credential, scratch)) return true;
-        return impl.right && impl.right->test(credential, reason);
+        if (impl.first && impl.first->test(credential, scratch)) return true;
+        return impl.second && impl.second->test(credential, reason);
     }
     default:
-        return (!impl.left || impl.left->test(credential, reason)) &&
-               (!impl.right || impl.right->test(credential, reason));
+        return (!impl.first || impl.first->test(credential, reason)) &&
+               (!impl.second || impl.second->test(credential, reason));
     }
 }
 
 bool CCredConstraints::relax() {
     CCredConstraintsImpl* impl = writable();
-    if (impl->left && impl->left->relax()) return true;
-    return impl->right && impl->right->relax();
+    if (impl->first && impl->first->relax()) return true;
+    return impl->second && impl->second->relax();
 }
 
 std::pair<CHxText, CHxText> CCredConstraints::getSeedValueURL() const {
     const CCredConstraintsImpl& impl = **this;
-    if (!impl.left) return {CHxText(), CHxText()};
-    auto url = impl.left->getSeedValueURL();
-    if (url.first.IsEmpty() && impl.right) return impl.right->getSeedValueURL();
+    if (!impl.first) return {CHxText(), CHxText()};
+    auto url = impl.first->getSeedValueURL();
+    if (url.first.IsEmpty() && impl.second) return impl.second->getSeedValueURL();
     return url;
 }
 
 bool CCredConstraints::hasSeedValues() const {
     const CCredConstraintsImpl& impl = **this;
-    return (impl.left && impl.left->hasSeedValues()) || (impl.right && impl.right->hasSeedValues());
+    return (impl.first && impl.first->hasSeedValues()) || (impl.second && impl.second->hasSeedValues());
 }
 
 bool CCredConstraints::isOptional() const {
     const CCredConstraintsImpl& impl = **this;
-    return (!impl.left || impl.left->isOptional()) && (!impl.right || impl.right->isOptional());
+    return (!impl.first || impl.first->isOptional()) && (!impl.second || impl.second->isOptional());
 }

@@ -5,10 +5,13 @@
 // its close box, and its modal loop ends whatever the plug-in does.
 #include "ui/layout/LayoutCheck.h"
 #include "ui/script/ScriptedUser.h"
+#include "ViewMenus.h"
 #include "ViewsModel.h"
 #include "Windows.h"
 
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 
 namespace tarv::host::ui {
 namespace {
@@ -78,6 +81,12 @@ TarvView FindPushButton(HostWindow& w, const WindowAction& a) {
     throw ActionFailed{"window " + windows::Describe(w) + " has no push button " + what + Where(a)};
 }
 
+// The tool menu a window's tool action opened, which its next press chooses from.
+std::string& WindowMenu() {
+    static std::string menu;
+    return menu;
+}
+
 void PressTool(HostWindow& w, const WindowAction& a) {
     for (TarvView v : views::FindViews(w.root, "toolbar")) {
         if (!views::IsShown(v)) continue;
@@ -85,12 +94,16 @@ void PressTool(HostWindow& w, const WindowAction& a) {
         if (!bar || views::FindToolBar(a.text) != bar) continue;
         const auto names = views::ButtonNames(bar);
         if (std::find(names.begin(), names.end(), a.button) == names.end()) break;
-        if (!views::ButtonHasProcs(bar, a.button) || !views::ButtonEnabled(bar, a.button))
+        // A button that carries a menu opens it; a "press" after it chooses an item.
+        const bool opensMenu = !views::ButtonMenu(bar, a.button).empty();
+        if ((!opensMenu && !views::ButtonHasProcs(bar, a.button)) ||
+            !views::ButtonEnabled(bar, a.button))
             throw ActionFailed{"tool button " + Quoted(a.button) + " of window " +
                                windows::Describe(w) + " cannot be pressed" + Where(a)};
         detail::SnapshotWindow(w, "tool " + a.button);
         LogEvent("pressed tool button " + Quoted(a.button) + " in window " + windows::Describe(w));
         views::PressButton(bar, a.button);
+        if (opensMenu) WindowMenu() = views::OpenMenu();
         return;
     }
     throw ActionFailed{"window " + windows::Describe(w) + " shows no tool button " +
@@ -117,6 +130,18 @@ void Perform(HostWindow& w, const WindowAction& a) {
         return;
     }
     case K::Press: {
+        const std::string menu = std::exchange(WindowMenu(), std::string());
+        if (!menu.empty() && views::OpenMenu() == menu && !a.code) {
+            bool chosen = false;
+            try {
+                chosen = views::PressMenuItem(a.text);
+            } catch (const std::invalid_argument&) {
+            }
+            if (!chosen)
+                throw ActionFailed{"tool menu item " + Quoted(a.text) + " of window " +
+                                   windows::Describe(w) + " cannot be chosen" + Where(a)};
+            return;
+        }
         TarvView b = FindPushButton(w, a);
         detail::SnapshotWindow(w, "press " + a.text);
         views::PressButtonView(b);

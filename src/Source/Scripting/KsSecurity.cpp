@@ -220,14 +220,15 @@ extern "C" int32_t EndSecurity(TarvKsContext context) {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(context));
 }
 
-// Adds the constants to every "Security" object.
+// Adds the recipient and policy methods, then the constants, to every "Security" object; a
+// failure keeps what was defined before it.
 extern "C" void ExtendSecurity(TarvKsObject object, void*) {
     try {
         CKs::ObjectRef o(object);
-        for (const Constant& c : kConstants) o.DefineGetter(c.name, &SecurityConstant);
         KsDefineRecipientMethods(o);
+        for (const Constant& c : kConstants) o.DefineGetter(c.name, &SecurityConstant);
     } catch (...) {
-        LogCaughtFailure(kSource, __LINE__, "defining the security constants");
+        LogCaughtFailure(kSource, __LINE__, "defining the security members");
     }
 }
 

@@ -49,6 +49,14 @@ TEST_F(SecurityObject, ConsoleScriptsSeeHandlersConstantsAndHandlerObjects) {
          " security.StandardHandler, security.KvtHandler, security.DigestSHA1,"
          " security.DigestSHA384, security.DigestSHA512, security.DigestRIPEMD160].join())",
          true, 0, "document,attachments,Orvane.Standard,Orvane.Kvt,SHA1,SHA384,SHA512,RIPEMD160"},
+        // The extender defines the three methods first, then the constants in table order.
+        {"console.println(Object.getOwnPropertyNames(security).filter(function(n) {"
+         " return /^(choose|getSecurityPolicies$|Encrypt|Digest|[A-Z][a-z]+Handler$)/.test(n);"
+         " }).join())",
+         true, 0,
+         "chooseRecipientsDialog,getSecurityPolicies,chooseSecurityPolicy,EncryptTargetDocument,"
+         "EncryptTargetAttachments,StandardHandler,QvklineHandler,KvtHandler,DigestSHA1,"
+         "DigestSHA256,DigestSHA384,DigestSHA512,DigestRIPEMD160"},
         {"console.println(security.getHandler('Orvane.Qvkline').toString())", true, 0,
          "[Object SecurityHandler = Orvane.Qvkline]"},
         {"console.println(security.getHandler('Orvane.Qvkline', true).name)", true, 0,

@@ -127,16 +127,16 @@ private:
 struct CCredConstraintsImpl {
     enum Op : uint32_t { kAnd = 0, kOr = 1, kNot = 2, kSingle = 3 };
 
-    ICredConstraints* left = nullptr;
-    ICredConstraints* right = nullptr;
-    uint32_t op = kSingle;
+    ICredConstraints* first = nullptr;
+    ICredConstraints* second = nullptr;
+    uint32_t kind = kSingle;
 
     CCredConstraintsImpl() = default;
     CCredConstraintsImpl(const CCredConstraintsImpl& other);
     CCredConstraintsImpl& operator=(const CCredConstraintsImpl&) = delete;
     ~CCredConstraintsImpl() {
-        delete right;
-        delete left;
+        delete second;
+        delete first;
     }
 };
 
