@@ -147,11 +147,11 @@ enum Entry : unsigned {
 using MarginsProc = const int32_t* (*)(TarvView view);
 } // namespace TarvViewContainer
 
-// Table container procedures.  Entries 0, 3 and 4 are word operations (0: the direction in
-// which children follow each other: 1 down, 2 across, 3 in a grid).
+// Table container procedures.  Entries 0, 3 and 4 are word operations (0: the number of
+// columns; with one the children follow each other down, with more across).
 namespace TarvViewTable {
 enum Entry : unsigned {
-    kDirection = 0,
+    kColumns = 0,
     kCreate1 = 1, // (parent, word, word) -> new table container inside the parent
     kCreate2 = 2, // (parent, word) -> new table container inside the parent
     kCount = 5,

@@ -26,9 +26,9 @@ bool KnownUse(int32_t use) {
 
 // Fit for signing: the signing predicate, except that the user's own self-issued digital ID
 // (as openssl makes one, marked as a CA) is not refused for being a CA; its key usage counts.
-class SigningUsePredicate : public VerboseCertConstraints {
+class SigningUsePredicate : public IVerboseCertConstraints {
 public:
-    using VerboseCertConstraints::test;
+    using IVerboseCertConstraints::test;
     bool test(const HxCrypt::CCert& cert, CHxText& reason) const override {
         if (cert.getIssuer() == cert.getSubject() && UsageAllows(cert, kUseSign)) return true;
         return SigningCertPredicate().test(cert, reason);

@@ -21,8 +21,9 @@ public:
         int32_t count; // at most 10
     };
 
-    // The frame's own items around the panels (the panel area, its cluster, the buttons and the
-    // steps' cluster): a panel that fits its texts leaves them where they are.
+    // The frame's own items around the panels (the panel area, its cluster, the buttons, the
+    // steps' cluster, title, pictures and texts): a panel that fits its texts leaves them
+    // where they are.
     static std::vector<int32_t> FrameItemIDs();
 
     CRtkPluginWizard(TarvText title, Labels labels, std::optional<Steps> steps, int32_t width,

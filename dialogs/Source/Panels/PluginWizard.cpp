@@ -182,9 +182,10 @@ public:
     }
 
     // The frame's items that a step title must not move: the panel area with all it holds,
-    // the panel cluster, the buttons and the step cluster.
+    // the panel cluster, the buttons and the step cluster (the later steps do move).
     std::vector<int32_t> FixedItems() const {
-        std::vector<int32_t> ids = CRtkPluginWizard::FrameItemIDs();
+        std::vector<int32_t> ids = {kPanelArea, TarvFourCC("wzPC"), kCancel, kBack,
+                                    kNext,      kStepCluster};
         auto rtkOf = reinterpret_cast<TarvRtkItem (*)(TarvNukItem)>(
             GetRtkNukConversionSuite()[TarvRtkConversionSuite::kRtkItemOf]);
         std::function<void(TarvNukItem)> walk = [&](TarvNukItem n) {
@@ -354,7 +355,12 @@ void CRtkPluginWizard::erase(const CPanelIterator& position) {
 }
 
 std::vector<int32_t> CRtkPluginWizard::FrameItemIDs() {
-    return {kPanelArea, TarvFourCC("wzPC"), kCancel, kBack, kNext, kStepCluster};
+    std::vector<int32_t> ids = {kPanelArea, TarvFourCC("wzPC"), kCancel,           kBack,
+                                kNext,      kStepCluster,       TarvFourCC("wzTT")};
+    for (char kind : {'I', 'T'})
+        for (int32_t i = 0; i < kMaxSteps; ++i)
+            ids.push_back(StepItem(kind, i));
+    return ids;
 }
 
 int32_t CRtkPluginWizard::getPanelHeight() {

@@ -3,6 +3,7 @@
 #include "CHxText.h"
 #include "DialogTestSupport.h"
 #include "PluginWizard.h"
+#include "RtkTextFit.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
 
@@ -262,6 +263,42 @@ TEST_F(Wizard, ButtonsTakeTheWidestLabelPlusTwentyAndAtLeast64) {
             EXPECT_EQ(std::stoi(m[1]), width) << next << " " << code;
         }
     }
+}
+
+// A page whose note is set to a long text, fitted as the policy pages fit theirs.
+class NotePage : public Page {
+public:
+    NotePage() : Page("Notes") {}
+    const char* getLayoutText() override {
+        return "dialog() { view(item_id: 'root', width: 200, height: 100) "
+               "{ static_text(item_id: 'note', width: 120); } }";
+    }
+};
+
+TEST_F(Wizard, APagesTextFitLeavesTheStepListWhereItIs) {
+    auto w = Make(3);
+    NotePage notes;
+    Page p2("P2"), p3("P3");
+    for (Page* p : std::initializer_list<Page*>{&notes, &p2, &p3})
+        AppendPanel(*w, p);
+    std::vector<int16_t> before, after;
+    auto tops = [](CTarvRtkDialog& d, std::vector<int16_t>& out) {
+        for (int32_t id :
+             {TarvFourCC("wzT1"), TarvFourCC("wzT2"), TarvFourCC("wzI1"), TarvFourCC("wzI2")})
+            out.push_back(GetRtkItemBounds(RtkItemByID(d.Dialog(), id)).top);
+    };
+    notes.onShow = [&](CTarvRtkDialog& d) {
+        tops(d, before);
+        CHxText text("A note long enough to take several lines of its narrow item, and more.",
+                     TextEncoding::PDFText);
+        SetRtkItemTextAndFit(RtkItemByID(d.Dialog(), TarvFourCC("note")), text.Text(),
+                             CRtkPluginWizard::FrameItemIDs(), false, false);
+        tops(d, after);
+    };
+    Script(Press(ui::Script().Dialog("Test Wizard"), {"wzCN"}));
+    EXPECT_EQ(w->run(nullptr), 2);
+    EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(Wizard, AnIteratorOfAnotherContainerIsRefused) {

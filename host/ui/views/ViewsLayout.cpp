@@ -35,7 +35,7 @@ int32_t SettingOr(const View& v, Tab t, unsigned n, int32_t fallback) {
 }
 
 bool Across(const View& v) {
-    return v.cls == Cls::Table && SettingOr(v, kTable, TarvViewTable::kDirection, 1) == 2;
+    return v.cls == Cls::Table && SettingOr(v, kTable, TarvViewTable::kColumns, 1) >= 2;
 }
 int Spacing(const View& v) {
     return std::max(0, SettingOr(v, kContainer, TarvViewContainer::kSpacing, 0));

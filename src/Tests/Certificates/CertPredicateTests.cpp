@@ -60,7 +60,7 @@ protected:
         ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
     }
     // "accept", the refusal's text, or "refuse" when no reason was given.
-    std::string Verdict(const VerboseCertConstraints& p, const HxCrypt::CCert& cert) {
+    std::string Verdict(const IVerboseCertConstraints& p, const HxCrypt::CCert& cert) {
         CHxText reason(static_cast<TarvText>(nullptr));
         if (p.test(cert, reason)) return "accept";
         return reason.Text() ? Utf8(reason.Text()) : "refuse";

@@ -129,7 +129,8 @@ void CertViewer_ShowAttributeCertificate(const CUIContext& context, const HxCryp
     CertViewer_ShowChain(&context, graph->ChainsEnd(), *graph, options, options.checkRevocation);
 }
 
-void CertViewer_ShowAttributeCertificate(const CUIContext& context, const HxCrypt::CAttrCert& cert) {
+void CertViewer_ShowAttributeCertificate(const CUIContext& context,
+                                         const HxCrypt::CAttrCert& cert) {
     CertViewer_ShowAttributeCertificate(context, cert, nullptr, CertViewerOptions());
 }
 
@@ -157,7 +158,7 @@ HxUtil::CMemBlob Numbered(TarvCab cabinet, int32_t index) {
 
 // Entries 1 to 3: the certificate opens on the entry's tab.
 // A failure is reported to the user: nothing unwinds into the calling plug-in.
-template <uint32_t Page> void ViewCertificate(TarvCab cabinet, int32_t index) try {
+template <uint32_t Page> void PrivRizOreHFT_ViewCertificate(TarvCab cabinet, int32_t index) try {
     const HxUtil::CMemBlob der = Numbered(cabinet, index);
     if (der.Size() == 0) return;
     CertViewerOptions options;
@@ -180,8 +181,9 @@ void AppendUtf8(TarvText target, const std::string& text) {
 }
 
 // Entry 4: the texts that describe the certificate of the index.
-void DescribeCertificate(TarvCab cabinet, int32_t index, TarvText subject, TarvText issuer,
-                         TarvText from, TarvText to, TarvText last) try {
+void PrivRizOreHFT_DescribeCertificate(TarvCab cabinet, int32_t index, TarvText subject,
+                                       TarvText issuer, TarvText from, TarvText to,
+                                       TarvText last) try {
     const HxUtil::CMemBlob der = Numbered(cabinet, index);
     if (der.Size() == 0) return;
     const HxCrypt::CCert cert(der);
@@ -216,10 +218,14 @@ namespace QvkHandler {
 
 void InstallCertViewer() {
     using namespace TarvPrivRizOre;
-    SetPrivRizOreHFTEntry(kViewCertificate1, reinterpret_cast<TarvProc>(&ViewCertificate<0x01>));
-    SetPrivRizOreHFTEntry(kViewCertificate32, reinterpret_cast<TarvProc>(&ViewCertificate<0x20>));
-    SetPrivRizOreHFTEntry(kViewCertificate4, reinterpret_cast<TarvProc>(&ViewCertificate<0x04>));
-    SetPrivRizOreHFTEntry(kDescribeCertificate, reinterpret_cast<TarvProc>(&DescribeCertificate));
+    SetPrivRizOreHFTEntry(kViewCertificate1,
+                          reinterpret_cast<TarvProc>(&PrivRizOreHFT_ViewCertificate<0x01>));
+    SetPrivRizOreHFTEntry(kViewCertificate32,
+                          reinterpret_cast<TarvProc>(&PrivRizOreHFT_ViewCertificate<0x20>));
+    SetPrivRizOreHFTEntry(kViewCertificate4,
+                          reinterpret_cast<TarvProc>(&PrivRizOreHFT_ViewCertificate<0x04>));
+    SetPrivRizOreHFTEntry(kDescribeCertificate,
+                          reinterpret_cast<TarvProc>(&PrivRizOreHFT_DescribeCertificate));
     SetSigLayerCertificateViewer(&ShowSigLayerCertificate);
     InstallPlugInCertificateViewer();
     SetDialogCertViewer([](const CUIContext& context, const HxCrypt::CCert& cert, TarvCab extra,

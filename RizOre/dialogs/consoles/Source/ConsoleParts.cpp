@@ -16,11 +16,14 @@ CHxText StringNamed(const char* name) {
 
 void AddCloseRow(TarvView table) {
     CWyTableContainerView row(CWyTableContainerView::create1(table, 0, 0));
+    row.containerProc18(1);
     row.tableProc0(1);
+    row.containerProc15(1);
     row.containerProc1(20);
-    row.containerProc2(20);
     row.containerProc3(20);
     row.containerProc4(20);
+    row.containerProc2(20);
+    row.containerProc6(1);
     CWyPlatformPushButtonView close(CreatePushButtonView(row.getHandle(), kClose));
     const CHxText title = StringNamed("IDS_BUTTON_Close");
     int32_t n = 0;
@@ -50,11 +53,14 @@ void InstallTreeProcs(CWyTreeViewClass& tree, void* client, TarvTreeLabelProc la
 void PlaceContentPanes(CWySplitterView& splitter, CWyFlipContainerView& top,
                        CWyFlipContainerView& bottom, bool rtl, CWyHTMLView* summary) {
     top.attachHandle(CreateFlipContainerView(splitter.getHandle()));
-    top.containerProc15(3);
+    top.containerProc6(3);
+    top.containerProc7(3);
     CWyScrollView scroll(CreateScrollView(splitter.getHandle()));
     bottom.attachHandle(CreateFlipContainerView(scroll.getHandle()));
-    bottom.containerProc15(3);
+    bottom.viewProc13(1, 1);
     scroll.scrollProc2(bottom.getHandle());
+    bottom.containerProc6(3);
+    bottom.containerProc7(3);
     if (summary) summary->attachHandle(CWyHTMLView::create(bottom.getHandle(), 0));
     if (rtl) {
         splitter.splitterProc4(top.getHandle());

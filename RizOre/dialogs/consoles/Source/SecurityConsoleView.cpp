@@ -67,7 +67,8 @@ void SecurityConsole::build() {
 
     CWyTableContainerView table(CreateTableContainerView(window()));
     table.tableProc0(1);
-    table.containerProc15(3);
+    table.containerProc6(3);
+    table.containerProc7(3);
     splitter_.attachHandle(CreateSplitterView(table.getHandle()));
 
     const int32_t svs = prefs_.GetInt(kSVS, kDefaultBar);

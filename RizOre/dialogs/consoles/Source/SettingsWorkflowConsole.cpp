@@ -148,9 +148,14 @@ void SecuritySettingsWorkflowConsole::build() {
     setTitle(title.Text());
     CWyTableContainerView table(CreateTableContainerView(window()));
     table.tableProc0(1);
-    table.containerProc15(3);
-    CWyTableContainerView header(CWyTableContainerView::create1(table.getHandle(), 3, 2));
-    header.tableProc0(2);
+    table.containerProc6(3);
+    table.containerProc7(3);
+    CWyTableContainerView header(CWyTableContainerView::create1(table.getHandle(), 0, 0));
+    header.tableProc0(3);
+    header.containerProc6(3);
+    header.containerProc7(2);
+    header.containerProc15(1);
+    header.containerProc18(1);
     buildHeader(header.getHandle());
 
     splitter_.attachHandle(CreateSplitterView(table.getHandle()));
@@ -188,6 +193,9 @@ void SecuritySettingsWorkflowConsole::addToolButton(TarvView header, const char*
     if (headerRow_) return; // one row shows the bar with all its buttons
     CWyTableContainerView row(CWyTableContainerView::create1(header, 0, 0));
     row.tableProc0(2);
+    row.containerProc6(1);
+    row.containerProc7(2);
+    row.containerProc15(1);
     CreateGapView(row.getHandle(), 5, 5, -1);
     CWyToolBarView::create(row.getHandle(), bar);
     headerRow_ = row.getHandle();

@@ -148,6 +148,50 @@ TEST_F(SettingsImportConsoleTest, RightToLeftPutsTheTreeOnTheRightWithTheBarAt62
     ForgetRightToLeftUI();
 }
 
+TEST_F(SettingsImportConsoleTest, TheWindowsTablesPanesAndButtonRowGetTheirLayoutWords) {
+    CPDDoc doc = SettingsFile("servers.xml");
+    tarv::host::sig::SetCertificationValid(doc.Doc(), true);
+    SecuritySettingsImportConsole console(doc);
+    console.createAndShow();
+    TarvView root = windows::RootOf(windows::Find("SecuritySettingsImportConsole"));
+    const TarvView outer = views::ChildrenOf(root).at(0);
+    const std::vector<TarvView> rows = views::ChildrenOf(outer);
+    ASSERT_EQ(rows.size(), 3u); // header, splitter, button row
+    const TarvView header = rows[0], buttons = rows[2];
+    const TarvView toolRow = views::FindViews(header, "table").at(1);
+    const TarvView scroll = views::FindViews(root, "scroll").at(0);
+    const TarvView bottom = views::ContentOf(scroll);
+    const TarvView top = views::FindViews(root, "flip").at(0);
+    const auto* C = views::kContainerProcsTable;
+    const auto* T = views::kTableProcsTable;
+    struct Word {
+        const char* what;
+        TarvView view;
+        const char* table;
+        unsigned entry;
+        int32_t value;
+    };
+    const std::vector<Word> words = {
+        {"outer columns", outer, T, 0, 1},       {"outer across", outer, C, 6, 3},
+        {"outer down", outer, C, 7, 3},          {"header columns", header, T, 0, 3},
+        {"header across", header, C, 6, 3},      {"header down", header, C, 7, 2},
+        {"header spacing", header, C, 15, 1},    {"header grows", header, C, 18, 1},
+        {"tool row columns", toolRow, T, 0, 2},  {"tool row across", toolRow, C, 6, 1},
+        {"tool row down", toolRow, C, 7, 2},     {"tool row spacing", toolRow, C, 15, 1},
+        {"top pane across", top, C, 6, 3},       {"top pane down", top, C, 7, 3},
+        {"bottom pane across", bottom, C, 6, 3}, {"bottom pane down", bottom, C, 7, 3},
+        {"buttons grow", buttons, C, 18, 1},     {"buttons columns", buttons, T, 0, 1},
+        {"buttons spacing", buttons, C, 15, 1},  {"buttons across", buttons, C, 6, 1},
+        {"buttons top", buttons, C, 1, 20},      {"buttons left", buttons, C, 2, 20},
+        {"buttons bottom", buttons, C, 3, 20},   {"buttons right", buttons, C, 4, 20},
+    };
+    for (const Word& w : words)
+        EXPECT_EQ(views::Setting(w.view, w.table, w.entry), w.value) << w.what;
+    // The header's table is made by the first creation entry with no words.
+    EXPECT_EQ(views::Setting(header, T, TarvViewTable::kCreate1), 0);
+    console.destroyWindow();
+}
+
 TEST_F(SettingsImportConsoleTest, ASecondConsoleReusesTheToolBarsButtons) {
     for (int i = 0; i < 2; ++i) {
         CPDDoc doc = SettingsFile("validation.xml");

@@ -6,20 +6,18 @@
 
 #include <HxCrypt/Certificates/Cert.h>
 
-using SimpleCertConstraints = ISimpleCertConstraintsT<HxCrypt::CCert>;
-
-class DefinitelyCACertPredicate : public SimpleCertConstraints {
+class DefinitelyCACertPredicate : public ISimpleCertConstraints {
 public:
-    using SimpleCertConstraints::test;
+    using ISimpleCertConstraints::test;
     bool test(const HxCrypt::CCert& cert) const override;
     DefinitelyCACertPredicate* clone() const override {
         return new DefinitelyCACertPredicate(*this);
     }
 };
 
-class ProbablyCACertPredicate : public SimpleCertConstraints {
+class ProbablyCACertPredicate : public ISimpleCertConstraints {
 public:
-    using SimpleCertConstraints::test;
+    using ISimpleCertConstraints::test;
     bool test(const HxCrypt::CCert& cert) const override;
     ProbablyCACertPredicate* clone() const override { return new ProbablyCACertPredicate(*this); }
 };

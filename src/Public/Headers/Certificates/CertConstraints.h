@@ -3,8 +3,8 @@
 // constraint or the conjunction of several and copies cheaply (copies share until one is
 // changed).
 //
-// The family is written over the certificate type; the plug-in's, over HxCrypt::CCert, is
-// CCertConstraints (CertPredicates.h).
+// The family is written over the certificate type; the plug-in's own names, over
+// HxCrypt::CCert, are at the end.
 #pragma once
 #include "CHxText.h"
 #include "StringTable.h"
@@ -12,6 +12,8 @@
 #include "HxUtil/Base.h"
 #include "HxUtil/Functional.h"
 #include "HxUtil/PImpl.h"
+
+#include <HxCrypt/Certificates/Cert.h>
 
 #include <cstdint>
 
@@ -140,3 +142,9 @@ CCertConstraintsT<Cert> operator&(const ICertConstraintsT<Cert>& a,
                                   const ICertConstraintsT<Cert>& b) {
     return CCertConstraintsT<Cert>(a, b);
 }
+
+using ICertConstraints = ICertConstraintsT<HxCrypt::CCert>;
+using ISimpleCertConstraints = ISimpleCertConstraintsT<HxCrypt::CCert>;
+using IVerboseCertConstraints = IVerboseCertConstraintsT<HxCrypt::CCert>;
+using CCertConstraintsImpl = CCertConstraintsImplT<HxCrypt::CCert>;
+using CCertConstraints = CCertConstraintsT<HxCrypt::CCert>;

@@ -7,19 +7,16 @@
 
 #include <HxCrypt/Certificates/Cert.h>
 
-using VerboseCertConstraints = IVerboseCertConstraintsT<HxCrypt::CCert>;
-using CCertConstraints = CCertConstraintsT<HxCrypt::CCert>;
-
-class EncryptionCertPredicate : public VerboseCertConstraints {
+class EncryptionCertPredicate : public IVerboseCertConstraints {
 public:
-    using VerboseCertConstraints::test;
+    using IVerboseCertConstraints::test;
     bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
     EncryptionCertPredicate* clone() const override { return new EncryptionCertPredicate(*this); }
 };
 
-class IdentrusSigningCertPredicate : public VerboseCertConstraints {
+class IdentrusSigningCertPredicate : public IVerboseCertConstraints {
 public:
-    using VerboseCertConstraints::test;
+    using IVerboseCertConstraints::test;
     bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
     IdentrusSigningCertPredicate* clone() const override {
         return new IdentrusSigningCertPredicate(*this);
@@ -28,16 +25,16 @@ public:
 
 // A certificate usable for signing: not a CA ("IDS_CertIsCA"), and a key-usage extension, when
 // present, with digitalSignature or nonRepudiation ("IDS_NotAnSigningCert").
-class SigningCertPredicate : public VerboseCertConstraints {
+class SigningCertPredicate : public IVerboseCertConstraints {
 public:
-    using VerboseCertConstraints::test;
+    using IVerboseCertConstraints::test;
     bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
     SigningCertPredicate* clone() const override { return new SigningCertPredicate(*this); }
 };
 
-class ValidityDatePredicate : public VerboseCertConstraints {
+class ValidityDatePredicate : public IVerboseCertConstraints {
 public:
-    using VerboseCertConstraints::test;
+    using IVerboseCertConstraints::test;
     bool test(const HxCrypt::CCert& cert, CHxText& reason) const override;
     ValidityDatePredicate* clone() const override { return new ValidityDatePredicate(*this); }
 };

@@ -28,8 +28,6 @@
 #include <utility>
 #include <vector>
 
-using ICertConstraints = ICertConstraintsT<HxCrypt::CCert>;
-
 class ICredConstraints : public IConstraints<HxPKI::Credential> {
 public:
     using IConstraints<HxPKI::Credential>::test;
