@@ -213,7 +213,7 @@ void IdCard::MakeDrawer() {
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));
-    if (!cardFile.IsEmpty() && cardFile.IsFile())
+    if (MakeIdCardDrawer(cardFile) == IdCardDrawerKind::kPage)
         drawer = std::make_unique<CIdCardDrawer>(cardFile, *this);
     else
         drawer = std::make_unique<CDefaultIdCardDrawer>(*this);
