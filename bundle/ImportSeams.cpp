@@ -6,31 +6,29 @@
 #include "ImportSeams.h"
 
 #include <Consoles/DigitalIDImport.h>
-#include <QvkHandler/AuthenticateDlg.h>
-#include <QvkHandler/EngineGlobal.h>
-#include <QvkHandler/WorkflowDrivers.h>
+#include <QvkHandler/Engine.h>
+#include <QvkHandler/LoginWorkflows.h>
+#include <QvkHandler/RoamingViews.h>
 #include <QvkHandlerEngine.h>
 #include <RizOreDialogs/SigPropSinglePage.h>
 
-#include <HxPKI/Context.h>
-
 namespace {
 
-// Asks for the file's password until it opens the file or the user cancels.
-bool AddImportedDigitalIDFile(const std::string& path) {
-    CAuthenticateDlg dialog("Digital ID File", path);
-    osutil::SecretBytes password;
-    while (dialog.DoModal(password))
-        if (QvkHandler::AddDigitalIDFile(path, password)) return true;
-    return false;
+// The registered default handler's engine; null before it is registered.
+CQvkHandlerEngineImpl* HandlerEngine() {
+    return dynamic_cast<CQvkHandlerEngineImpl*>(RegisteredQvkHandlerEngine());
 }
 
-// The account is there when the wizard ended other than cancelled; without the handler's
-// engine there is no context to add it to.
+// Added as the digital-ID files list adds a file: its password asked at most three times.
+bool AddImportedDigitalIDFile(const std::string& path) {
+    CQvkHandlerEngineImpl* engine = HandlerEngine();
+    return engine && QvkHandler::SCCredPropHandler_AddDigitalID(path, *engine);
+}
+
+// The account is there when the add-account wizard ended other than cancelled.
 bool SetUpImportedRoamingAccount(const std::string& friendlyName, const std::string& url) {
-    CQvkHandlerEngine* engine = RegisteredQvkHandlerEngine();
-    auto* context = engine ? static_cast<HxPKI::Context*>(engine->GetContext()) : nullptr;
-    return context && QvkHandler::RunAddRoamingAccountWizard(*context, friendlyName, url) != 2;
+    CQvkHandlerEngineImpl* engine = HandlerEngine();
+    return engine && QvkHandler::RCAccountCategoryHandler_AddAccount(*engine, friendlyName, url);
 }
 
 } // namespace

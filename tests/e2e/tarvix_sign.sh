@@ -106,22 +106,34 @@ else
     bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
 
-# A signer whose certificate names the responder (the time-stamp extension, a URI general
-# name) gets its time-stamp without --tsa (in a profile of its own: it is no last-used ID of
-# the runs below).
-{
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout named.key -out named.pem -days 30 \
-    -subj "/CN=Named Stamp Signer" -addext "keyUsage=critical,digitalSignature" \
-    -addext "1.2.840.113583.1.1.9.1=ASN1:IMPLICIT:6,IA5STRING:http://127.0.0.1:$port/" &&
-    openssl pkcs12 -export -legacy -in named.pem -inkey named.key -name "Named Stamp Signer" \
-      -passout pass:signer-pass -out named.p12
-} >named.log 2>&1 || bad "the certificate naming its responder: $(cat named.log)"
-rm -f out.pdf token.der stamped.bin
-mkdir -p "$work/named-home"
-out=$(TARVIX_HOME="$work/named-home" "$tarvix" sign plain.pdf -o out.pdf --id named.p12 \
-  --password-file password --format 2 2>&1); s=$?
-[ $s -eq 0 ] || bad "the certificate's responder: status $s: $out"
-[ $s -eq 0 ] && stamped "the certificate's responder"
+# Signers whose certificates name the responder get their time-stamp without --tsa (each in a
+# profile of its own: it is no last-used ID of the runs below).  The time-stamp extension is
+# its location structure (version 1, a URI general name, requiresAuth false), or the bare URI
+# general name that earlier certificates carry.
+url="http://127.0.0.1:$port/"
+location=$(printf '020101%02x%02x%s010100' 0x86 ${#url} "$(printf %s "$url" | od -An -tx1 | tr -d ' \n')")
+location=$(printf '30%02x%s' $((${#location} / 2)) "$location")
+n=0
+while IFS='|' read -r form value; do
+  [ -z "$form" ] && continue
+  n=$((n + 1))
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout named.key -out named.pem -days 30 \
+      -subj "/CN=Named Stamp Signer $n" -addext "keyUsage=critical,digitalSignature" \
+      -addext "1.2.840.113583.1.1.9.1=$value" &&
+      openssl pkcs12 -export -legacy -in named.pem -inkey named.key -name "Named Stamp Signer" \
+        -passout pass:signer-pass -out named.p12
+  } >named.log 2>&1 || bad "the certificate naming its responder, $form: $(cat named.log)"
+  rm -f out.pdf token.der stamped.bin
+  mkdir -p "$work/named-home-$n"
+  out=$(TARVIX_HOME="$work/named-home-$n" "$tarvix" sign plain.pdf -o out.pdf --id named.p12 \
+    --password-file password --format 2 2>&1); s=$?
+  [ $s -eq 0 ] || bad "the certificate's responder, $form: status $s: $out"
+  [ $s -eq 0 ] && stamped "the certificate's responder, $form"
+done <<EOF
+location structure|DER:$location
+bare general name|ASN1:IMPLICIT:6,IA5STRING:$url
+EOF
 kill $tsa 2>/dev/null
 
 # A second run without --id signs with the ID the first runs used.

@@ -63,8 +63,8 @@ void Initialize() {
 
 void Terminate() {
     ResetPKILog();
-    SigFactory::Terminate();
     SPIRegistry::Destroy();
+    SigFactory::Terminate();
     HxUtil::Destroy(std::exchange(gTransports, nullptr));
     gInitialized = false;
 }

@@ -6,11 +6,13 @@
 
 #include <HxCrypt/Extensions/CertExtensionList.h>
 #include <HxCrypt/Certificates/GeneralName.h>
+#include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
 #include <functional>
+#include <optional>
 
 namespace QvkHandler {
 
@@ -80,23 +82,34 @@ HxUtil::CCab NoTimeStampContext() {
     return layer;
 }
 
+namespace {
+// The server the time-stamp extension names: the URI of its location (version, location,
+// requiresAuth); a value that is a bare general name is taken as the location.  A location
+// that is no URI, or a value that is neither, names no server.
+std::string TimeStampServerOf(const HxUtil::CMemBlob& der) {
+    std::optional<HxCrypt::CGeneralName> where;
+    try {
+        where = HxCrypt::CTimeStamp(der).getLocation();
+    } catch (const HxUtil::CErr&) {
+        try {
+            where.emplace(der);
+        } catch (const HxUtil::CErr&) {
+            return "";
+        }
+    }
+    if (where->type() != HxCrypt::CGeneralName::kURI) return "";
+    return HxUtil::ToString(where->getURI()).c_str();
+}
+} // namespace
+
 HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     HxUtil::CCab layer;
     HxCrypt::IExtensions& extensions = cert.getExtensions();
     bool applied = false, critical = false;
     auto server = extensions.find(HxCrypt::COID(HxCrypt::OIDRow::kTimeStampExtension));
     if (!(server == extensions.mutableEnd())) {
-        // The server is the extension's general name; one that is no URI names no server.
-        std::string url;
-        if (const HxCrypt::ICodec* value = server->getValue()) {
-            try {
-                const HxCrypt::CGeneralName name(HxCrypt::EncodeToBlob(*value));
-                if (name.type() == HxCrypt::CGeneralName::kURI)
-                    url = HxUtil::ToString(name.getURI()).c_str();
-            } catch (const HxUtil::CErr&) {
-                url.clear();
-            }
-        }
+        const HxCrypt::ICodec* value = server->getValue();
+        const std::string url = value ? TimeStampServerOf(HxCrypt::EncodeToBlob(*value)) : "";
         if (!url.empty()) PutTimeStampServer(layer, url);
         critical = server->isCritical();
         applied = true;

@@ -143,10 +143,13 @@ TEST_F(ExtIsisMttTest, ProcurationMonetaryLimitAndMajority) {
     EXPECT_TRUE(HxCrypt::CDeclarationOfMajorityExtension(
                     Bytes(Tlv("82", "31 39 37 30 30 31 30 31 31 32 30 30 30 30 5A")))
                     .dateOfBirth());
-    for (const char* other : {"83 01 00", "02 01 12"})
-        EXPECT_EQ(FailureOf([&] { HxCrypt::CDeclarationOfMajorityExtension(Bytes(other)); }).code,
-                  HxCrypt::CDeclarationOfMajorityExtension::kBadChoice)
+    for (const char* other : {"83 01 00", "02 01 12", "A0 03 02 01 12"}) {
+        const auto failure =
+            FailureOf([&] { HxCrypt::CDeclarationOfMajorityExtension(Bytes(other)); });
+        EXPECT_EQ(failure.code, HxCrypt::CDeclarationOfMajorityExtension::kBadChoice) << other;
+        EXPECT_EQ(failure.file + ":" + std::to_string(failure.line), "CertExtensions:1472")
             << other;
+    }
 }
 
 TEST_F(ExtIsisMttTest, DeclarationOfMajorityValueSetsReadAndWriteBack) {

@@ -9,7 +9,8 @@
 #include "ImageDrawer.h"
 #include "QvkHandler/CertViewer.h"
 
-#include <RizOre/Appearances/IdCards.h>
+#include <RizOre/Appearances/RecordedIdCards.h>
+#include <RizOreDialogs/DialogUtils.h>
 
 #include <memory>
 
@@ -22,15 +23,24 @@ constexpr int32_t kOK = 1;
 constexpr int32_t kCard = TarvFourCC("card"), kNote = TarvFourCC("note"),
                   kName = TarvFourCC("name"), kReset = TarvFourCC("rset");
 
-// The text card of the ID's certificate.
+// The ID card of the certificate, as the signing dialog finds it: the first page of its card
+// file, else the text card with the ID's usage.
 class CardImage : public IItemImage {
 public:
-    explicit CardImage(const HxCrypt::CCert& cert) : card_(IdCardTextOf(cert.getEncoded(), "")) {}
+    explicit CardImage(const HxCrypt::CCert& cert)
+        : file_(RecordedIdCardFile(cert)), card_(IdCardTextOf(cert.getEncoded(), UsageOf(cert))) {}
     void Draw(TarvRtkPort context, const int32_t bounds[4]) override {
-        DrawDefaultIdCard(card_, context, bounds);
+        DrawIdCard(file_, card_, context, bounds);
     }
 
 private:
+    static std::string UsageOf(const HxCrypt::CCert& cert) {
+        CHxText usage;
+        BuildKeyUsageText(cert, usage);
+        return Utf8Of(usage);
+    }
+
+    CHxPathName file_;
     IdCardText card_;
 };
 

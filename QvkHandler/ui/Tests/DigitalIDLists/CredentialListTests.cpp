@@ -15,6 +15,14 @@
 #include <list>
 
 #include "HostTestViewer.h"
+#include "HostTestForms.h"
+#include "ClassicPdf.h"
+#include "TestFiles.h"
+
+#include <RizOreDialogs/DialogUtils.h>
+
+#include <fstream>
+#include <optional>
 
 #include <HxCrypt/Certificates/CertParty.h>
 #include <RizOre/State/CRizOreGlobal.h>
@@ -407,6 +415,58 @@ TEST_F(CredentialLists, ANameGivenThroughPersonalizeIsStoredWhileTheNameColumnKe
     EXPECT_TRUE(Choose("ChooseAttributeCerts"));
     EXPECT_EQ(Failures(), "");
     EXPECT_TRUE(ui::UnusedAnswers().empty());
+}
+
+// Personalize shows the ID's card as the signing dialog finds it: the text card with the ID's
+// usage, and the first page of a card file once one is recorded for its certificate.
+TEST_F(CredentialLists, PersonalizeShowsTheCardOfTheID) {
+    Panes& p = Show(Branch());
+    views::SelectRowByText(ListIn(p), "Engine Test User");
+    std::optional<HxPKI::Credential> id;
+    for (const HxPKI::Credential& each : engine->DigitalIDs())
+        if (ToUtf8(HxCrypt::getPartyCN(each.GetCertificate(), true)) == "Engine Test User") id = each;
+    ASSERT_TRUE(id);
+    const HxUtil::CMemBlob der = id->GetCertificate().getEncoded();
+    CHxText usage;
+    BuildKeyUsageText(id->GetCertificate(), usage);
+    ASSERT_FALSE(ToUtf8(usage).empty());
+    const auto shown = [&] {
+        const size_t texts = ui::TextDrawings().size();
+        const size_t forms = tarv::host::sig::FormDrawings().size();
+        ui::SetScript(ui::Script()
+                          .Dialog("Personalize Digital ID")
+                          .Snapshot()
+                          .Press(ui::ItemRef::Cancel()));
+        EXPECT_TRUE(Choose("Personalize"));
+        EXPECT_EQ(Failures(), "");
+        std::vector<std::string> drawn;
+        for (size_t k = texts; k < ui::TextDrawings().size(); ++k)
+            drawn.push_back(ui::TextDrawings()[k].text);
+        return std::make_pair(drawn, tarv::host::sig::FormDrawings().size() - forms);
+    };
+    const auto [texts, noPage] = shown();
+    // The card's last line is the usage, as far as the item lets it show.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_FALSE(texts.back().empty());
+    EXPECT_EQ(ToUtf8(usage).rfind(texts.back(), 0), 0u) << texts.back();
+    EXPECT_EQ(noPage, 0u);
+
+    tarv::testing::TempDir folder;
+    const std::string card = (folder.Path() / "card.pdf").string();
+    std::ofstream(card, std::ios::binary)
+        << tarv::testing::ClassicPdf({"1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n",
+                                      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n",
+                                      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] "
+                                      ">> endobj\n"});
+    CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(der));
+    info.PutPathName("IdCard", CHxPathName(card.c_str(), false));
+    SetExtendedCertInfo(der, info.Handover());
+    const auto [pageTexts, page] = shown();
+    EXPECT_EQ(page, 1u);
+    EXPECT_TRUE(pageTexts.empty()) << pageTexts.front();
+    CHxCab left = CHxCab::Adopt(GetExtendedCertInfo(der));
+    left.RemoveKey("IdCard");
+    SetExtendedCertInfo(der, left.Handover());
 }
 
 // Digital IDs of a provider of the test's own, one per storage type.

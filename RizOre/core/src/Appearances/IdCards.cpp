@@ -270,8 +270,10 @@ TarvRtkPort DrawerPort(TarvRtkDrawer drawer) {
                                      GetRtkDrawerSuite(), TarvRtkDrawerSuite::kGetPort)(drawer));
 }
 
-bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
-                const int32_t item[4]) {
+namespace {
+// The card page drawn through context, else the text card into port; true for the page.
+bool DrawIdCardInto(const CHxPathName& path, const IdCardText& card, void* context,
+                    TarvRtkPort port, const int32_t item[4]) {
     if (MakeIdCardDrawer(path) == IdCardDrawerKind::kPage) {
         CPDDoc doc;
         bool opened = false;
@@ -282,7 +284,7 @@ bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer d
         }
         if (opened) {
             try {
-                DrawIdCardPage(doc, 0, drawer, item);
+                DrawIdCardPage(doc, 0, context, item);
             } catch (...) {
                 doc.Close();
                 throw;
@@ -291,8 +293,19 @@ bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer d
             return true;
         }
     }
-    DrawDefaultIdCard(card, DrawerPort(drawer), item);
+    DrawDefaultIdCard(card, port, item);
     return false;
+}
+} // namespace
+
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
+                const int32_t item[4]) {
+    return DrawIdCardInto(path, card, drawer, DrawerPort(drawer), item);
+}
+
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkPort port,
+                const int32_t item[4]) {
+    return DrawIdCardInto(path, card, port, port, item);
 }
 
 void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]) {

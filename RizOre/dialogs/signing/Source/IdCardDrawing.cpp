@@ -9,14 +9,12 @@
 
 #include "KsValues.h"
 
-#include <RizOre/State/CRizOreGlobal.h>
-#include <RizOre/Directory/NzbDirectory.h>
+#include <RizOre/Appearances/RecordedIdCards.h>
 
 #include <HxCrypt/Certificates/CertParty.h>
 #include <HxCrypt/Algorithms/DERValue.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxCrypt/Keys/PublicKey.h>
-#include <HxPKI/CertSources.h>
 #include <RizOreDialogs/DialogSuiteCalls.h>
 #include <RizOreDialogs/DialogUtils.h>
 
@@ -33,53 +31,6 @@ std::string Utf8Of(const CHxText& text) {
     if (bytes) HostEntry<TarvSupport::FreeProc>(gTarvSupportHFT, TarvSupport::kFree)(bytes);
     return out;
 }
-
-// The lookup through the signature layer's records: the template recorded under "IdCard" in
-// a certificate's extended information, else in its issuer's information; the certificates
-// above the ID's are those of the chain the signature layer builds over its trusted
-// identities.  A certificate's keys are its position: "0" the ID's, then the chain's.
-class RecordedCardSource : public IIdCardSource {
-public:
-    explicit RecordedCardSource(const HxCrypt::CCert& cert) : certs_{cert.getEncoded()} {}
-    static IdCardCert KeysAt(size_t at) { return IdCardCert{std::to_string(at), std::to_string(at)}; }
-
-    std::string CardPath(const std::string& cabinet) override {
-        for (size_t at = 0; at < certs_.size(); ++at) {
-            const bool own = cabinet == IdCardCertCabinet(KeysAt(at));
-            if (!own && cabinet != IdCardIssuerCabinet(KeysAt(at))) continue;
-            const CHxCab info = CHxCab::Adopt(own ? GetExtendedCertInfo(certs_[at])
-                                                  : GetCertIssuerInfo(HxCrypt::EncodeToBlob(
-                                                        HxCrypt::CCert(certs_[at]).getIssuer())));
-            if (info.IsEmpty() || !info.HasKey("IdCard")) return {};
-            CHxPathName path;
-            info.GetPathName("IdCard", path, 0);
-            return path.PlatformPath();
-        }
-        return {};
-    }
-    // The chain of the ID's certificate over no extra certificates (the signature layer's
-    // own only), the certificate first; the certificate alone when none is built.
-    std::vector<IdCardCert> Chain(const IdCardCert& cert) override {
-        std::vector<IdCardCert> chain{cert};
-        try {
-            CHxCab built;
-            built.EnsureCab();
-            HxPKI::NullCertSource none;
-            if (!NzbBuildCertChainFrom(HxCrypt::CCert(certs_.front()), none, built.Cab(), true))
-                return chain;
-            for (int32_t i = 1; built.HasKey(std::to_string(i).c_str()); ++i) {
-                certs_.push_back(built.GetBinary(std::to_string(i).c_str()));
-                chain.push_back(KeysAt(certs_.size() - 1));
-            }
-        } catch (const HxUtil::CErr&) {
-            // No chain: the lookup goes on with the templates folder.
-        }
-        return chain;
-    }
-
-private:
-    std::vector<HxUtil::CMemBlob> certs_;
-};
 
 // The texts of the template's fields, in the order they are set.
 std::vector<std::pair<const char*, std::string>> FieldTexts(const IdCard& card) {
@@ -208,12 +159,11 @@ const CPDDoc* IdCard::Filled() const {
 
 void IdCard::MakeDrawer() {
     drawer.reset();
-    RecordedCardSource source(id.certificate);
-    FindIdCardFile(source, cardFile, RecordedCardSource::KeysAt(0), false);
+    cardFile = RecordedIdCardFile(id.certificate);
     CHxText usage;
     BuildKeyUsageText(id.certificate, usage);
     text = IdCardTextOf(id.certificate.getEncoded(), Utf8Of(usage));
-    if (!cardFile.IsEmpty() && cardFile.IsFile())
+    if (MakeIdCardDrawer(cardFile) == IdCardDrawerKind::kPage)
         drawer = std::make_unique<CIdCardDrawer>(cardFile, *this);
     else
         drawer = std::make_unique<CDefaultIdCardDrawer>(*this);

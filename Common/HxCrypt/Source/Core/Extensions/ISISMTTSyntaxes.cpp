@@ -46,11 +46,16 @@ void CMonetaryLimitExtension::decode(const HxUtil::IConstMem& der) {
     EndSequence(d);
 }
 
+namespace {
+// The line a declaration of majority under another tag reports.
+constexpr int32_t kBadChoiceLine = 1472;
+} // namespace
+
 void CDeclarationOfMajorityExtension::decode(const HxUtil::IConstMem& der) {
     BER::CDecoder d(der);
     const auto& r = d.currentRecord();
     if (r.tagClass != BER::kContext)
-        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 640);
+        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", kBadChoiceLine);
     const uint32_t number = r.number;
     if (!r.constructed() && r.number == 0) {
         d.implicitTag(BER::kContext, 0, BER::kUniversal, BER::kTagInteger);
@@ -66,7 +71,7 @@ void CDeclarationOfMajorityExtension::decode(const HxUtil::IConstMem& der) {
         country_ = d.readString();
         EndSequence(d);
     } else {
-        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", 657);
+        throw HxUtil::SimpleException(kBadChoice, "CertExtensions", kBadChoiceLine);
     }
     choice_ = number;
 }

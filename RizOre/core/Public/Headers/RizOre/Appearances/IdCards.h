@@ -88,3 +88,6 @@ TarvRtkPort DrawerPort(TarvRtkDrawer drawer);
 // file, or one that does not open as a PDF document) the text card.  True for the page.
 bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
                 const int32_t item[4]);
+// The same into a port (a picture item's drawing context).
+bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkPort port,
+                const int32_t item[4]);
