@@ -18,7 +18,11 @@
 #include <TarvCF.h>
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -178,6 +182,64 @@ TEST_F(SettingsSummary, TheTreesOfBothModes) {
     policy->exclude();
     EXPECT_EQ(U8(ItemColumnText(*policy, "IDS_Included")), settings::StringText("IDS_Excluded"));
     EXPECT_TRUE(policy->canInclude());
+}
+
+// Each kind of setting is shown by the item class that stands for it; only the default
+// servers' items carry the favourite's icon beside their name.
+TEST_F(SettingsSummary, EachKindOfSettingHasItsItemClass) {
+    auto body = [](const std::string& f) {
+        const size_t a = f.find("<SecuritySettings>") + 18, b = f.rfind("</SecuritySettings>");
+        return f.substr(a, b - a);
+    };
+    std::string xml;
+    for (const char* f : {"creation.xml", "validation.xml", "servers.xml", "digitalids.xml",
+                          "roaming.xml", "trusted.export.xml", "policies.export.xml"})
+        xml += body(Fixture(f));
+    ISecuritySettings& s =
+        Merged(File(xml + "<OrvaneAutoUpdate><CheckingTime>86400</CheckingTime>"
+                          "</OrvaneAutoUpdate><CustomAutoUpdate><CheckingTime>"
+                          "86400</CheckingTime></CustomAutoUpdate><DigitalIDs><DigitalIDFiles>"
+                          "<ID><ImportAction>1</ImportAction><Data>AQID</Data>"
+                          "<Name>a.p12</Name></ID></DigitalIDFiles></DigitalIDs>"));
+    const std::map<uint32_t, std::string> classes = {
+        {43, "OrvaneSettingsDownloadListItem"},
+        {44, "CustomSettingsDownloadListItem"},
+        {70, "TrustedIDListItem"},
+        {49, "SignatureCreationGeneralSettingsListItem"},
+        {54, "SignatureValidationGeneralSettingsListItem"},
+        {56, "SignatureValidationProvidersSettingsListItem"},
+        {55, "SignatureValidationOCSPSettingsListItem"},
+        {53, "SignatureValidationCRLSettingsListItem"},
+        {51, "SignatureValidationChainBuildingSettingsListItem"},
+        {48, "DigitalIDsGeneralListItem"},
+        {47, "DigitalIDFileListItem"},
+        {46, "AttributeCertificateListItem"},
+        {57, "RoamingIDGeneralListItem"},
+        {58, "RoamingIDAccountListItem"},
+        {61, "SecurityPolicyPasswordListItem"},
+        {64, "SecurityPolicyCertificateListItem"},
+        {67, "TimestampServerListItem"},
+        {65, "DefaultTimestampServerListItem"},
+        {69, "KvtListItem"},
+        {66, "DefaultKvtListItem"},
+    };
+    Consoles c;
+    c.Build(s, 1);
+    std::map<uint32_t, std::string> shown;
+    for (auto& item : c.items) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(*item).name(), nullptr, nullptr, &status);
+        ASSERT_EQ(status, 0);
+        std::string plain(name);
+        std::free(name);
+        const uint32_t id = item->setting->typeId();
+        shown[id] = plain.substr(plain.rfind(':') + 1);
+        EXPECT_EQ(item->columnIcon("IDS_SettingsName"),
+                  id == 65 || id == 66 ? "C_Favorite_Sm_N.png" : "")
+            << shown[id];
+        EXPECT_EQ(item->columnIcon("IDS_ServerURL"), "") << shown[id];
+    }
+    EXPECT_EQ(shown, classes);
 }
 
 // Every item's document of the fixtures' categories passes the checker; the tables and the

@@ -58,10 +58,8 @@ public:
     using Render = std::function<void(SecuritySettingsItem&, HtmlWriter&)>;
     TableItem(ISettingsValue* setting, Columns columns, Render render)
         : SecuritySettingsItem(setting, 1), columns_(std::move(columns)), render_(std::move(render)) {}
-    CHxText columnText(const std::string& column) override { return UTF8Text(columns_(*this, column)); }
-    std::string columnIcon(const std::string& column) override {
-        const uint32_t id = setting->typeId();
-        return (id == 65 || id == 66) && column == "IDS_SettingsName" ? "C_Favorite_Sm_N.png" : "";
+    CHxText columnText(const std::string& column) override {
+        return UTF8Text(columns_(*this, column));
     }
     std::string renderHTML() override {
         HtmlWriter html;
@@ -72,6 +70,77 @@ public:
 private:
     Columns columns_;
     Render render_;
+};
+
+// The item classes, one for each kind of setting an item stands for.
+class OrvaneSettingsDownloadListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class CustomSettingsDownloadListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class TrustedIDListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureCreationGeneralSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureValidationGeneralSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureValidationProvidersSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureValidationOCSPSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureValidationCRLSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SignatureValidationChainBuildingSettingsListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class DigitalIDsGeneralListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class DigitalIDFileListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class AttributeCertificateListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class RoamingIDGeneralListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class RoamingIDAccountListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SecurityPolicyPasswordListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class SecurityPolicyCertificateListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class TimestampServerListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+class KvtListItem final : public TableItem {
+    using TableItem::TableItem;
+};
+
+// The default servers' items carry the favourite's icon beside their name.
+class DefaultServerItem : public TableItem {
+public:
+    using TableItem::TableItem;
+    std::string columnIcon(const std::string& column) override {
+        return column == "IDS_SettingsName" ? "C_Favorite_Sm_N.png" : "";
+    }
+};
+class DefaultTimestampServerListItem final : public DefaultServerItem {
+    using DefaultServerItem::DefaultServerItem;
+};
+class DefaultKvtListItem final : public DefaultServerItem {
+    using DefaultServerItem::DefaultServerItem;
 };
 
 // A description column of a fixed string.
@@ -229,38 +298,41 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
     using R = std::initializer_list<Row>;
     switch (s->typeId()) {
     case 43:
-        return new TableItem(s, Fixed("IDS_Description", "IDS_AutoUpdateOrvane"),
-                             [](SecuritySettingsItem& i, HtmlWriter& h) {
-                                 h.headingOf("h2", "IDS_AutoUpdateOrvane");
-                                 h.tableOpen();
-                                 SettingRows(h, i.setting,
-                                             {{"IDS_AutoUpdateLoadTrustedRootsFromOrvane", "Load"},
-                                              {"IDS_AutoUpdateAlternateURL", "URL"}});
-                                 DaysRow(h, i.setting);
-                                 SettingRows(h, i.setting, {{"IDS_AutoUpdateAskBeforeInstalling", "Ask"}});
-                                 h.tableClose();
-                             });
+        return new OrvaneSettingsDownloadListItem(
+            s, Fixed("IDS_Description", "IDS_AutoUpdateOrvane"),
+            [](SecuritySettingsItem& i, HtmlWriter& h) {
+                h.headingOf("h2", "IDS_AutoUpdateOrvane");
+                h.tableOpen();
+                SettingRows(h, i.setting,
+                            {{"IDS_AutoUpdateLoadTrustedRootsFromOrvane", "Load"},
+                             {"IDS_AutoUpdateAlternateURL", "URL"}});
+                DaysRow(h, i.setting);
+                SettingRows(h, i.setting, {{"IDS_AutoUpdateAskBeforeInstalling", "Ask"}});
+                h.tableClose();
+            });
     case 44:
-        return new TableItem(s, Fixed("IDS_Description", "IDS_AutoUpdateCustom"),
-                             [](SecuritySettingsItem& i, HtmlWriter& h) {
-                                 h.headingOf("h2", "IDS_AutoUpdateCustom");
-                                 h.tableOpen();
-                                 SettingRows(h, i.setting, {{"IDS_AutoUpdateLoadFromServer", "Load"},
-                                                            {"IDS_ServerURL", "URL"}});
-                                 DaysRow(h, i.setting);
-                                 SettingRows(h, i.setting,
-                                             {{"IDS_AutoUpdateAskBeforeInstalling", "Ask"},
-                                              {"IDS_AutoUpdateRequireSHA1Hash", "SHA1Hash"}});
-                                 h.tableClose();
-                             });
+        return new CustomSettingsDownloadListItem(
+            s, Fixed("IDS_Description", "IDS_AutoUpdateCustom"),
+            [](SecuritySettingsItem& i, HtmlWriter& h) {
+                h.headingOf("h2", "IDS_AutoUpdateCustom");
+                h.tableOpen();
+                SettingRows(h, i.setting,
+                            {{"IDS_AutoUpdateLoadFromServer", "Load"}, {"IDS_ServerURL", "URL"}});
+                DaysRow(h, i.setting);
+                SettingRows(h, i.setting,
+                            {{"IDS_AutoUpdateAskBeforeInstalling", "Ask"},
+                             {"IDS_AutoUpdateRequireSHA1Hash", "SHA1Hash"}});
+                h.tableClose();
+            });
     case 70:
-        return new TableItem(
-            s, [](SecuritySettingsItem& i, const std::string& c) {
+        return new TrustedIDListItem(
+            s,
+            [](SecuritySettingsItem& i, const std::string& c) {
                 return c == "IDS_Description" ? TrustedDescription(i) : std::string();
             },
             TrustedIdentity);
     case 49:
-        return new TableItem(
+        return new SignatureCreationGeneralSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigCreationSettings"),
             Table("IDS_SigCreationSettings",
                   R{{"IDS_SigCreationShowReason", "ShowReasons"},
@@ -290,7 +362,7 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                     {"IDS_SigCreationPreferredHandlerPrivateKey", "PrefPrivateKeyHandler"}},
                   ListAfter("IDS_SigCreationReasons", "Reasons")));
     case 54:
-        return new TableItem(
+        return new SignatureValidationGeneralSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigValidationGeneralSettings"),
             Table("IDS_SigValidationGeneralSettings",
                   R{{"IDS_SigValidationGeneralOnOpen", "ValidateOnOpen"},
@@ -303,13 +375,13 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                     {"IDS_SigValidationGeneralJSAccess", "JSAccess"},
                     {"IDS_SigValidationGeneralUseArchivedInfo", "UseArchivedInfo"}}));
     case 56:
-        return new TableItem(
+        return new SignatureValidationProvidersSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigValidationProvidersSettings"),
             Table("IDS_SigValidationProvidersSettings",
                   R{{"IDS_SigValidationProvidersUseProviders", "UseRegisteredProviders"}},
                   ListAfter("IDS_SigValidationProviders", "Providers")));
     case 55:
-        return new TableItem(
+        return new SignatureValidationOCSPSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigValidationOCSPSettings"),
             Table("IDS_SigValidationOCSPSettings",
                   R{{"IDS_SigValidationOCSPAction", "OCSPAction"},
@@ -325,7 +397,7 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                     {"IDS_SigValidationOCSPValidTimeDifference", "ValidTimeBeyondResponse"},
                     {"IDS_SigValidationOCSPMaxTimeDifference", "MaxTimeDifference"}}));
     case 53:
-        return new TableItem(
+        return new SignatureValidationCRLSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigValidationCRLSettings"),
             Table("IDS_SigValidationCRLSettings",
                   R{{"IDS_SigValidationCRLAction", "CRLAction"},
@@ -337,12 +409,13 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                     {"IDS_SigValidationCRLAdditionalURL", "AdditionalURL"},
                     {"IDS_SigValidationCRLMaxCacheValidity", "MaxValidityTime"}}));
     case 51:
-        return new TableItem(
+        return new SignatureValidationChainBuildingSettingsListItem(
             s, Fixed("IDS_Description", "IDS_SigValidationChainBuildingSettings"),
             Table("IDS_SigValidationChainBuildingSettings",
                   R{{"IDS_SigValidationChainBuildingRequireValidSig", "RequireValidSig"},
                     {"IDS_SigValidationChainBuildingInhibitInitialPolicy", "InhibitIntialPolicy"},
-                    {"IDS_SigValidationChainBuildingInhibitExplicitPolicy", "InitialExplicitPolicy"},
+                    {"IDS_SigValidationChainBuildingInhibitExplicitPolicy",
+                     "InitialExplicitPolicy"},
                     {"IDS_SigValidationChainBuildingInhibitAnyPolicy", "InhibitAnyPolicy"},
                     {"IDS_SigValidationChainBuildingFollowURI", "FollowURI"},
                     {"IDS_SigValidationChainBuildingLDAPURL", "LdapURL"},
@@ -353,7 +426,7 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                                         "IDS_Included");
                   }));
     case 48:
-        return new TableItem(
+        return new DigitalIDsGeneralListItem(
             s, Fixed("IDS_Description", "IDS_DigitalIdentitiesDefaults"),
             Table("IDS_DigitalIdentitiesDefaults",
                   R{{"IDS_DigitalIdentitiesDefaultsURL", "URL"},
@@ -370,11 +443,12 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                       hexRow("IDS_DigitalIdentitiesDefaultsIDForEncrypting", "DefEncrypt");
                   }));
     case 47:
-        return new TableItem(s, Keys({{"IDS_Description", "Name"}}),
-                             Table("IDS_DigitalID", R{{"IDS_SettingsName", "Name"},
-                                                      {"IDS_SizeInBytes", "Certificate"}}));
+        return new DigitalIDFileListItem(
+            s, Keys({{"IDS_Description", "Name"}}),
+            Table("IDS_DigitalID",
+                  R{{"IDS_SettingsName", "Name"}, {"IDS_SizeInBytes", "Certificate"}}));
     case 46:
-        return new TableItem(
+        return new AttributeCertificateListItem(
             s, Keys({{"IDS_Description", "AttributeCertificateKey"}}),
             [](SecuritySettingsItem& i, HtmlWriter& h) {
                 std::string title = StringText("IDS_DigitalIdentitiesAttributeCertsForCert");
@@ -391,24 +465,26 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                 h.tableClose();
             });
     case 57:
-        return new TableItem(
+        return new RoamingIDGeneralListItem(
             s, Fixed("IDS_Description", "IDS_RoamingIdentitiesPrefs"),
             Table("IDS_RoamingIdentitiesPrefs",
                   R{{"IDS_RoamingIdentitiesPrefsUseAuth", "UseAuth"},
                     {"IDS_SigValidationProvidersUseProviders", "UseRegProvider"}},
                   ListAfter("IDS_RoamingIdentitiesPrefsAuthMech", "Providers")));
     case 58:
-        return new TableItem(
+        return new RoamingIDAccountListItem(
             s, Keys({{"IDS_Description", "AccountName"}, {"IDS_ServerURL", "URL"}}),
             Table("IDS_RoamingIdentitiesAccount",
                   R{{"IDS_RoamingIdentitiesServerSettingsAccountName", "AccountName"},
                     {"IDS_RoamingIdentitiesServerSettingsURL", "URL"}}));
     case 61:
-        return new TableItem(s, Keys({{"IDS_SettingsName", "Name"}}), PasswordPolicy);
+        return new SecurityPolicyPasswordListItem(s, Keys({{"IDS_SettingsName", "Name"}}),
+                                                  PasswordPolicy);
     case 64:
-        return new TableItem(s, Keys({{"IDS_SettingsName", "Name"}}), CertificatePolicy);
+        return new SecurityPolicyCertificateListItem(s, Keys({{"IDS_SettingsName", "Name"}}),
+                                                     CertificatePolicy);
     case 67:
-        return new TableItem(
+        return new TimestampServerListItem(
             s, Keys({{"IDS_SettingsName", "Name"}, {"IDS_ServerURL", "URL"}}),
             Table("IDS_ServerConnectionTimeStamp",
                   R{{"IDS_ServerConnectionServerName", "Name"},
@@ -416,8 +492,10 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                     {"IDS_ServerConnectionRequireLogon", "AuthRequired"}},
                   nullptr, ServerUserRows));
     case 65:
-        return new TableItem(
-            s, Keys({{"IDS_SettingsName", "@IDS_ServerConnectionTimeStamp"}, {"IDS_ServerURL", "URL"}}),
+        return new DefaultTimestampServerListItem(
+            s,
+            Keys(
+                {{"IDS_SettingsName", "@IDS_ServerConnectionTimeStamp"}, {"IDS_ServerURL", "URL"}}),
             [](SecuritySettingsItem& i, HtmlWriter& h) {
                 h.headingOf("h2", "IDS_ServerConnectionTimeStamp");
                 Table("IDS_SP_POLICYTYPE_DEFAULT",
@@ -433,12 +511,15 @@ SecuritySettingsItem* Make(ISettingsValue* s) {
                       }, "h3")(i, h);
             });
     case 69:
-        return new TableItem(s, Keys({{"IDS_SettingsName", "Name"}, {"IDS_ServerURL", "URL"}}),
-                             Table("IDS_ServerConnectionKvt", R{{"IDS_ServerConnectionServerName", "Name"},
-                                                                {"IDS_ServerConnectionURL", "URL"}}));
+        return new KvtListItem(
+            s, Keys({{"IDS_SettingsName", "Name"}, {"IDS_ServerURL", "URL"}}),
+            Table("IDS_ServerConnectionKvt", R{{"IDS_ServerConnectionServerName", "Name"},
+                                               {"IDS_ServerConnectionURL", "URL"}}));
     case 66:
-        return new TableItem(
-            s, Keys({{"IDS_SettingsName", "@IDS_ServerConnectionKvt"}, {"IDS_ServerURL", "ServerURL"}}),
+        return new DefaultKvtListItem(
+            s,
+            Keys(
+                {{"IDS_SettingsName", "@IDS_ServerConnectionKvt"}, {"IDS_ServerURL", "ServerURL"}}),
             [](SecuritySettingsItem& i, HtmlWriter& h) {
                 h.headingOf("h2", "IDS_ServerConnectionKvt");
                 Table("IDS_SP_POLICYTYPE_DEFAULT",

@@ -2,15 +2,16 @@
 
 #include "ConsoleParts.h"
 
+#include <AlertRecord.h>
 #include <CResContext.h>
 #include <ErrorReport.h>
 #include <HostAccess.h>
 #include <HostFrame.h>
+#include <IconDrawer.h>
 #include <PluginUtilsToolkit.h>
 #include <RtkTextFit.h>
 #include <RtkUtils.h>
 #include <StringTable.h>
-#include <AlertRecord.h>
 
 #include <RizOre/State/ArcotIDImport.h>
 #include <RizOre/Settings/DigitalIDSettings.h>
@@ -185,7 +186,7 @@ int32_t CRtkDigitalIDImport::run() {
     return ended == kOK ? install() : -1;
 }
 
-void CRtkDigitalIDImport::showCertificationStatus(bool redraw) {
+void CRtkDigitalIDImport::showCertificationStatus() {
     namespace C = TarvTelvorSettingsFile;
     char icon[64] = {};
     CHxText status;
@@ -195,7 +196,10 @@ void CRtkDigitalIDImport::showCertificationStatus(bool redraw) {
         return;
     SetRtkItemText(ItemByID(kStatusText), status.Text());
     icon[sizeof icon - 1] = 0;
-    if (statusIcon_ && icon[0]) statusIcon_->SetHostIcon(icon, redraw);
+    // The picture shows the host's icon of that name; a name without one keeps the last.
+    TarvRtkIcon image = icon[0] ? HostIconByName(icon) : nullptr;
+    if (image && image != statusIcon_.icon())
+        statusIcon_.attach(ItemByID(kStatusIcon), image, false);
 }
 
 void CRtkDigitalIDImport::onCertificationProperties() {
@@ -204,7 +208,7 @@ void CRtkDigitalIDImport::onCertificationProperties() {
         HX_HOST_CALL(kSource, (HostEntry<C::CertificationPropertiesProc>(
                                    gTelvorPrivHFT, C::kCertificationProperties)(doc_.Doc()),
                                0));
-        showCertificationStatus(true);
+        showCertificationStatus();
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);
     }
@@ -212,8 +216,7 @@ void CRtkDigitalIDImport::onCertificationProperties() {
 
 void CRtkDigitalIDImport::CreateItems() {
     try {
-        statusIcon_ = std::make_unique<CRtkIconDrawer>(ItemByID(kStatusIcon));
-        showCertificationStatus(false);
+        showCertificationStatus();
         SetPictureButtonImage(ItemByID(kProperties), kPropertiesImage, 30, 30, 0);
         bindings_.Add(this, Dialog(), kProperties, kClick,
                       &CRtkDigitalIDImport::onCertificationProperties);
@@ -307,7 +310,6 @@ void CRtkDigitalIDImport::Commit() {
 void CRtkDigitalIDImport::DestroyItems() {
     try {
         bindings_.Clear();
-        statusIcon_.reset();
         list_.reset();
     } catch (...) {
         CQvkError::Report(__LINE__, kSource);

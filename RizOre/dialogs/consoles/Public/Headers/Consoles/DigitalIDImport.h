@@ -1,8 +1,8 @@
 // The digital IDs a settings file carries - digital-ID files, roaming-ID accounts, soft-token
 // IDs - shown in one dialog and installed on OK once the file's certifier is accepted.
 #pragma once
-#include "IconDrawer.h"
 #include "NukEventHandlers.h"
+#include "NukIconItem.h"
 #include "NukListViews.h"
 #include "RtkDialog.h"
 
@@ -58,7 +58,7 @@ private:
     void showList();
     // The certification's icon and text; the properties button shows the certification and
     // then the status anew.
-    void showCertificationStatus(bool redraw);
+    void showCertificationStatus();
     void onCertificationProperties();
 
     CPDDoc doc_;
@@ -66,9 +66,9 @@ private:
     bool checkTrust_ = true;
     bool singleFormAllowed_;
     bool hasIDs_ = false;
-    std::unique_ptr<CNukMultiColumnListView> list_;
-    std::unique_ptr<CRtkIconDrawer> statusIcon_;
     CNukEventHandlers<CRtkDigitalIDImport> bindings_;
+    std::unique_ptr<CNukMultiColumnListView> list_;
+    CNukIconItem statusIcon_; // the certification's icon in "cStt"
 };
 
 // The scripting entry: the IDs of the settings file at path.  The number installed, -1 when
