@@ -21,16 +21,17 @@ HxUtil::MultiSession* ContextOf(HxPKI::IAuthenticatable& object) {
     return id ? id->GetContext() : nullptr;
 }
 
-// Three attempts at most; a cancel or the third refusal leaves the password wanted.
-uint32_t AskPassword(HxPKI::IAuthenticatable& object) {
+// Three attempts at most, over the parent's window; a cancel or the third refusal leaves the
+// password wanted.
+uint32_t AskPassword(HxPKI::IAuthenticatable& object, TarvUiWindow parent) {
     IPrompt* prompt = Prompt();
     if (!prompt) return HxPKI::kNeedsPassword;
     const std::string name = NameOf(object);
     const auto* id = dynamic_cast<const HxPKI::Credential*>(&object);
+    const CUIContext context = QvkHandlerWorkflows_UIContextForView(parent);
     std::string note = ResourceText("IDS_EnterRevCheckPwd");
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::optional<osutil::SecretBytes> typed =
-            id ? prompt->AskIDPassword(*id, name, note) : prompt->AskPassword(name, note);
+        std::optional<osutil::SecretBytes> typed = prompt->AskPasswordOver(context, id, name, note);
         if (!typed) return HxPKI::kNeedsPassword;
         const uint32_t state = object.LoginWithPassword(SecretText(*typed));
         if (state != HxPKI::kNeedsPassword) return state;
@@ -56,7 +57,7 @@ uint32_t Loginator::Login(HxPKI::IAuthenticatable& object, uint32_t) {
         object.LoginWithoutPassword();
         return HxPKI::kNeedsNoPassword;
     case HxPKI::kNeedsPassword:
-        return AskPassword(object);
+        return AskPassword(object, parent_);
     case HxPKI::kNeedsWizard:
         return RunWorkflow(object, true);
     case HxPKI::kNeedsDialogs:

@@ -8,6 +8,7 @@
 #include <HxCrypt/Certificates/GeneralName.h>
 #include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
@@ -40,17 +41,17 @@ std::string DefaultTimeStampURL() {
 // address, else the default server's when it is the default's address.  The default's user,
 // password and lockbox entry never go to another server.
 void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
-    Put(layer, "Orvane_TSPProvider", "URL", [&](HxUtil::CCab& s) {
-        s.PutString("URL", url.c_str());
-        const std::string lockbox = GetTimeStampLockboxId(url);
-        if (url == DefaultTimeStampURL()) {
-            if (!lockbox.empty()) s.PutString("LockboxId", lockbox.c_str());
-            return;
-        }
+    HxCrypt::ProviderPrefs::SetTSPURL(layer, url.c_str());
+    const std::string lockbox = GetTimeStampLockboxId(url);
+    if (url == DefaultTimeStampURL()) {
+        if (!lockbox.empty()) HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
+        return;
+    }
+    Put(layer, "Orvane_TSPProvider", "User", [](HxUtil::CCab& s) {
         s.PutString("User", "");
         s.PutString("Password", "");
-        s.PutString("LockboxId", lockbox.c_str());
     });
+    HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
 }
 
 void PutRequest(HxUtil::CCab& layer, const char* operation, const char* key,
@@ -68,17 +69,16 @@ HxUtil::CCab OfflineRevocationContext() {
     HxUtil::CCab layer;
     PutRequest(layer, "Verify", "ReqRevCheck",
                [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 1); });
-    for (const char* checker : {"Orvane_OCSPRevChecker", "Orvane_CRLRevChecker"})
-        Put(layer, checker, "", [](HxUtil::CCab& s) {
-            s.PutBool("GoOnline", false);
-            s.PutBool("IgnoreValidityDates", true);
-        });
+    HxCrypt::ProviderPrefs::SetOCSPGoOnline(layer, false);
+    HxCrypt::ProviderPrefs::SetOCSPIgnoreValidityDates(layer, true);
+    HxCrypt::ProviderPrefs::SetCRLGoOnline(layer, false);
+    HxCrypt::ProviderPrefs::SetCRLIgnoreValidityDates(layer, true);
     return layer;
 }
 
 HxUtil::CCab NoTimeStampContext() {
     HxUtil::CCab layer;
-    Put(layer, "Orvane_TSPProvider", "URL", [](HxUtil::CCab& s) { s.PutString("URL", ""); });
+    HxCrypt::ProviderPrefs::SetTSPURL(layer, "");
     return layer;
 }
 
@@ -118,8 +118,7 @@ HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     if (!(archive == extensions.mutableEnd())) {
         PutRequest(layer, "Sign", "ReqRevCheck",
                    [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 2); });
-        Put(layer, "Orvane_LTVProvider", "IsEnabled",
-            [](HxUtil::CCab& s) { s.PutBool("IsEnabled", true); });
+        HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, true);
         critical = critical || archive->isCritical();
         applied = true;
     }
@@ -157,8 +156,7 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
         const bool add = cab.GetBool("shouldAddRevInfo", false);
         PutRequest(layer, "Sign", "ReqRevCheck",
                    [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, add ? 2 : 0); });
-        Put(layer, "Orvane_LTVProvider", "IsEnabled",
-            [&](HxUtil::CCab& s) { s.PutBool("IsEnabled", add); });
+        HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, add);
         required = required || (cab.GetInt("flags", 0) & 0x20) != 0;
         applied = true;
     }

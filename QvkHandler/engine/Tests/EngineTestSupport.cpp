@@ -63,6 +63,14 @@ std::optional<osutil::SecretBytes> ScriptedPrompt::AskPassword(const std::string
     return next;
 }
 
+std::optional<osutil::SecretBytes> ScriptedPrompt::AskPasswordOver(const CUIContext& context,
+                                                                   const HxPKI::Credential* id,
+                                                                   const std::string& name,
+                                                                   const std::string& note) {
+    parents.push_back(context.parent);
+    return IPrompt::AskPasswordOver(context, id, name, note);
+}
+
 uint32_t ScriptedLogin::LoginWithPassword(const HxUtil::IConstText& password) {
     ++passwords;
     if (ToUtf8(password) == "right") state = HxPKI::kLoggedIn;

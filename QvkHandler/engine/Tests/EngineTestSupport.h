@@ -7,6 +7,7 @@
 
 #include "CHxCab.h"
 #include "HandlerRecords.h"
+#include "RizOreDialogs/UIContext.h"
 
 #include <TarvSigRecords.h>
 
@@ -42,7 +43,12 @@ class ScriptedPrompt : public QvkHandler::IPrompt {
 public:
     std::optional<osutil::SecretBytes> AskPassword(const std::string& name,
                                                    const std::string& note) override;
+    std::optional<osutil::SecretBytes> AskPasswordOver(const CUIContext& context,
+                                                       const HxPKI::Credential* id,
+                                                       const std::string& name,
+                                                       const std::string& note) override;
     std::vector<std::string> answers, asked, notes;
+    std::vector<TarvUiWindow> parents; // of the questions asked over a window
 };
 
 // A login conversation that opens with "right" and records what it was asked; a workflow

@@ -72,6 +72,22 @@ TEST_F(LoginatorTest, APasswordIsAskedThreeTimesAtMost) {
     }
 }
 
+// A Loginator made for a document's window asks over that window, every time.
+TEST_F(LoginatorTest, ThePasswordIsAskedOverTheLoginatorsWindow) {
+    int window = 0;
+    const auto parent = reinterpret_cast<TarvUiWindow>(&window);
+    Loginator over(parent);
+    prompt.answers = {"wrong", "right"};
+    ScriptedLogin object(HxPKI::kNeedsPassword);
+    EXPECT_EQ(over.Login(object, 0), HxPKI::kLoggedIn);
+    EXPECT_EQ(prompt.parents, (std::vector<TarvUiWindow>{parent, parent}));
+    prompt = ScriptedPrompt();
+    prompt.answers = {"right"};
+    ScriptedLogin alone(HxPKI::kNeedsPassword);
+    EXPECT_EQ(loginator.Login(alone, 0), HxPKI::kLoggedIn);
+    EXPECT_EQ(prompt.parents, std::vector<TarvUiWindow>{nullptr});
+}
+
 TEST_F(LoginatorTest, WorkflowStatesRunTheirDriverTitledForTheLogin) {
     const std::string title = ResourceText("IDS_CDW_AUTHENTICATE_TITLE");
     ASSERT_FALSE(title.empty());

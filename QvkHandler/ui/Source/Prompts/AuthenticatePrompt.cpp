@@ -22,23 +22,37 @@ void ShutdownWithoutPrompt() {
     if (gShutdownHook) gShutdownHook();
 }
 
+std::optional<osutil::SecretBytes> Ask(CAuthenticateDlg& dialog) {
+    osutil::SecretBytes typed;
+    if (!dialog.DoModal(typed)) return std::nullopt;
+    return typed;
+}
+
 } // namespace
 
 std::optional<osutil::SecretBytes> AuthenticatePrompt::AskPassword(const std::string& name,
                                                                    const std::string& note) {
     CAuthenticateDlg dialog(name, std::string(), note);
-    osutil::SecretBytes typed;
-    if (!dialog.DoModal(typed)) return std::nullopt;
-    return typed;
+    return Ask(dialog);
 }
 
 std::optional<osutil::SecretBytes> AuthenticatePrompt::AskIDPassword(const HxPKI::Credential& id,
                                                                      const std::string&,
                                                                      const std::string& note) {
     CAuthenticateDlg dialog(id, std::string(), note);
-    osutil::SecretBytes typed;
-    if (!dialog.DoModal(typed)) return std::nullopt;
-    return typed;
+    return Ask(dialog);
+}
+
+std::optional<osutil::SecretBytes> AuthenticatePrompt::AskPasswordOver(const CUIContext& context,
+                                                                       const HxPKI::Credential* id,
+                                                                       const std::string& name,
+                                                                       const std::string& note) {
+    if (id) {
+        CAuthenticateDlg dialog(*id, std::string(), note, &context);
+        return Ask(dialog);
+    }
+    CAuthenticateDlg dialog(name, std::string(), note, &context);
+    return Ask(dialog);
 }
 
 void InstallAuthenticatePrompt() {

@@ -87,6 +87,23 @@ TEST_F(TelvorSign, AnInvisibleApprovalThroughTheWholeSequence) {
     EXPECT_EQ(handler->operations.back(), -CBaseSigData::kOperationSignField);
 }
 
+// The handler's signing request carries the kind of the document: 1 for one open for
+// editing, 4 for one whose flags say it is locked.
+TEST_F(TelvorSign, TheSigningRequestCarriesTheDocumentKind) {
+    struct Case {
+        const char* name;
+        uint32_t flags, kind;
+    } cases[] = {{"editable", 0, 1}, {"locked", 0x2 | 0x8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->auths.clear();
+        Sign(Copy("form.pdf", std::string(c.name) + ".pdf"), {},
+             [&](CPDDoc doc) { doc.SetFlags(doc.GetFlags() | c.flags); });
+        ASSERT_FALSE(handler->auths.empty());
+        EXPECT_EQ(handler->auths[0].callerWord, c.kind);
+    }
+}
+
 TEST_F(TelvorSign, AnApprovalWithPermissionOneLocksTheField) {
     std::string path = Copy("form.pdf", "doc.pdf");
     hs::FieldSignRequest r;

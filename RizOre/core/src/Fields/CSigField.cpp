@@ -247,12 +247,13 @@ bool CSigField::PrepareSign(const TarvSecurityHandlerRec* handler, void* engine,
     SignTargetRecord target{sizeof(SignTargetRecord), 1, document, qelDoc.Doc(), field.Value()};
     SignFieldRecord record{field.Value(), field.Value(), static_cast<uint16_t>(certify ? 1 : 0),
                            {}, params.permission};
-    (void)documentKind; // handed on by the caller, read by the signing dialogs
     SigningAppearanceRecord appearance{signOptions.Cab(), WidgetIsVisible()};
     signingAppearance = &appearance;
     bool ok = false;
     try {
-        ok = BeginSign(handler, engine, 1, &target, 0, &preparationResult, scriptCab, &record);
+        // The document kind the caller worked out goes to the handler with the request.
+        ok = BeginSign(handler, engine, 1, &target, static_cast<uint32_t>(documentKind),
+                       &preparationResult, scriptCab, &record);
     } catch (...) {
         signingAppearance = nullptr;
         P = params.permission;

@@ -402,6 +402,11 @@ protected:
                                       "CRLEnumerator: trying to go online by URI %s", uri.c_str());
             std::unique_ptr<HxPKI::ITransport> transport(
                 HxPKI::CreateTransport(url.GetScheme().c_str(), "CRL"));
+            if (!transport) {
+                ReportError(CRLDownloadExceptionImpl(location, CRLDownloadExceptionImpl::kNoTransport,
+                                                     kFile, __LINE__));
+                return;
+            }
             GetRevocationLog().Printf(HxUtil::Logger::kInfo, "Downloading CRL from URL %s",
                                       uri.c_str());
             Bodies bodies;
@@ -421,6 +426,11 @@ protected:
             GetRevocationLog().Printf(HxUtil::Logger::kDetail, "%s",
                                       "CRLEnumerator: trying to go online by DN.");
             std::unique_ptr<HxPKI::ITransport> transport(HxPKI::CreateTransport("ldap", "CRL"));
+            if (!transport) {
+                ReportError(CRLDownloadExceptionImpl(dn, CRLDownloadExceptionImpl::kNoTransport, kFile,
+                                                     __LINE__));
+                return;
+            }
             const std::string server = Str(ProviderPrefs::GetCRLLDAP(owner_.prefs_));
             if (server.empty()) {
                 GetRevocationLog().Printf(HxUtil::Logger::kInfo, "%s",

@@ -240,6 +240,18 @@ TEST_F(CrlChecker, TheOnlineSourceSaysWhenItGivesUp) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Online CRL enumerator: giving up."), lines.end());
 }
 
+// A registry entry that makes no transport: each online lookup says so (code 0) and the
+// search goes on, by URI and by the issuer's name alike.
+TEST_F(CrlChecker, ALocationWhoseTransportIsNotMadeIsSaidSo) {
+    Section(HxCrypt::CRLRevChecker::kID).PutBool("GoOnline", true);
+    auto none = [](const char*, const char*) -> HxPKI::ITransport* { return nullptr; };
+    HxPKI::RegisterTransport("http", "CRL", none);
+    HxPKI::RegisterTransport("ldap", "CRL", none);
+    HxPKI::IChainLink& leaf = Last(Check({"other"}, {}));
+    EXPECT_EQ(HxPKI::SPIUtils::GetRevStatus(leaf), 3);
+    EXPECT_EQ(ErrorCodes(leaf), (std::vector<int32_t>{100, 100}));
+}
+
 TEST_F(CrlChecker, ChainsOfOneLinksDecidedAndTheSessionsCache) {
     lines.clear();
     HxPKI::CertChainImpl& single = Check({}, {});

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CQvkHandlerPrefs;
+struct CUIContext;
 
 namespace HxPKI {
 class Credential;
@@ -37,6 +38,13 @@ public:
                                                              const std::string& name,
                                                              const std::string& note) {
         return AskPassword(name, note);
+    }
+    // The same over the context's window (the ID may be absent: then only its name is shown).
+    virtual std::optional<osutil::SecretBytes> AskPasswordOver(const CUIContext&,
+                                                               const HxPKI::Credential* id,
+                                                               const std::string& name,
+                                                               const std::string& note) {
+        return id ? AskIDPassword(*id, name, note) : AskPassword(name, note);
     }
 };
 // The prompt in force (not owned), or null: then nothing interactive happens.

@@ -13,6 +13,10 @@ public:
     std::optional<osutil::SecretBytes> AskIDPassword(const HxPKI::Credential& id,
                                                      const std::string& name,
                                                      const std::string& note) override;
+    std::optional<osutil::SecretBytes> AskPasswordOver(const CUIContext& context,
+                                                       const HxPKI::Credential* id,
+                                                       const std::string& name,
+                                                       const std::string& note) override;
 };
 
 // Puts the dialog prompt in force for the handler's engines: every new engine the handler
