@@ -178,7 +178,7 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
 
 DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
                                 const std::string& data, const std::string& value,
-                                const std::string& signerDer) {
+                                const std::string& signerDer, bool interactive) {
     DataValidation v;
     cab::Cab* certs = signerDer.empty() ? nullptr : cab::NumberedBinaries({signerDer});
     cab::Cab* results = cab::NewCab();
@@ -188,6 +188,7 @@ DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_
     p.dataLength = static_cast<uint32_t>(data.size());
     p.value = reinterpret_cast<const uint8_t*>(value.data());
     p.valueLength = static_cast<uint32_t>(value.size());
+    p.validateInteractive = interactive ? 1 : 0;
     v.answer = Slot<TarvTelvorValidateDataSigProc>(rec.validateDataSig)(&p, cab::Handle(results));
     const TarvCab answers = cab::Handle(results);
     v.status = cab::IntEntry(answers, "status", 0);

@@ -60,9 +60,9 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_
                              const std::string& data, bool interactive,
                              void* scriptOptions = nullptr);
 
-// A data signature's value validated over the caller's bytes (non-interactive): the callback's
-// answer and what the result cabinet then holds.  signerDer, when not empty, is handed in as
-// the signer's certificate (entry "0").
+// A data signature's value validated over the caller's bytes: the callback's answer and what
+// the result cabinet then holds.  signerDer, when not empty, is handed in as the signer's
+// certificate (entry "0").  An interactive validation shows the signature's properties.
 struct DataValidation {
     int32_t answer = 0;
     int32_t status = 0, digest = 0, idValidity = 0;
@@ -71,7 +71,7 @@ struct DataValidation {
 };
 DataValidation ValidateDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_t kind,
                                 const std::string& data, const std::string& value,
-                                const std::string& signerDer);
+                                const std::string& signerDer, bool interactive = false);
 
 // Signs the object-layer document's own signature dictionary; the answer and the reason of a
 // non-interactive failure.

@@ -4,8 +4,9 @@
 # by openssl on its own (kind 4 a detached CMS over the bytes, kind 2 a CMS holding their SHA-1
 # digest, kind 1 a bare RSA value over it) and its signer the named ID.  verify-data reads each
 # valid with the signer's name, issuer and organisation, "signer not verified" without the
-# trust, and invalid once a byte of the data or of the value is flipped, in every kind; without
-# --id the last-used ID signs with the password given.  Then one table of
+# trust, and invalid once a byte of the data or of the value is flipped, in every kind; with a
+# scripted user it shows the signature's properties; without --id the last-used ID signs with
+# the password given.  Then one table of
 # refusals, each with its status and message, leaving nothing at OUT and the inputs as they were.
 set -u
 tarvix=$1 src=$2
@@ -98,6 +99,28 @@ flip out/sig.der flipped.der $(($(stat -c %s out/sig.der) - 9))
 out=$("$tarvix" verify-data doc.pdf data.bin flipped.der --trust signer.pem 2>&1); s=$?
 [ $s -eq 1 ] && has "$out" "data.bin: invalid." || bad "a flipped value byte: status $s: $out"
 [ $failed -eq 0 ] && echo "ok: the default kind, the untrusted signer and a flipped value byte"
+
+# With a scripted user the validation is interactive and shows the signature's properties: the
+# signer, and for data (no signature dictionary names a producer) the handler that validated
+# them, under the layout check.
+failed=0
+cat >props.script <<EOF
+dialog "Signature Properties"
+    dump 'e2Nm' "$PWD/props-name"
+    dump 's2Vr' "$PWD/props-version"
+    dump 's1Su' "$PWD/props-header"
+    press "Close"
+EOF
+out=$(TARVIX_LAYOUT_CHECK=1 "$tarvix" verify-data doc.pdf data.bin out/sig.der --trust signer.pem --script props.script 2>&1); s=$?
+[ $s -eq 0 ] && has "$out" "data.bin: valid. $valid" || bad "the properties: status $s: $out"
+[ "$(cat props-name 2>/dev/null)" = "Data Signer" ] || bad "the properties: the signer: $(cat props-name 2>/dev/null)"
+[ "$(cat props-version 2>/dev/null)" = "Signature handler version: Orvane Tarvix" ] ||
+  bad "the properties: the version line: $(cat props-version 2>/dev/null)"
+has "$(cat props-header 2>/dev/null)" "Data Signer" || bad "the properties: the header: $(cat props-header 2>/dev/null)"
+# Without a scripted user nothing is shown, so nothing is answered.
+out=$(TARVIX_LAYOUT_CHECK=1 "$tarvix" verify-data doc.pdf data.bin out/sig.der --trust signer.pem 2>&1 </dev/null); s=$?
+[ $s -eq 0 ] && has "$out" "data.bin: valid." || bad "without a script: status $s: $out"
+[ $failed -eq 0 ] && echo "ok: an interactive validation shows the signature's properties"
 
 # Without --id the profile's last-used ID (the signer, used just before) signs; its password
 # reaches the handler only through the signing options.

@@ -52,7 +52,7 @@ const char kSignDataUsage[] =
 
 const char kVerifyDataUsage[] =
     "usage: tarvix verify-data DOC.pdf DATA SIG [--kind 1|2|4] [--trust CERT.pem]...\n"
-    "                          [--cert CERT.pem] [--bundle DIR]\n"
+    "                          [--cert CERT.pem] [--bundle DIR] [--script FILE]\n"
     "\n"
     "Validates the signature value SIG over the bytes of DATA with the default security\n"
     "handler, in the context of the document DOC.pdf, and prints the verdict with the signer's\n"
@@ -62,6 +62,8 @@ const char kVerifyDataUsage[] =
     "  --trust CERT.pem      trust the certificate as an anchor for this run only\n"
     "  --cert CERT.pem       the signer's certificate (needed for kind 1, whose value carries\n"
     "                        none)\n"
+    "  --script FILE         the scripted user answers the dialogs; the validation is then\n"
+    "                        interactive and shows the signature's properties\n"
     "Exit status: 0 the signature is valid, 1 otherwise, 2 a wrong command line, 3 a file\n"
     "cannot be read.\n";
 
@@ -299,7 +301,9 @@ int VerifyDataCommand(int argc, char** argv) {
         OpenDoc open;
         if (int rc = OpenInput(doc, open)) return rc;
         const tarv::host::sig::DataValidation v =
-            tarv::host::sig::ValidateDataWith(*rec, open.doc, kind, data, value, signer);
+            tarv::host::sig::ValidateDataWith(*rec, open.doc, kind, data, value, signer,
+                                              !c.script.empty());
+        if (!ScriptFullyUsed()) return kExitFailed;
         // The states of the signature information: digest 7 true, 6 false; status 3 and 4
         // valid, 2 invalid; identity 4 valid.
         const bool altered = v.digest == 6 || v.status == 2;

@@ -168,6 +168,7 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
             data.sigInfo.SetDigest(kSigValFalse);
             SigInfo_BuildStatusText(data.sigInfo);
         }
+        if (interactive) data.ShowProperties();
         return 1;
     } catch (...) {
         return CSign_FailWithStatusText(p->document, interactive, &r, __LINE__);

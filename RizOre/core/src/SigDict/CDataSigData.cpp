@@ -205,3 +205,21 @@ void CDataSigData::Validate(const uint8_t* data, uint32_t length, CHxCab& out) {
     BuildSigInfo(out, handler);
     out.PutInt("digest", sigInfo.Digest());
 }
+
+void CDataSigData::ShowProperties() {
+    if (!handler) throw HxUtil::CErr(kSource, __LINE__);
+    // The validation's operation is over once it has written its results.
+    EndHandlerOperation(operation);
+    int32_t answer = CallHandlerOperation(operation, document, handler, engine,
+                                          kOperationProperties, 0, uiAllowed > 0, 0);
+    if (answer != 1 || !handler->showSignatureProperties) return;
+    properties.EnsureCab();
+    if (properties.GetType("Filter") != kTarvCabAtom)
+        properties.PutAtom("Filter", SigHandler(handler).Atom("TelvorHandlerName"));
+    SignTargetRecord target{sizeof(SignTargetRecord), 0, document, nullptr, TarvQelObj{}};
+    certificates.EnsureCab();
+    sigInfo.cab.EnsureCab();
+    results.EnsureCab();
+    int32_t mode = 0;
+    ShowHandlerProperties(handler, engine, target, mode);
+}

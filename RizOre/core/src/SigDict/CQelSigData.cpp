@@ -192,18 +192,7 @@ void CQelSigData::ShowProperties(int32_t& m) {
         record.document = document;
         record.qelDoc = qelDoc.Doc();
         record.field = CQelObj().Value();
-        PropertiesRequest request{};
-        request.size = sizeof(PropertiesRequest);
-        request.certificates = certificates.Cab();
-        request.sigInfo = sigInfo.Cab();
-        request.mode = m;
-        request.two = 2;
-        request.document = &record;
-        request.valueTexts = results.Cab();
-        request.properties = properties.Cab();
-        auto show = TarvCallbackProc<TarvHandlerPropertiesProc>(handler->showSignatureProperties);
-        HX_HOST_CALL(kSource, show(handlerContext, &request));
-        m = request.mode;
+        ShowHandlerProperties(handler, handlerContext, record, m);
         return;
     }
     // The layer's own properties dialog, or the signer's certificate for code 2.

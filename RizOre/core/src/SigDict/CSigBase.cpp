@@ -231,3 +231,19 @@ void CSigBase::BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler) 
     if (TarvText t = sigInfo.cab.GetTextRef("ORVQ:verifyHandlerUIName"))
         out.PutText("verifyHandlerUIName", t);
 }
+
+void CSigBase::ShowHandlerProperties(const TarvSecurityHandlerRec* handler, void* context,
+                                     SignTargetRecord& target, int32_t& mode) {
+    PropertiesRequest request{};
+    request.size = sizeof(PropertiesRequest);
+    request.certificates = certificates.Cab();
+    request.sigInfo = sigInfo.Cab();
+    request.mode = mode;
+    request.two = 2;
+    request.document = &target;
+    request.valueTexts = results.Cab();
+    request.properties = properties.Cab();
+    auto show = TarvCallbackProc<TarvHandlerPropertiesProc>(handler->showSignatureProperties);
+    HX_HOST_CALL(kSource, show(context, &request));
+    mode = request.mode;
+}

@@ -36,6 +36,9 @@ public:
     bool SignData(const uint8_t* data, uint32_t length);
     void SetHandler(TarvSecurityHandlerRec* handler, void* engine, CHxCab& results);
     void Validate(const uint8_t* data, uint32_t length, CHxCab& results);
+    // The handler's signature properties (it takes up operation 4 first).  A data signature
+    // has no signature dictionary: its properties name the handler as "Filter".
+    void ShowProperties();
     // The value as handed out: the OCTET STRING's contents in mode 1.
     HxUtil::CMemBlob OutputValue() const;
 

@@ -38,6 +38,10 @@ public:
     void RecordSignerNames();
     // The signature information for scripts into out (nothing when out is empty).
     void BuildSigInfo(CHxCab& out, const TarvSecurityHandlerRec* handler);
+    // The handler's signature-properties callback (which it must have) over this signature's
+    // cabinets for the signed target; the request's mode goes in as mode and comes back.
+    void ShowHandlerProperties(const TarvSecurityHandlerRec* handler, void* context,
+                               SignTargetRecord& target, int32_t& mode);
 
     TarvPDDoc document = nullptr;
     int32_t signedObject = 0;
