@@ -64,12 +64,18 @@ include(GoogleTest)
 # tarv_gtest(NAME SOURCES... DEPS libs): one GoogleTest binary whose cases register with CTest
 # one by one ("NAME.Suite.Case"), so that they run in parallel and a failure names its case.
 # Each case runs in a process of its own with a fresh profile folder (TARVIX_HOME) and
-# temporary folder (TMPDIR) that tests/support/with-profile.sh makes and removes.
+# temporary folder (TMPDIR) that tests/support/with-profile.sh makes and removes.  Run by hand,
+# its main (tests/support/TestMain.cpp) gives each case a fresh temporary profile in the same way.
 function(tarv_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TARGET tarv_test_main)
+    add_library(tarv_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    tarv_warnings(tarv_test_main)
+    target_link_libraries(tarv_test_main PUBLIC GTest::gtest GTest::gmock)
+  endif()
   add_executable(${name} ${A_SOURCES})
   tarv_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} tarv_test_main GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES TARV_TEST_TARGET TRUE
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-profile.sh)
   gtest_discover_tests(${name}
