@@ -1,5 +1,8 @@
 # Project-wide helpers.
 
+# The source tree these helpers belong to, whichever project includes them.
+get_filename_component(TARV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 # Warnings as errors on the project's own code (with GCC, the compiler of the builds and the
 # tests; a clang build, such as the fuzzing one, shows its own warnings without stopping).
 # GCC 12's flow warnings (array bounds, restrict, use after free, overflow) misfire under
@@ -69,7 +72,7 @@ include(GoogleTest)
 function(tarv_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TARGET tarv_test_main)
-    add_library(tarv_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    add_library(tarv_test_main STATIC ${TARV_SOURCE_ROOT}/tests/support/TestMain.cpp)
     tarv_warnings(tarv_test_main)
     target_link_libraries(tarv_test_main PUBLIC GTest::gtest GTest::gmock)
   endif()
@@ -77,7 +80,7 @@ function(tarv_gtest name)
   tarv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} tarv_test_main GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES TARV_TEST_TARGET TRUE
-    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-profile.sh)
+    CROSSCOMPILING_EMULATOR ${TARV_SOURCE_ROOT}/tests/support/with-profile.sh)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     NO_PRETTY_VALUES
