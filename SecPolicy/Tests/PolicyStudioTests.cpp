@@ -242,4 +242,14 @@ TEST_F(PolicyStudio, TheWizardOpensOnPasswordsWithTheServerKindDisabled) {
     EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Twice"), &id));
 }
 
+// An unload and a load inside a new host: the studio opens on the new host's dialog suites.
+TEST_F(PolicyStudio, TheStudioOpensAgainAfterAReloadInANewHost) {
+    Manage(Studio().Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    TearDown();
+    SetUp();
+    Manage(Studio().Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+}
+
 } // namespace
