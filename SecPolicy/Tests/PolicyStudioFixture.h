@@ -13,6 +13,7 @@
 #include "HostTestViewer.h"
 #include "CResContext.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 
 #include <TarvCF.h>
 
@@ -56,6 +57,8 @@ protected:
     void TearDown() override {
         secpolicy::SetPolicyWizard(nullptr);
         EXPECT_EQ(SecPolicy_Unload(), 1);
+        // As the bundle's unload does: the lockbox's store lives in this host's memory.
+        ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
     }
