@@ -41,6 +41,7 @@ protected:
             (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
         static TarvCFObject ref{kTarvCFMagic, 1, bundle.c_str(), nullptr};
         gPluginBundle = &ref;
+        ReleasePasswordLockbox(); // one a test of another kind left in the old host
         tarv::testing::BootHost();
         ResetResourceState();
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
