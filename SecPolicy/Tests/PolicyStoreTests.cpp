@@ -97,6 +97,21 @@ TEST_F(PolicyStore, TheHandlerWithTheSmallerAtomWinsADuplicateId) {
     EXPECT_EQ(Store().handlers[first.rec.handler], &first.rec);
 }
 
+// A second start-up registers the sub-plug-in's handlers again: the store must hold the new
+// records, never the freed ones.
+TEST_F(PolicyStore, RegisteringTheHandlersAgainReplacesTheirRecords) {
+    secpolicy::SecPolicy_RegisterStandardHandler();
+    secpolicy::SecPolicy_RegisterRizOreHandler();
+    secpolicy::SecPolicy_RegisterKvtHandler();
+    SecPolicy_ReloadPolicies(Store(), false);
+    for (const char* name :
+         {secpolicy::kStandardName, secpolicy::kRizOreName, secpolicy::kKvtName}) {
+        SPHandlerProcs* h = Store().handlers[Atom(name)];
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(h->handler, Atom(name)) << name;
+    }
+}
+
 TEST_F(PolicyStore, FavouriteMarksFollowCategoryAndPreference) {
     FakeHandler& f = Fake("Aaa.Test");
     f.policies = {Policy("cat0", "Aaa.Test", 0), Policy("cat2", "Aaa.Test"),

@@ -13,6 +13,7 @@
 #include "HostTestViewer.h"
 #include "CResContext.h"
 #include "PluginMain.h"
+#include "PluginUtilsLockbox.h"
 
 #include <TarvCF.h>
 
@@ -40,6 +41,7 @@ protected:
             (std::filesystem::path(__FILE__).parent_path() / "../../bundle").string();
         static TarvCFObject ref{kTarvCFMagic, 1, bundle.c_str(), nullptr};
         gPluginBundle = &ref;
+        ReleasePasswordLockbox(); // one a test of another kind left in the old host
         tarv::testing::BootHost();
         ResetResourceState();
         tarv::host::os::ResourceManager::Get().SetPluginBundle(bundle);
@@ -56,6 +58,8 @@ protected:
     void TearDown() override {
         secpolicy::SetPolicyWizard(nullptr);
         EXPECT_EQ(SecPolicy_Unload(), 1);
+        // As the bundle's unload does: the lockbox's store lives in this host's memory.
+        ReleasePasswordLockbox();
         gPluginBundle = nullptr;
         ResetResourceState();
     }

@@ -162,26 +162,35 @@ TEST_F(PolicyStudio, ASettingsFileThatFailsToOpenIsReported) {
 namespace {
 
 // The wizard's saved passwords go into the lockbox under the ids the policy keeps, nowhere else.
+// The second round runs in a new host, as after an unload and a load: the lockbox is
+// opened again in that host's memory.
 TEST_F(PolicyStudio, TheWizardSavesPasswordsOnlyInTheLockbox) {
-    secpolicy::SetPolicyWizard(nullptr);
-    Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
-               .Dialog("New security policy").Press(ItemRef::Label("Next >"))
-               .Type(I("name"), "Kept").Tick(I("upwc")).Type(I("upw_"), "kept-pw-77")
-               .Tick(I("opwc")).Type(I("opw_"), "kept-own-78").Tick(I("save"))
-               .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
-    EXPECT_EQ(NewFailures(), 0u) << Failed();
-    std::string id;
-    ASSERT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Kept"), &id));
-    CHxCab data = CHxCab::Borrow(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
-    for (auto [key, pw] : {std::pair{"UserPWId", "kept-pw-77"}, std::pair{"OwnerPWId", "kept-own-78"}}) {
-        SCOPED_TRACE(key);
-        CHxText user;
-        HxCrypt::CSecData secret;
-        ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data, key).c_str(), user, secret));
-        HxUtil::CMemBlob blob = secret.getData();
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()), pw);
-        EXPECT_FALSE(HoldsAnyForm(ReadAll(PolicyFilePath()), pw));
-    }
+    auto saveAndCheck = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        secpolicy::SetPolicyWizard(nullptr);
+        Manage(Studio().Press(I("New_")).Press(ItemRef::Id(2))
+                   .Dialog("New security policy").Press(ItemRef::Label("Next >"))
+                   .Type(I("name"), name).Tick(I("upwc")).Type(I("upw_"), "kept-pw-77")
+                   .Tick(I("opwc")).Type(I("opw_"), "kept-own-78").Tick(I("save"))
+                   .Press(ItemRef::Label("Next >")).Press(ItemRef::Label("Finish")));
+        EXPECT_EQ(NewFailures(), 0u) << Failed();
+        std::string id;
+        ASSERT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T(name), &id));
+        CHxCab data = CHxCab::Borrow(secpolicy::SubCab(*SecPolicy_Find(Store(), id), "SP_HandlerData"));
+        for (auto [key, pw] : {std::pair{"UserPWId", "kept-pw-77"}, std::pair{"OwnerPWId", "kept-own-78"}}) {
+            SCOPED_TRACE(key);
+            CHxText user;
+            HxCrypt::CSecData secret;
+            ASSERT_TRUE(LockboxGetEntry(secpolicy::StringOf(data, key).c_str(), user, secret));
+            HxUtil::CMemBlob blob = secret.getData();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.Data()), blob.Size()), pw);
+            EXPECT_FALSE(HoldsAnyForm(ReadAll(PolicyFilePath()), pw));
+        }
+    };
+    saveAndCheck("Kept");
+    TearDown();
+    SetUp();
+    saveAndCheck("Kept again");
 }
 
 } // namespace
@@ -240,6 +249,16 @@ TEST_F(PolicyStudio, TheWizardOpensOnPasswordsWithTheServerKindDisabled) {
     EXPECT_EQ(NewFailures(), 0u) << Failed();
     std::string id;
     EXPECT_TRUE(SecPolicy_NameExists(Store(), secpolicy::Atom(secpolicy::kStandardName), T("Twice"), &id));
+}
+
+// An unload and a load inside a new host: the studio opens on the new host's dialog suites.
+TEST_F(PolicyStudio, TheStudioOpensAgainAfterAReloadInANewHost) {
+    Manage(Studio().Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
+    TearDown();
+    SetUp();
+    Manage(Studio().Press(ItemRef::Id(2)));
+    EXPECT_EQ(NewFailures(), 0u) << Failed();
 }
 
 } // namespace

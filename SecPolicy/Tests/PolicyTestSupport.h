@@ -12,6 +12,7 @@
 #include "CHxCab.h"
 #include "CHxText.h"
 #include "HostTestRecords.h"
+#include "PluginUtilsLockbox.h"
 #include "SecretForms.h"
 #include "TestHost.h"
 
@@ -77,6 +78,7 @@ protected:
     void Start(bool fips = false) {
         tarv::host::HostConfig cfg = tarv::host::HostConfig::Default();
         if (fips) cfg.configuration["FIPSMode"] = "1";
+        ReleasePasswordLockbox(); // one a test of another kind left in the old host
         tarv::testing::BootHost(cfg);
         secpolicy::EnsureGlobals();
         secpolicy::SecPolicy_RegisterStandardHandler();
@@ -88,6 +90,7 @@ protected:
         secpolicy::SecPolicy_UnregisterRizOreHandler();
         secpolicy::SecPolicy_UnregisterStandardHandler();
         secpolicy::DestroyGlobals();
+        ReleasePasswordLockbox(); // its store lives in this host's memory
     }
     void Restart(bool fips = false) {
         Stop();

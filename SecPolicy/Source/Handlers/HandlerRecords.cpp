@@ -116,9 +116,19 @@ std::unique_ptr<SPHandlerProcs> NewRecord(const char* name) {
     return record;
 }
 
+// Takes a record out of the store before freeing it, so the store never keeps a freed one.
+void Drop(std::unique_ptr<SPHandlerProcs>& record, bool shared) {
+    if (!record) return;
+    SecPolicyProcs().unregisterHandler(record.get());
+    if (shared) SPHandlerCommon::Release();
+    record.reset();
+}
+
 } // namespace
 
+// Registering a handler again replaces its record.
 void SecPolicy_RegisterStandardHandler() {
+    Drop(gStandard, true);
     gStandard = NewRecord(kStandardName);
     SPHandlerProcs& r = *gStandard;
     r.GetName = &STDName;
@@ -134,6 +144,7 @@ void SecPolicy_RegisterStandardHandler() {
 }
 
 void SecPolicy_RegisterRizOreHandler() {
+    Drop(gRizOre, true);
     gRizOre = NewRecord(kRizOreName);
     SPHandlerProcs& r = *gRizOre;
     r.GetName = &PKIName;
@@ -149,19 +160,9 @@ void SecPolicy_RegisterRizOreHandler() {
     SecPolicyProcs().registerHandler(gRizOre.get());
 }
 
-void SecPolicy_UnregisterRizOreHandler() {
-    if (!gRizOre) return;
-    SecPolicyProcs().unregisterHandler(gRizOre.get());
-    SPHandlerCommon::Release();
-    gRizOre.reset();
-}
+void SecPolicy_UnregisterRizOreHandler() { Drop(gRizOre, true); }
 
-void SecPolicy_UnregisterStandardHandler() {
-    if (!gStandard) return;
-    SecPolicyProcs().unregisterHandler(gStandard.get());
-    SPHandlerCommon::Release();
-    gStandard.reset();
-}
+void SecPolicy_UnregisterStandardHandler() { Drop(gStandard, true); }
 
 // --- the policy-server handler, as far as the store needs it without a server ---
 
@@ -222,6 +223,7 @@ bool KvtServerConfigured() {
 }
 
 void SecPolicy_RegisterKvtHandler() {
+    Drop(gKvt, false);
     gKvt = NewRecord(kKvtName);
     SPHandlerProcs& r = *gKvt;
     r.GetName = &KvtName;
@@ -236,10 +238,6 @@ void SecPolicy_RegisterKvtHandler() {
     SecPolicyProcs().registerHandler(gKvt.get());
 }
 
-void SecPolicy_UnregisterKvtHandler() {
-    if (!gKvt) return;
-    SecPolicyProcs().unregisterHandler(gKvt.get());
-    gKvt.reset();
-}
+void SecPolicy_UnregisterKvtHandler() { Drop(gKvt, false); }
 
 } // namespace secpolicy

@@ -8,6 +8,7 @@
 
 #include "HostAccess.h"
 #include "ReportException.h"
+#include "ToolkitSuites.h"
 
 #include <string_view>
 
@@ -47,6 +48,8 @@ int SecPolicy_Unload() {
         SecPolicy_UnregisterRizOreHandler();
         SecPolicy_UnregisterStandardHandler();
         DestroyGlobals();
+        // The dialog suites were this host's: a load inside another host acquires its own.
+        ResetToolkitSuites();
         return 1;
     } catch (...) {
         ReportException(kIdsErrContextInit, __LINE__, "SecPolicy_miPI");

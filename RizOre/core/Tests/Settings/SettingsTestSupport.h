@@ -11,6 +11,8 @@
 #include "CPrefsCab.h"
 #include "PluginUtilsLockbox.h"
 
+#include <HxPKI/Library.h>
+
 #include <string>
 
 namespace settingstest {
@@ -32,8 +34,9 @@ inline void PutSecurityPref(const char* cabinet, CHxCab& cab) {
     CPrefsCab("Security").WritePrefCab(cabinet, cab);
 }
 
-// The lockbox's open store and the signature layer's object live in the host's memory (the
-// store also in the test's profile): they go before either does, whichever test made them.
+// The lockbox's open store, the signature layer's object and the PKI registries live in the
+// host's memory (the store also in the test's profile): they go before either does, whichever
+// test made them.
 class SettingsTest : public prefstest::ProfileTest {
 protected:
     void SetUp() override {
@@ -51,6 +54,7 @@ protected:
     static void LetGoOfHostState() {
         ReleasePasswordLockbox();
         CRizOreGlobal::Destroy();
+        HxPKI::Terminate();
     }
 };
 
