@@ -27,12 +27,14 @@ TEST_F(PolicyFile, AFreshProfileHasBothBuiltInsAsFavourites) {
 }
 
 TEST_F(PolicyFile, ANewPolicyIsWrittenAtOnceAndSurvivesARestart) {
-    CHxCab p = PasswordPolicy("Office");
     std::string id;
-    SecPolicy_CreatePolicy(Store(), p, &id);
-    ASSERT_EQ(id.size(), 28u);
-    EXPECT_EQ(id.rfind("STD_", 0), 0u);
-    EXPECT_EQ(secpolicy::StringOf(p, "SP_Id"), id); // the caller learns the id
+    {
+        CHxCab p = PasswordPolicy("Office"); // gone before the restart, with its host
+        SecPolicy_CreatePolicy(Store(), p, &id);
+        ASSERT_EQ(id.size(), 28u);
+        EXPECT_EQ(id.rfind("STD_", 0), 0u);
+        EXPECT_EQ(secpolicy::StringOf(p, "SP_Id"), id); // the caller learns the id
+    }
 
     // Written before any unload, 0600.
     struct stat st{};
@@ -132,9 +134,11 @@ TEST_F(PolicyFile, AnUnreadableFileIsKeptAsideBeforeAnythingIsWritten) {
     }
     tarv::host::ui::SetScript(tarv::host::ui::Script().Alert("", true).Button(1));
     EXPECT_EQ(Listed().size(), 2u); // the built-ins only
-    CHxCab p = PasswordPolicy("After");
-    std::string id;
-    SecPolicy_CreatePolicy(Store(), p, &id);
+    {
+        CHxCab p = PasswordPolicy("After");
+        std::string id;
+        SecPolicy_CreatePolicy(Store(), p, &id);
+    }
     std::string kept;
     for (auto& e : std::filesystem::directory_iterator(
              std::filesystem::path(PolicyFilePath()).parent_path()))
@@ -198,10 +202,14 @@ TEST_F(PolicyFile, AKilledWriterLeavesAFileThatLoadsWithTheOldOrTheNewSet) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        CHxCab read;
-        bool exists = false;
-        ASSERT_TRUE(secpolicy::ReadPolicyFile(PolicyFilePath(), read, exists)) << "round " << round;
-        ASSERT_TRUE(exists);
+        {
+            // Gone before the restart: its cabinet lives in this host's memory.
+            CHxCab read;
+            bool exists = false;
+            ASSERT_TRUE(secpolicy::ReadPolicyFile(PolicyFilePath(), read, exists))
+                << "round " << round;
+            ASSERT_TRUE(exists);
+        }
         Restart();
         const size_t now = Listed().size();
         EXPECT_GE(now, before) << "round " << round; // the old set or a newer one

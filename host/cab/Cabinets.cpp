@@ -164,7 +164,11 @@ void Forget(Cab* c) {
     for (auto& e : c->entries)
         if (e.value.type == kTarvCabCab) Forget(e.value.cab);
     Live().erase(c);
-    delete c;
+    // Its memory is kept, never reused: a handle of the old host that a caller still holds
+    // stays unknown, instead of naming a cabinet made since.
+    c->entries.clear();
+    static auto* parked = new std::vector<Cab*>;
+    parked->push_back(c);
 }
 
 void Withdraw(Cab* c) {

@@ -80,7 +80,8 @@ void DestroyCab(Cab* c, bool force = false);
 // Forgets every cabinet without releasing what they hold (a new host starts without cabinets;
 // the old host has taken its memory back).
 void ResetCabs();
-// Deletes one cabinet tree in the same way.
+// Forgets one cabinet tree in the same way; the handles of its cabinets stay unknown for
+// the life of the process.
 void Forget(Cab* c);
 // Takes a cabinet tree held by its caller out of reach of the entries: its handles and those
 // of its sub-cabinets become unknown, and it is held by the store.  The store releases it with

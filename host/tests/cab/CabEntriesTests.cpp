@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +294,26 @@ TEST_F(CabEntries, BadArgumentsRaise) {
     cab::SetPathService(paths);
     Destroy(nullptr);
     Destroy(c);
+}
+
+// A handle a caller kept from before a new host stays unknown: it never names a cabinet made
+// since, which the caller's late destroy would otherwise take away from its new owner.
+TEST_F(CabEntries, HandlesOfAnEarlierHostNeverNameNewCabinets) {
+    std::vector<TarvCab> old;
+    for (int n = 0; n < 64; ++n) {
+        TarvCab c = New();
+        E<PutCabProc>(kPutCab)(c, "sub", New());
+        old.push_back(c);
+    }
+    cab::ResetCabs();
+    std::vector<TarvCab> made;
+    for (int n = 0; n < 256; ++n) made.push_back(New());
+    for (TarvCab c : old) {
+        EXPECT_FALSE(cab::IsLive(c));
+        EXPECT_EQ(std::count(made.begin(), made.end(), c), 0);
+        EXPECT_EQ(CodeOf([&] { Destroy(c); }), kTarvCabErrParameter);
+    }
+    for (TarvCab c : made) Destroy(c);
 }
 
 // A path service over strings: a path is a heap std::string.
