@@ -155,6 +155,9 @@ S
 } >panel.txt
 out=$("$tarvix" open "$plain" --script panel.txt 2>&1) || bad "the security panel: $out"
 grep -q "document security: Orvane.RizOre chosen" <<<"$out" || bad "the panel's method: $out"
+# Security being applied now restricts nothing: the handler's permission table is all ones.
+grep -qx "restrictions after saving: open allowed, copy allowed, change security allowed, print allowed, high-quality print allowed" <<<"$out" ||
+  bad "the panel's restrictions: $out"
 # The must-save warning's ticked box silences it: a second change of the certificate security
 # in the same profile shows no alert (an unexpected one fails the run).
 sed -e "/tick 'kepP'/d" -e '/^alert "take effect/,/press 1/d' -e "s#$work/panel.pdf#$work/panel2.pdf#" \
