@@ -5,8 +5,9 @@
 # its numbered item: each recipient's envelope opens with openssl cms -decrypt and carries
 # the group's permission word, tarvix decrypt opens the saved file, and a script applying the
 # policy reads the recipients' addresses.  The certificate security of a document chosen in
-# its security panel runs the same wizard: the saved file opens with tarvix decrypt, and a
-# policy kept from it is listed in the manager but is no favourite.
+# its security panel runs the same wizard (the panel then shows that the new security
+# restricts nothing): the saved file opens with tarvix decrypt, and a policy kept from it is
+# listed in the manager but is no favourite.
 # Arguments: tarvix, the source folder.
 set -u
 tarvix=$1 src=$2
