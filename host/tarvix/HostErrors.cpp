@@ -56,6 +56,8 @@ const std::pair<uint32_t, const char*> kTexts[] = {
     {tarv::host::pdf::kErrNoCryptHandler, "no crypt handler is registered for the document's security"},
     {tarv::host::pdf::kErrSecurityData, "the document's encryption dictionary cannot be read"},
     {tarv::host::pdf::kErrNoKey, "a crypt filter of the document has no key"},
+    {tarv::host::pdf::kErrPermissionTable,
+     "the crypt handler's permission table has cells that are neither 1 nor 0"},
     {kTarvCryptErrDuplicate, "a crypt handler of that name is registered already"},
     {kTarvSigErrFile, "the document's file cannot be read"},
     {kTarvSigErrPosition, "a position lies outside the document's file"},

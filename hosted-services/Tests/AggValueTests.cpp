@@ -48,6 +48,24 @@ TEST_F(AggValues, NativeValuesAsTextsAndBooleans) {
     EXPECT_EQ(Text(map.MapEntry("missing")), "");
 }
 
+// A value made from a string holds a copy of its own, with no document; no string gives the
+// empty string.
+TEST_F(AggValues, AValueFromAStringHoldsItsOwnCopy) {
+    miEStr* source = miEStrNew("meeting", kEStrPDFDoc);
+    CValue v;
+    v.document = reinterpret_cast<TarvQelDoc>(&v);
+    v.InitFromString(source);
+    miEStrAssign(source, "changed", kEStrPDFDoc);
+    EXPECT_EQ(Text(v), "meeting");
+    miEStrFree(source);
+    EXPECT_EQ(Text(v), "meeting");
+    EXPECT_EQ(v.document, nullptr);
+    CValue none;
+    none.InitFromString(nullptr);
+    ASSERT_EQ(none.GetType(), kString);
+    EXPECT_EQ(Text(none), "");
+}
+
 TEST_F(AggValues, AnAcceptableTagIsLeftAlone) {
     CValue v = Str("7");
     const miEStr* before = v.AsString();

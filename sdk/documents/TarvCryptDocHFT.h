@@ -33,7 +33,9 @@ using RequestPermissionProc = int32_t (*)(TarvPDDoc doc, int32_t object, int32_t
                                           void** authData);                           // slot 15
 using ShowSecurityDataProc = int32_t (*)(TarvPDDoc doc);                              // slot 16
 using AcceptsEncryptDictProc = TarvBool32 (*)(TarvPDDoc doc, TarvQelObj encryptDict); // 19
-// Slot 21: 10 rows (objects) of 29 cells (operations), 1 allowed.
+// Slot 21: the permission table of the new security, 10 rows (objects) of 29 cells
+// (operations), each 1 allowed or 0 not; the version is 3.  No new security of the handler
+// leaves the table as it was.
 using FillPermissionTableProc = void (*)(TarvPDDoc doc, int16_t* table, int32_t* version);
 using IsMetadataEncryptedProc = TarvBool32 (*)(TarvPDDoc doc); // slot 22
 using CopySecurityDataProc = int32_t (*)(TarvPDDoc newDoc, TarvQelObj newDict, TarvPDDoc source,

@@ -5,8 +5,9 @@
 # its numbered item: each recipient's envelope opens with openssl cms -decrypt and carries
 # the group's permission word, tarvix decrypt opens the saved file, and a script applying the
 # policy reads the recipients' addresses.  The certificate security of a document chosen in
-# its security panel runs the same wizard: the saved file opens with tarvix decrypt, and a
-# policy kept from it is listed in the manager but is no favourite.
+# its security panel runs the same wizard (the panel then shows that the new security
+# restricts nothing): the saved file opens with tarvix decrypt, and a policy kept from it is
+# listed in the manager but is no favourite.
 # Arguments: tarvix, the source folder.
 set -u
 tarvix=$1 src=$2
@@ -155,6 +156,9 @@ S
 } >panel.txt
 out=$("$tarvix" open "$plain" --script panel.txt 2>&1) || bad "the security panel: $out"
 grep -q "document security: Orvane.RizOre chosen" <<<"$out" || bad "the panel's method: $out"
+# Security being applied now restricts nothing: the handler's permission table is all ones.
+grep -qx "restrictions after saving: open allowed, copy allowed, change security allowed, print allowed, high-quality print allowed" <<<"$out" ||
+  bad "the panel's restrictions: $out"
 # The must-save warning's ticked box silences it: a second change of the certificate security
 # in the same profile shows no alert (an unexpected one fails the run).
 sed -e "/tick 'kepP'/d" -e '/^alert "take effect/,/press 1/d' -e "s#$work/panel.pdf#$work/panel2.pdf#" \

@@ -543,6 +543,63 @@ TEST_F(DocumentSecurityTest, NoRecipientIsRefusedAndTheMustSaveWarningShowsUntil
     EXPECT_TRUE(ui::Failures().empty());
 }
 
+// Opens envelopes with openssl and the recipient's key.
+struct OpensslOpener : RecipientList::CMSOpener {
+    OpensslOpener(crypttest::CryptTest& t, std::string who) : t_(t), who_(std::move(who)) {}
+    bool operator()(const HxUtil::IConstMem& der,
+                    RecipientList::CMSOpenerResults& results) const override {
+        std::string content = t_.OpenedBy(Str(der), who_);
+        if (content.empty()) return false;
+        results.content = Blob(content);
+        return true;
+    }
+    crypttest::CryptTest& t_;
+    std::string who_;
+};
+
+// The permission table of pending security opened by a recipient: each cell is 1 or 0, the
+// answer of the group's permissions to that request, and it agrees with the permission status
+// wherever the pair applies (outside it the status is 3).
+TEST_F(DocumentSecurityTest, ThePermissionTableIsTheOpeningGroupsAnswers) {
+    RecipientList made;
+    made.Insert(UserEntity::FromCertificate(HxCrypt::CCert(Blob(CertDer("alice")))));
+    Permissions granted;
+    granted.PermissionsFromCode(0x22); // copying and low-quality printing
+    ASSERT_EQ(granted.Mask(), 0x15u);
+    ASSERT_TRUE(made.SetPermissions(0, granted));
+    RecipientList read = RecipientList::FromEnvelopes(made.GetEnvelopes());
+    ASSERT_TRUE(read.Open(OpensslOpener(*this, "alice")));
+    ASSERT_EQ(read.GetPermissions().Mask(), 0x15u);
+    auto filter = std::make_unique<DefaultCryptFilterData>(4, kAlgorithmAES128, 16, true, false);
+    filter->recipients = read;
+    SetNewSecurity(NewHostSecurityData(CSecurityData(std::move(filter))));
+
+    std::vector<int16_t> table(290, -7);
+    int32_t version = 0;
+    reinterpret_cast<FillPermissionTableProc>(rec->proc84)(doc.Doc(), table.data(), &version);
+    EXPECT_EQ(version, 3);
+    auto check = reinterpret_cast<CheckPermissionProc>(rec->proc56);
+    for (int32_t object = 0; object < 10; ++object)
+        for (int32_t op = 0; op < 29; ++op) {
+            const int16_t cell = table[object * 29 + op];
+            EXPECT_EQ(cell, Permissions::PermissionsAllowRequest(object, op, 0x15))
+                << object << "/" << op;
+            const int32_t status = check(doc.Doc(), object, op, nullptr);
+            if (PermissionTableAllows(object, op)) {
+                EXPECT_EQ(status == 0, cell == 1) << object << "/" << op;
+            } else {
+                EXPECT_EQ(status, 3) << object << "/" << op;
+            }
+        }
+    EXPECT_EQ(table[29 + TarvPerm::kPrint], 1);
+    EXPECT_EQ(table[29 + TarvPerm::kPrintHigh], 0);
+    EXPECT_EQ(table[29 + TarvPerm::kCopy], 1);
+    EXPECT_EQ(table[29 + TarvPerm::kChangeSecurity], 0);
+    EXPECT_EQ(table[7], 1);          // operation 7 on object 0
+    EXPECT_EQ(table[9 * 29 + 1], 0); // object 9
+    EXPECT_EQ(table[29 + 26], 0);    // operation 26
+}
+
 TEST_F(DocumentSecurityTest, ASaveWithoutEnvelopesFailsAndWritesNothing) {
     ui::SetScript(ui::ParseScript("alert \"at least one recipient\" always\n    press 1\n"));
     SetNewSecurity(NewHostSecurityData(

@@ -165,11 +165,8 @@ extern "C" void CRizOreCrypt_FillPermissionTable(TarvPDDoc doc, int16_t* table, 
             sd->openingHandler = CRizOreCrypt_OpenRecipientList(
                 doc, f->recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler), false,
                 1);
-        uint32_t mask = f->recipients.GetPermissions().Mask();
-        for (int32_t object = 0; object < 10; ++object)
-            for (int32_t op = 0; op < 29; ++op)
-                table[object * 29 + op] =
-                    static_cast<int16_t>(PermissionAllowed(object, op, mask, 3));
+        // Cells are 1 or 0, the permission request's answers for the group that opened it.
+        f->recipients.GetPermissions().PermissionsFillRequestTable(table);
     } catch (...) {
         LogCaughtFailure("CRizOreCrypt", __LINE__, "filling the permission table");
     }
@@ -378,7 +375,7 @@ int32_t CRizOreCrypt_PermissionStatus(CSecurityData* sd, TarvPDDoc doc, int32_t 
                                       int32_t operation, bool ui) {
     if (!PermissionTableAllows(object, operation)) return 3;
     if (sd->permissionsOverride)
-        return PermissionAllowed(object, operation, sd->overridePermissions.Mask(), 3) ? 0 : -1;
+        return PermissionAllowed(object, operation, sd->overridePermissions.Mask()) ? 0 : -1;
     DefaultCryptFilterData* f = sd->defaultFilter.get();
     if (!f) {
         if (object == TarvPerm::kDocument && (operation == 9 || operation == 1)) {
@@ -394,7 +391,7 @@ int32_t CRizOreCrypt_PermissionStatus(CSecurityData* sd, TarvPDDoc doc, int32_t 
         sd->openingHandler = CRizOreCrypt_OpenRecipientList(
             doc, f->recipients, static_cast<TarvSecurityHandlerRec*>(sd->openingHandler), ui, 1);
     if (!f->recipients.IsOpen()) return -1;
-    return PermissionAllowed(object, operation, f->recipients.GetPermissions().Mask(), 3) ? 0 : -1;
+    return PermissionAllowed(object, operation, f->recipients.GetPermissions().Mask()) ? 0 : -1;
 }
 
 TarvSecurityHandlerRec* CRizOreCrypt_OpenRecipientList(TarvPDDoc doc, RecipientList& list,

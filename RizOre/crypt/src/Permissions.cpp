@@ -214,7 +214,6 @@ bool PermissionTableAllows(int32_t object, int32_t operation) {
     return (kApplies[object] >> operation) & 1;
 }
 
-int PermissionAllowed(int32_t object, int32_t operation, uint32_t mask, int outside) {
-    if (!PermissionTableAllows(object, operation)) return outside;
+int PermissionAllowed(int32_t object, int32_t operation, uint32_t mask) {
     return Permissions(mask).PermissionsCheckRequest(object, operation);
 }

@@ -271,6 +271,27 @@ std::string DocumentStatusText(TarvPDDoc d) {
     return shown;
 }
 
+std::vector<int16_t> PendingPermissionTable(TarvPDDoc d) {
+    TarvPDDocRec& rec = PDRec(d);
+    if (!rec.nextSet || rec.next.handler.empty() || rec.next.standard) return {};
+    TarvCryptHandlerRec* h = FindCryptHandler(rec.next.handler);
+    if (!h || !h->proc84) return {};
+    constexpr int16_t kUnfilled = -1;
+    std::vector<int16_t> table(kPermissionObjects * kPermissionOperations, kUnfilled);
+    int32_t version = 0;
+    Proc<FillPermissionTableProc>(h->proc84)(d, table.data(), &version);
+    size_t unfilled = 0;
+    for (int16_t cell : table) {
+        if (cell == kUnfilled)
+            ++unfilled;
+        else if (cell != 0 && cell != 1)
+            RaiseCode(kErrPermissionTable);
+    }
+    if (unfilled == table.size()) return {};
+    if (unfilled) RaiseCode(kErrPermissionTable);
+    return table;
+}
+
 bool ChangeDocumentSecurity(TarvPDDoc d, const std::string& method) {
     TarvPDDocRec& rec = PDRec(d);
     if (method.empty() || method == "none") {

@@ -7,6 +7,8 @@
 
 #include <TarvCryptHandler.h>
 
+#include <vector>
+
 namespace tarv::host::pdf {
 
 // Failures of opening an encrypted document.
@@ -36,6 +38,14 @@ std::string ShowDocumentSecurity(TarvPDDoc doc);
 // The viewer's document status tip (main slot 24, kind 2) of a document under a registered crypt
 // handler; empty for other documents or when the handler gives none.
 std::string DocumentStatusText(TarvPDDoc doc);
+
+// The permission table (main slot 21) of the security the next save writes: 290 cells, objects
+// 0 to 9 of operations 0 to 28 row after row, 1 allowed and 0 not.  Empty when the document has
+// no new security of a crypt handler with that slot, or the handler filled no cell; raises
+// kErrPermissionTable when it filled a cell with anything but 1 or 0, or left some unfilled.
+constexpr uint32_t kErrPermissionTable = 0x40050009;
+constexpr int kPermissionObjects = 10, kPermissionOperations = 29;
+std::vector<int16_t> PendingPermissionTable(TarvPDDoc doc);
 
 // The security method chosen in the document's security panel: "none" (or empty) removes the
 // security; a registered crypt handler's name runs that handler's change of security (main

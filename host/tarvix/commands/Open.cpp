@@ -21,6 +21,7 @@
 #include "view/MessageBar.h"
 #include "view/ViewerDocs.h"
 
+#include <TarvCryptDocHFT.h>
 #include <TarvFileDialogHFT.h>
 #include <TarvViewDocHFT.h>
 
@@ -247,6 +248,40 @@ std::string RunConsole(const std::string& file) {
     return {};
 }
 
+// The panel's restrictions summary of the security the next save writes, from its crypt
+// handler's permission table (the document row); nothing when the handler gives none.
+std::string ShowPendingRestrictions(TarvPDDoc doc) {
+    std::vector<int16_t> table;
+    std::string why;
+    WithHostFrame(
+        [&] {
+            table = tarv::host::pdf::PendingPermissionTable(doc);
+            return 0;
+        },
+        [&](uint32_t code) {
+            why = "cannot show the restrictions: " + Describe(code);
+            return why;
+        });
+    if (!why.empty() || table.empty()) return why;
+    static const struct {
+        int32_t operation;
+        const char* name;
+    } shown[] = {{TarvPerm::kOpen, "open"},
+                 {TarvPerm::kCopy, "copy"},
+                 {TarvPerm::kChangeSecurity, "change security"},
+                 {TarvPerm::kPrint, "print"},
+                 {TarvPerm::kPrintHigh, "high-quality print"}};
+    std::string line;
+    for (const auto& s : shown)
+        line += std::string(line.empty() ? "" : ", ") + s.name +
+                (table[TarvPerm::kDocument * tarv::host::pdf::kPermissionOperations + s.operation]
+                     ? " allowed"
+                     : " not allowed");
+    std::printf("restrictions after saving: %s\n", line.c_str());
+    std::fflush(stdout);
+    return {};
+}
+
 std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptions& signatures) {
     namespace views = tarv::host::ui::views;
     namespace view = tarv::host::view;
@@ -274,7 +309,7 @@ std::string RunStep(const tarv::host::ui::ViewerStep& step, const SignatureOptio
             std::printf("document security: %s %s\n", step.name.c_str(),
                         changed ? "chosen" : "not chosen");
             std::fflush(stdout);
-            return {};
+            return changed ? ShowPendingRestrictions(doc) : std::string();
         }
         const std::string shown = tarv::host::pdf::ShowDocumentSecurity(doc);
         std::printf("document security: %s\n", shown.empty() ? "none" : shown.c_str());

@@ -21,8 +21,10 @@
 #include <TarvPDModelHFT.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace tarv::testing::pdf;
 using tarv::pdf::CryptMethod;
@@ -114,6 +116,12 @@ extern "C" int32_t ChangeSecurity(TarvPDDoc, void*, void** out) {
     *out = Block("changed");
     return 1;
 }
+// The permission table (main slot 21): the cells the test says, from the first one on.
+std::vector<int16_t> gTable;
+extern "C" void FillTable(TarvPDDoc, int16_t* table, int32_t* version) {
+    *version = 3;
+    std::copy(gTable.begin(), gTable.end(), table);
+}
 // The handler cannot write its dictionary (it raises, as a refusing handler does).
 bool gRefuseWrite = false;
 extern "C" void WriteDict(TarvPDDoc, TarvQelObj dict) {
@@ -149,6 +157,7 @@ protected:
         dbl.rec.proc56 = reinterpret_cast<TarvProc>(&Check);
         dbl.rec.proc60 = reinterpret_cast<TarvProc>(&Request);
         dbl.rec.proc76 = reinterpret_cast<TarvProc>(&Accepts);
+        dbl.rec.proc84 = reinterpret_cast<TarvProc>(&FillTable);
         dbl.filters.size = sizeof dbl.filters;
         dbl.filters.callbacks[0] = reinterpret_cast<TarvCallback>(&FilterAccess);
         dbl.filters.callbacks[1] = reinterpret_cast<TarvCallback>(&FilterKey);
@@ -500,6 +509,45 @@ TEST_F(PdfCrypt, TheSecurityPanelsMethodRunsTheHandlersChangeOfSecurity) {
     EXPECT_EQ(RaisedBy([&] { hp::ChangeDocumentSecurity(pd, "No.Such"); }), hp::kErrNoCryptHandler);
     EXPECT_TRUE(hp::ChangeDocumentSecurity(pd, "none"));
     EXPECT_TRUE(hp::PDRec(pd).next.handler.empty());
+}
+
+// The security panel's restrictions come from the permission table of the new security: none
+// without new security or when the handler fills nothing; a cell that is neither 1 nor 0, or a
+// table filled only in part, is refused.
+TEST_F(PdfCrypt, ThePanelReadsTheNewSecuritysPermissionTable) {
+    dbl.scheme = {"", CryptMethod::AESV2};
+    dbl.key = std::string(16, 'k');
+    TarvPDDoc pd = Open((DataDir() / "secure-plain.pdf").string());
+    ASSERT_NE(pd, nullptr);
+    const size_t cells = hp::kPermissionObjects * hp::kPermissionOperations;
+    gTable.assign(cells, 1);
+    EXPECT_TRUE(hp::PendingPermissionTable(pd).empty()); // no new security
+    hp::SetNewSecurity(pd, "Test.Key", Block("new"));
+    std::vector<int16_t> mixed(cells, 0);
+    mixed[1 * 29 + 11] = 1;
+    const struct {
+        const char* name;
+        std::vector<int16_t> filled;
+        uint32_t raised;
+        bool given;
+    } cases[] = {
+        {"ones and zeros", mixed, 0, true},
+        {"nothing filled", {}, 0, false},
+        {"a cell of 3", std::vector<int16_t>(cells, 3), hp::kErrPermissionTable, false},
+        {"half filled", std::vector<int16_t>(cells / 2, 1), hp::kErrPermissionTable, false},
+    };
+    for (const auto& c : cases) {
+        gTable = c.filled;
+        std::vector<int16_t> got;
+        EXPECT_EQ(RaisedBy([&] { got = hp::PendingPermissionTable(pd); }), c.raised) << c.name;
+        EXPECT_EQ(!got.empty(), c.given) << c.name;
+        if (c.given) {
+            EXPECT_EQ(got, c.filled) << c.name;
+        }
+    }
+    dbl.rec.proc84 = nullptr; // a handler without the slot gives no table
+    gTable = mixed;
+    EXPECT_TRUE(hp::PendingPermissionTable(pd).empty());
 }
 
 TEST_F(PdfCrypt, OpeningIsRefusedClearly) {

@@ -58,6 +58,6 @@ constexpr uint8_t kPermissionCodeAll = 211; // 0xD3
 
 // Whether the operation applies to the object at all (objects 1 to 8, operations 0 to 25).
 bool PermissionTableAllows(int32_t object, int32_t operation);
-// The permission-table answer of the crypt handler: `PermissionsAllowRequest` for pairs the
-// table has; pairs outside it answer `outside`.
-int PermissionAllowed(int32_t object, int32_t operation, uint32_t mask, int outside);
+// The crypt handler's answer for a pair that applies (`PermissionTableAllows`): whether the mask
+// allows the operation on the object, as `PermissionsCheckRequest` answers it.
+int PermissionAllowed(int32_t object, int32_t operation, uint32_t mask);
