@@ -13,6 +13,7 @@
 #include "AlertRecord.h"
 #include "CPDDoc.h"
 #include "CResContext.h"
+#include "CUtil.h"
 #include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
@@ -48,9 +49,8 @@ constexpr int32_t kFilesResource = 20801, kTemplateResource = 20802, kPolicyReso
                   kDeliveryResource = 20804, kIdentityResource = 20805, kFinishResource = 20806,
                   kFrameResource = 20800; // the finish step's 20806 holds its own resource
 constexpr const char* kHelpTopic = "Dlg_CreateSecureEnvelope";
-// The identity items of the host (TarvView 343).
+// The identity items of the host.
 constexpr int32_t kIdName = 1, kIdMail = 3, kIdFirst = 6, kIdLast = 7;
-constexpr unsigned kGetIdentity = 343, kSetIdentity = 344;
 
 constexpr int32_t Code(const char (&c)[5]) {
     return TarvFourCC(c);
@@ -97,15 +97,12 @@ void Alert(int32_t stringID) {
 
 // The host's identity item as UTF-8.
 std::string IdentityItem(int32_t kind) {
-    CHxText t;
-    t.EnsureText();
-    Call<void (*)(int32_t, TarvText)>(gTarvViewHFT, kGetIdentity, kind, t.Text());
-    return Utf8Of(t);
+    return Utf8Of(CUtil::GetIdentity(kind));
 }
 void SetIdentityItem(int32_t kind, const std::string& utf8) {
     CHxText t = TextOfUtf8(utf8);
     t.EnsureText();
-    Call<void (*)(int32_t, TarvText)>(gTarvViewHFT, kSetIdentity, kind, t.Text());
+    CUtil::SetIdentity(kind, t, false);
 }
 
 std::string LanguageCode() {

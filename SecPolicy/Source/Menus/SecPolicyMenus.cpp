@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "HostStrings.h"
 #include "IconImages.h"
 
 #include <TarvUiViewer.h>
@@ -169,14 +170,8 @@ CSecPolicyMenuItem::CSecPolicyMenuItem(CSecPolicyMenuItemSet& set, uint16_t titl
     : set_(set) {
     char buffer[512] = {};
     GetResourceStringByIndex(title, buffer, sizeof buffer);
-    // A UTF-16BE text runs to its double zero, another to its zero.
-    size_t length = 0;
-    if (static_cast<unsigned char>(buffer[0]) == 0xFE && static_cast<unsigned char>(buffer[1]) == 0xFF)
-        for (length = 2; length + 1 < sizeof buffer && (buffer[length] || buffer[length + 1]);)
-            length += 2;
-    else
-        length = std::strlen(buffer);
-    CHxText text(buffer, static_cast<int32_t>(length), TextEncoding::PDFText);
+    // The copy is terminated within the buffer, as a UTF-16BE or an 8-bit string.
+    CHxText text(buffer, static_cast<int32_t>(TextByteLength(buffer)), TextEncoding::PDFText);
     item_ = HX_HOST_CALL(kModule, Menus<M::NewItemProc>(M::kNewItem)(name, text.Text()));
     held_ = true;
     Bind(item_);

@@ -55,7 +55,7 @@ CHxText Utf8Text(const std::string& s) {
 
 CHxText CUtil::GetStoreKindText(const char* kind) {
     for (const Named& k : kStoreKinds)
-        if (kind && CompareHostStrings(kind, k.key) == 0) return ResourceText(k.resource);
+        if (SafeStrEqual(kind, k.key)) return ResourceText(k.resource);
     return kind ? Utf8Text(kind) : CHxText();
 }
 

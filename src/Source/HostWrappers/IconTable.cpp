@@ -2,6 +2,7 @@
 // order, ended by a record with a null name.
 #include "IconImages.h"
 
+#include "CUtil.h"
 #include "HostStrings.h"
 
 namespace {
@@ -110,9 +111,8 @@ const IconTableRecord kIconTable[] = {
 } // namespace
 
 int16_t IconTable_Find(const char* name) {
-    if (!name) return 0;
     for (const IconTableRecord* r = kIconTable; r->name; ++r)
-        if (CompareHostStrings(r->name, name) == 0) return r->resource;
+        if (SafeStrEqual(r->name, name)) return r->resource;
     return 0;
 }
 

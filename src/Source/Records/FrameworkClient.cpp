@@ -97,8 +97,9 @@ template <class F> F Proc(FybInterfaceTable& t, size_t i) {
     return reinterpret_cast<F>(t.procs[i]);
 }
 
+// Fetched before the client has started: a missing entry answers null.
 template <class F> F BrokerEntry(const char* name) {
-    return reinterpret_cast<F>(C().gpa("Fyb", name, name));
+    return reinterpret_cast<F>(FybGetProc("Fyb", name, name));
 }
 
 void ClientPurge(void*) {

@@ -121,6 +121,35 @@ TEST_F(APFile, StoreLoadAndDeleteAcrossHosts) {
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
 }
 
+// An appearance stored over another takes its page at the new graphic's size: both boxes of
+// the page follow, as qpdf and pikepdf read them.
+TEST_F(APFile, ReplacedAppearanceResizesItsPage) {
+    {
+        CAPIconFile file(APIconFilePath());
+        ASSERT_TRUE(file.Acquire(true, true));
+        CAPIconData a = Graphic(file, "First");
+        file.Store(0, &a);
+        CAPIconData b;
+        b.graphic = RedGraphic(CQelDoc(file.Document().GetQelDoc()), 200, 80);
+        b.kind = HostAtom("Icon");
+        b.name = U8("Second");
+        file.Store(0, &b);
+        EXPECT_EQ(file.Count(), 1);
+        file.Save();
+        file.Release();
+    }
+    ExpectQpdfCheck(FilePath());
+    const std::string check =
+        "/usr/bin/python3 -c 'import pikepdf, sys\n"
+        "d = pikepdf.open(sys.argv[1])\n"
+        "p = d.pages[0].obj\n"
+        "box = lambda b: [float(v) for v in b]\n"
+        "sys.exit(0 if box(p.MediaBox) == [0, 0, 200, 80] and box(p.CropBox) == [0, 0, 200, 80]"
+        " else 1)' '" +
+        FilePath() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+}
+
 // A new file's document holds one use of its own from its creation until it closes; one that
 // was opened from disk takes none.
 TEST_F(APFile, ANewFileHoldsAUseOfItsOwnUntilItCloses) {

@@ -98,9 +98,7 @@ namespace {
 constexpr unsigned kGrantFirst = 253, kReturnFirst = 254, kGrantSecond = 131, kReturnSecond = 132;
 using GrantProc = void (*)(TarvPDDoc, int32_t, int32_t);
 int32_t Ask(TarvPDDoc doc, int32_t object, int32_t operation) {
-    return HX_HOST_CALL(
-        kSource, HostEntry<TarvPDModel::PermRequestProc>(gPDModelHFT, TarvPDModel::kPermRequest)(
-                     doc, object, operation, nullptr));
+    return CPDDoc(doc).PermRequest(object, operation, nullptr);
 }
 } // namespace
 
@@ -389,13 +387,16 @@ void CAPIconFile::Store(int32_t index, const CAPIconData* data) {
         frm = CQelDoc(data->graphic).Doc() == qel.Doc() ? data->graphic
                                                         : APCopyObject(data->graphic, qel);
     }
-    CQelObj pageDict;
-    if (index < count && index < doc_.GetNumPages()) {
-        pageDict = PageDict(index);
-    } else {
-        const CPDPage added(doc_.CreatePage(doc_.GetNumPages() - 1, Fixed(page[0]),
-                                            Fixed(page[3]), Fixed(page[2]), Fixed(page[1])));
-        pageDict = added.hostPDModel_140();
+    const TarvFixedRect box{Fixed(page[0]), Fixed(page[3]), Fixed(page[2]), Fixed(page[1])};
+    const bool reused = index < count && index < doc_.GetNumPages();
+    const CPDPage held(reused ? doc_.AcquirePage(index)
+                              : doc_.CreatePage(doc_.GetNumPages() - 1, box.left, box.top,
+                                                box.right, box.bottom));
+    CQelObj pageDict = held.hostPDModel_140();
+    // The page takes the graphic's size, also when it held another appearance before.
+    if (hasGraphic) {
+        held.hostPDModel_145(box);
+        held.hostPDModel_147(box);
     }
     CQelObj s = Get(pageDict, kSettingsKey);
     if (s.GetType() != 6) {

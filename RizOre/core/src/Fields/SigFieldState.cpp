@@ -2,6 +2,8 @@
 
 #include "RizOre/Fields/CSigField.h"
 
+#include "PluginUtilsIdStatus.h"
+
 #include <algorithm>
 
 namespace {
@@ -63,7 +65,7 @@ void SigFieldState::Validate(bool interactive, int32_t& followUp) {
     f.BuildSigInfo(signInfoCab, handler);
     // What the signer is trusted for, beside the results the host's signature objects show.
     results.EnsureCab();
-    results.PutInt("trustFlags", signInfoCab.GetInt("trustFlags", 0));
+    SetTrustFlagsProperty(results, GetTrustFlagsProperty(signInfoCab));
     validated = true;
     statusShown = true;
 }

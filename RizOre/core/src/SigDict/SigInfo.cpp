@@ -8,6 +8,7 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "PluginUtilsIdStatus.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ int32_t SigInfo::Id() {
     return v >= 0 && v < 5 ? v : 1;
 }
 int32_t SigInfo::TrustFlags() {
-    return Int("trustFlags", 0);
+    cab.EnsureCab();
+    return GetTrustFlagsProperty(cab);
 }
 bool SigInfo::Mod() {
     return Bool("mod", false);
@@ -130,7 +132,8 @@ CHxText SigInfo::InvalidTroubleReason() {
 }
 
 void SigInfo::SetDigest(int32_t v) {
-    PutInt("digest", v);
+    cab.EnsureCab();
+    SetDigestProperty(cab, v);
 }
 void SigInfo::SetDoc(int32_t v) {
     PutInt("doc", v);
@@ -139,10 +142,12 @@ void SigInfo::SetObj(int32_t v) {
     PutInt("obj", v);
 }
 void SigInfo::SetId(int32_t v) {
-    PutInt("id", v);
+    cab.EnsureCab();
+    SetIdProperty(cab, v);
 }
 void SigInfo::SetTrustFlags(int32_t v) {
-    PutInt("trustFlags", v);
+    cab.EnsureCab();
+    SetTrustFlagsProperty(cab, v);
 }
 void SigInfo::SetMod(bool v) {
     PutBool("mod", v);

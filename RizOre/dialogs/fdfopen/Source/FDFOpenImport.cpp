@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "IconImages.h"
+#include "PluginUtilsIdStatus.h"
 #include "ReportException.h"
 #include "RtkLists.h"
 
@@ -123,7 +124,7 @@ void CRtkFDFOpenSign::Fill() {
 void CRtkFDFOpenSign::ShowStatus() {
     const CHxCab& results = fdf_->ValidationResults();
     CHxText status = TextIn(results, "statusText");
-    trustFlags_ = results.IsEmpty() ? 0 : static_cast<uint32_t>(results.GetInt("trustFlags", 0));
+    trustFlags_ = static_cast<uint32_t>(GetTrustFlagsProperty(results));
     const int32_t state = results.IsEmpty() ? 1 : results.GetInt("ORVQ:sigIconState", 1);
     const char* name = SigStatusIcon(state);
     statusClass_ = name ? FDFSignatureClass(state) : 0;
