@@ -152,7 +152,8 @@ private:
     }
 
     void FitLayout() {
-        TarvRtkDialog d = Dialog();
+        TarvRtkDialog d = nullptr;
+        CopyRtkDialogHandle(*this, &d);
         TarvRtkRect dialog{}, caption{}, ok{};
         RtkDialogCall38(&d, &dialog);
         TarvRtkItem revCaption = ItemByID(kRevCaption), okItem = ItemByID(1);
