@@ -6,6 +6,7 @@
 #include "RizOreDialogs/SigStatusIcons.h"
 #include "RizOreDialogs/SigTexts.h"
 #include <RizOreDialogs/DialogUtils.h>
+#include <RizOreDialogs/HostCallWrappers.h>
 
 #include "HostAccess.h"
 
@@ -184,10 +185,8 @@ private:
         const std::string mText = SigDialogUtf8(m);
         CHxText date = Str("IDS_NOT_AVAILABLE");
         if (!mText.empty() && ParsePDFDate(mText.c_str(), &rec)) {
-            if (char* shown = FormatPDFDate(&rec, 2, false)) {
-                date = CHxText(shown, TextEncoding::PDFText);
-                HostFree(shown);
-            }
+            if (const HostBufferHolder shown{FormatPDFDate(&rec, 2, false)})
+                date = CHxText(shown.get(), TextEncoding::PDFText);
         }
         Set(kDate, date);
         CHxCab props = source_.Properties();
