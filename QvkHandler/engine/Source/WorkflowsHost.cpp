@@ -7,12 +7,12 @@
 #include "CHxPathName.h"
 #include "CPDDoc.h"
 #include "CUIOpenDlg.h"
-#include "CUtil.h"
 #include "CWyDoc.h"
 #include "CSubPluginPrefs.h"
 #include "StringTable.h"
 
 #include <QvkHandler/FileAccessors.h>
+#include <RizOreDialogs/DialogUtils.h>
 
 #include <TarvInetAxesHFT.h>
 #include <TarvUiIcons.h>
@@ -94,12 +94,10 @@ bool QvkHandlerUtils_OpenSeedValuePage(TarvPDDoc document, const CUIContext& con
 }
 
 bool OpenURLInBrowser(const CUIContext& context, const std::string& given) {
-    const std::string url = given.empty() ? ResourceText("IDS_URL_MARKETING_CertEnroll") : given;
-    if (!url.empty() && !CUtil::IsFileURL(CHxText(url.c_str(), TextEncoding::PDFText).Text()) &&
-        OpenThroughWebLink(url))
-        return true;
-    ShowNoteAlertText(context, ResourceText("IDS_CAEnrollmentErr") + "\r" + url);
-    return false;
+    CAlertOwner owner;
+    owner.parent = context.parent;
+    owner.title = context.title.Text();
+    return OpenEnrollmentPage(owner, given.c_str());
 }
 
 bool HostRunsInBrowser() {

@@ -40,12 +40,12 @@ void AttachDocuments(TarvPDDoc envelope, const WizardData& data) {
     folder.Adopt(base, fs);
     std::vector<std::pair<std::string, CHxText>> described;
     try {
-        for (const CHxPathName& doc : data.documents) {
-            const std::string name = doc.GetName();
+        for (const CHxPathName* doc : data.documents) {
+            const std::string name = doc->GetName();
             CHxPathName target(folder);
             target.AppendName(name.c_str());
-            CopyFile(doc, target);
-            CHxText title = GetDocumentTitle(doc, nullptr);
+            CopyFile(*doc, target);
+            CHxText title = GetDocumentTitle(*doc, nullptr);
             if (!title.IsEmpty()) described.emplace_back(name, title);
         }
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "CHxPathName.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
+#include "PathNameCopies.h"
 #include "StringTable.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ inline constexpr const char* kModule = "eEnvelopeWizard";
 
 // The record the steps fill and the building reads.
 struct WizardData {
-    std::vector<CHxPathName> documents;
+    HxUtil::CPtrList<CHxPathName> documents; // owned copies, in the order chosen
     CHxPathName templatePath;
     std::string policyId;
     int32_t delivery = 1;

@@ -236,7 +236,7 @@ public:
         for (int32_t i : SelectedIndexes(d, Code("list")))
             if (i >= 0 && static_cast<size_t>(i) < open_.size()) {
                 chosen_[static_cast<size_t>(i)] = true;
-                data_->documents.push_back(open_[static_cast<size_t>(i)]);
+                AppendPathNameCopy(data_->documents, open_[static_cast<size_t>(i)]);
             }
     }
 

@@ -11,6 +11,7 @@
 #include "Jq_TimeDate.h"
 
 #include <HxUtil/Base.h>
+#include <RizOreDialogs/HostCallWrappers.h>
 #include "RtkLists.h"
 #include "RtkUtils.h"
 #include "StringTable.h"
@@ -298,9 +299,9 @@ void CRtkEditSigAP::ImportGraphic() {
     try {
         CHxText title(static_cast<uint16_t>(StringTableNumber("IDS_SELECT_PICTURE_TITLE")));
         int32_t length = 0;
-        char* bytes = title.GetBytes(&length, TextEncoding::Utf8);
-        std::string titleBytes(bytes ? bytes : "", bytes ? static_cast<size_t>(std::max(0, length)) : 0);
-        HxUtil::HostFree(bytes);
+        const HostBufferHolder bytes{title.GetBytes(&length, TextEncoding::Utf8)};
+        std::string titleBytes(bytes ? bytes.get() : "",
+                               bytes ? static_cast<size_t>(std::max(0, length)) : 0);
         if (titleBytes.size() > 256) titleBytes.resize(256);
         CPDDoc graphics = appearance_.file ? appearance_.file->Document() : CPDDoc();
         if (graphics.IsEmpty())
@@ -345,10 +346,10 @@ void CRtkEditSigAP::Commit() {
         name = CHxText(static_cast<uint16_t>(StringTableNumber("IDS_Created")));
         CHxDate now;
         now.SetToNow();
-        char* text = HX_HOST_CALL(kSource, HostEntry<TarvHxDate::FormatProc>(
-                                               gHxExtraHFT, TarvHxDate::kFormat)(now.Handle(), 2));
-        std::string bytes = text ? text : "";
-        HxUtil::HostFree(text);
+        const HostBufferHolder text{HX_HOST_CALL(
+            kSource, HostEntry<TarvHxDate::FormatProc>(gHxExtraHFT, TarvHxDate::kFormat)(
+                         now.Handle(), 2))};
+        std::string bytes = text ? text.get() : "";
         name.ReplaceToken("%sDATE%", CHxText(bytes.data(), static_cast<int32_t>(bytes.size()),
                                              TextEncoding::Utf8));
     }

@@ -36,6 +36,7 @@ constexpr int32_t kSingle = TarvFourCC("simp"), kMultiple = TarvFourCC("mult"),
                   kStatusText = TarvFourCC("cTxt"), kStatusIcon = TarvFourCC("cStt"),
                   kProperties = TarvFourCC("cPrp");
 constexpr int32_t kClick = 5;
+constexpr int32_t kTypeMaximum = 400, kDescriptionMaximum = 600, kColumnMinimum = 30;
 constexpr const char* kPropertiesImage = "A_Sign_Lg_N.png";
 
 // A soft-token ID of the settings tree as the wallet store's import reads it.
@@ -235,15 +236,16 @@ void CRtkDigitalIDImport::showList() {
     const TarvRtkRect r = GetRtkItemBounds(ItemByID(kList));
     const int32_t width = r.right - r.left - 20;
     uint32_t type = 0, description = 0;
-    list_->addColumn(0, UnitsOfString(StringTableNumber("IDS_SC_DirMCLV_Type")), 0, width / 6,
-                     width, 20, 1, &type);
-    list_->addColumn(1, UnitsOfString(StringTableNumber("IDS_Description")), 0, width * 5 / 6,
-                     width, 20, 1, &description);
+    NukMultiColumnListViewCall5(*list_, 0, StringNamed("IDS_SC_DirMCLV_Type").Text(), 0,
+                                width / 6, kTypeMaximum, kColumnMinimum, 1, &type);
+    NukMultiColumnListViewCall5(*list_, 1, StringNamed("IDS_Description").Text(), 0,
+                                width * 5 / 6, kDescriptionMaximum, kColumnMinimum, 1,
+                                &description);
     auto row = [&](const std::string& kind, const std::string& text) {
         uint32_t id = 0;
         if (list_->addRow(&id) != 0) return;
-        list_->setCellText(type, id, kind.c_str());
-        list_->setCellText(description, id, text.c_str());
+        NukMultiColumnListViewCall12(*list_, type, id, FromUtf8(kind).Text());
+        NukMultiColumnListViewCall12(*list_, description, id, FromUtf8(text).Text());
     };
     for (IDigitalIDFile* f : Entries<IDigitalIDFile>(ids_->getDigitalIDFiles()))
         row(Named("IDS_CredMCLV_Storage_File"), SettingUtf8(f->getName()));

@@ -12,6 +12,7 @@
 #include "HostTestViewer.h"
 #include "RevocationPKI.h"
 
+#include <RizOre/Settings/SettingsItems.h>
 #include <RizOre/Settings/SettingsText.h>
 #include <LockboxEntries.h>
 #include <RizOre/Settings/SettingsStore.h>
@@ -177,6 +178,20 @@ TEST_F(DigitalIDImportTest, OneIDWithTheSingleFormAllowedIsDescribedAlone) {
                                   "  select 'dIDs' #0\n  press 2\n"));
     EXPECT_EQ(ImportDigitalIDsFromSettingsFile(CHxPathName(path.c_str(), false), false), -1);
     EXPECT_EQ(failures, "");
+}
+
+TEST_F(DigitalIDImportTest, TheListFormHasATypeAndADescriptionColumnAndOneRowPerID) {
+    const std::string path = SettingsFile(FileXML({"f\xc3\xa9.p12", "g.p12"}), "two.pdf");
+    ui::SetScript(ui::ParseScript("dialog \"rtkImportSecuritySettingsDigitalIDs\"\n"
+                                  "  snapshot\n  press 2\n"));
+    EXPECT_EQ(ImportDigitalIDsFromSettingsFile(CHxPathName(path.c_str(), false), false), -1);
+    EXPECT_EQ(failures, "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string& svg = ui::Snapshots().back().svg;
+    for (const char* shown : {"IDS_SC_DirMCLV_Type", "IDS_Description", "IDS_CredMCLV_Storage_File"})
+        EXPECT_NE(svg.find(">" + settings::StringText(shown) + "<"), std::string::npos) << shown;
+    for (const char* name : {">f\xc3\xa9.p12<", ">g.p12<"})
+        EXPECT_NE(svg.find(name), std::string::npos) << name << "\n" << svg;
 }
 
 TEST_F(DigitalIDImportTest, TheCertificationPropertiesOpenFromTheButtonAndTheStatusIsAskedAnew) {

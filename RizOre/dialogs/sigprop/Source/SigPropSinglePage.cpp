@@ -6,6 +6,7 @@
 #include "RizOreDialogs/SigStatusIcons.h"
 #include "RizOreDialogs/SigTexts.h"
 #include <RizOreDialogs/DialogUtils.h>
+#include <RizOreDialogs/HostCallWrappers.h>
 
 #include "HostAccess.h"
 
@@ -152,7 +153,8 @@ private:
     }
 
     void FitLayout() {
-        TarvRtkDialog d = Dialog();
+        TarvRtkDialog d = nullptr;
+        CopyRtkDialogHandle(*this, &d);
         TarvRtkRect dialog{}, caption{}, ok{};
         RtkDialogCall38(&d, &dialog);
         TarvRtkItem revCaption = ItemByID(kRevCaption), okItem = ItemByID(1);
@@ -183,10 +185,8 @@ private:
         const std::string mText = SigDialogUtf8(m);
         CHxText date = Str("IDS_NOT_AVAILABLE");
         if (!mText.empty() && ParsePDFDate(mText.c_str(), &rec)) {
-            if (char* shown = FormatPDFDate(&rec, 2, false)) {
-                date = CHxText(shown, TextEncoding::PDFText);
-                HostFree(shown);
-            }
+            if (const HostBufferHolder shown{FormatPDFDate(&rec, 2, false)})
+                date = CHxText(shown.get(), TextEncoding::PDFText);
         }
         Set(kDate, date);
         CHxCab props = source_.Properties();
