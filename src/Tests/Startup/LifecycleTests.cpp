@@ -215,6 +215,11 @@ TEST_F(Lifecycle, TheWatermarkNotificationsComeFirstWhenTheyAreOn) {
               (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21",
                                         "0x5B"}));
     EXPECT_NE(RmxCallbacks().watermark95, nullptr);
+    // Its unload destroys every callback it kept, the watermark's with the other three.
+    const size_t live = h.LiveCallbacks();
+    EXPECT_TRUE(RmxUnload());
+    EXPECT_EQ(h.LiveCallbacks(), live - 4);
+    EXPECT_EQ(RmxCallbacks().watermark95, nullptr);
 }
 
 TEST_F(Lifecycle, RegisteringTheDefaultHandlerAgainAndUnregisteringIt) {
