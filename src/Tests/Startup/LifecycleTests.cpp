@@ -221,7 +221,7 @@ TEST_F(Lifecycle, TheSignatureLayerGivesThePathNamesTheirExtensions) {
     EXPECT_EQ(extension, "p7c");
     const std::vector<std::string> calls = h.CallsTo("TarvView", TarvStandardFolder::kSplitName);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].rfind("ptr, ptr, 0x9, ptr, ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[0].rfind("(ptr, ptr, 0x9, ptr, ", 0), 0u) << calls[0];
     h.RecordCalls(false);
 }
 
