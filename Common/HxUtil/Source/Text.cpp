@@ -117,7 +117,7 @@ CText& CText::Append(const IConstText& other) {
     return *this;
 }
 
-TarvText CText::Handover() {
+TarvText CText::Detach() {
     CTextValue* empty = NewValue(Jq_TextNew());
     TarvText out;
     try {

@@ -193,15 +193,15 @@ TEST_F(TextValues, CTextValuesShareUntilChanged) {
     EXPECT_EQ(fromInterface.GetText(), one.GetText());
 }
 
-TEST_F(TextValues, HandoverHandsOverTheHostText) {
+TEST_F(TextValues, DetachHandsOverTheHostText) {
     CText solo("mine");
-    TarvText taken = solo.Handover();
+    TarvText taken = solo.Detach();
     EXPECT_TRUE(HxUtil::IsEmpty(solo));
     EXPECT_EQ(Bytes(taken, kJq_UTF8String), "mine");
     Jq_TextDestroy(taken);
 
     CText shared("ours"), other(shared);
-    TarvText copy = shared.Handover();
+    TarvText copy = shared.Detach();
     EXPECT_NE(copy, other.GetText());
     EXPECT_EQ(Bytes(copy, kJq_UTF8String), "ours");
     EXPECT_EQ(HxUtil::ToString(other), "ours");

@@ -14,13 +14,12 @@ namespace F = TarvFiles;
 namespace SF = TarvStandardFolder;
 namespace T = TarvHxText;
 
+const char* const* gPathNameExtensions = nullptr;
+int32_t gPathNameExtensionCount = 0;
+
 namespace {
 
 const char* const kSource = "CHxPathName";
-
-// Extensions the host is told to recognise when it splits a name.
-const char* const kExtensions[] = {"fdf", "p7c", "akf", "p12", "pfx", "cer", "p7b", "tmp", "dll"};
-constexpr int32_t kExtensionCount = static_cast<int32_t>(sizeof kExtensions / sizeof *kExtensions);
 
 template <class P> P Sup(unsigned n) {
     return HostEntry<P>(gTarvSupportHFT, n);
@@ -280,7 +279,7 @@ TarvText CHxPathName::GetText(int32_t kind) const {
             TarvText base = NewText();
             char* ext = nullptr;
             int32_t n = View<SF::SplitNameTextProc>(SF::kSplitNameText)(
-                fs, path, 0, kExtensionCount, kExtensions, base, &ext);
+                fs, path, 0, gPathNameExtensionCount, gPathNameExtensions, base, &ext);
             TarvText result = nullptr;
             if (kind == 5) {
                 result = n > 0 ? base : nullptr;
@@ -324,7 +323,7 @@ std::string CHxPathName::GetName() const {
 
 bool CHxPathName::SplitName(char** base, char** extension) const {
     return HX_HOST_CALL(kSource, View<SF::SplitNameProc>(SF::kSplitName)(
-                                     UsedFileSys(), path_, kExtensionCount, kExtensions, base,
+                                     UsedFileSys(), path_, gPathNameExtensionCount, gPathNameExtensions, base,
                                      extension)) > 0;
 }
 

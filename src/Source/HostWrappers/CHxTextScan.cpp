@@ -7,6 +7,8 @@
 #include "Jq_MemImpl.h"
 #include "UnicodeSpaces.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,7 +35,10 @@ int32_t CHxText::ToInt() const {
         for (const uint16_t* u = units; *u; ++u)
             low.push_back(static_cast<char>(*u & 0xFF));
         low.push_back('\0');
-        return static_cast<int32_t>(std::atoi(low.data()));
+        // Read as atoi reads (blanks, a sign, digits), but a number beyond 32 bits stops at
+        // the nearest limit rather than overflowing.
+        const long long n = std::strtoll(low.data(), nullptr, 10);
+        return static_cast<int32_t>(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n);
     });
 }
 

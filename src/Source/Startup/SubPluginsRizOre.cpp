@@ -1,5 +1,6 @@
 #include "SubPluginsRizOre.h"
 
+#include "CHxPathName.h"
 #include "CaughtFailure.h"
 #include "CResContext.h"
 #include "DefaultAlertTitle.h"
@@ -19,8 +20,6 @@
 
 #include <new>
 
-const char* const* gPathNameExtensions = nullptr;
-int32_t gPathNameExtensionCount = 0;
 int16_t gDefaultAlertTitle = 0;
 
 namespace {
@@ -153,6 +152,8 @@ bool ScriptingProcedureRegistered(int n) {
 
 void ResetRizOreState() {
     CRizOreStartup::Destroy();
+    gPathNameExtensions = nullptr;
+    gPathNameExtensionCount = 0;
     for (bool& f : gScriptingRegistered)
         f = false;
     for (TarvCallback& cb : gLayerCallbacks)

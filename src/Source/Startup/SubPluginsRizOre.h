@@ -47,10 +47,6 @@ int32_t GetStartupSecurityPref(CRizOreStartup* global, const char* key, int32_t 
 // Acquires "KsHFT" unless held and registers the scripting objects' start-up procedure.
 bool ImportScriptingLayer();
 
-// The file extensions the path-name class splits off, set when the signature layer starts.
-extern const char* const* gPathNameExtensions;
-extern int32_t gPathNameExtensionCount;
-
 // Whether each of the four "Quillet:JS" registrars of the singleton has registered.
 bool ScriptingProcedureRegistered(int n);
 // Forgets what the signature layer registered, as for a plug-in that starts in a new host.

@@ -93,7 +93,8 @@ bool RmxInit() {
 
 bool RmxUnload() {
     try {
-        for (TarvCallback* cb : {&gCallbacks.document4, &gCallbacks.print32, &gCallbacks.print33}) {
+        for (TarvCallback* cb : {&gCallbacks.watermark95, &gCallbacks.document4,
+                                 &gCallbacks.print32, &gCallbacks.print33}) {
             if (*cb) WithHostFrame([&] { HostDestroyCallback(*cb); }, [](uint32_t) {});
             *cb = nullptr;
         }

@@ -152,6 +152,9 @@ TEST_F(TextWrapper, EncodingsAndLengths) {
     EXPECT_EQ(none.ToInt(), 0);
     EXPECT_EQ(CHxText(" 42ab", TextEncoding::PDFText).ToInt(), 42);
     EXPECT_EQ(CHxText(-7).ToInt(), -7);
+    // Numbers beyond 32 bits stop at the limits.
+    EXPECT_EQ(CHxText("99999999999", TextEncoding::PDFText).ToInt(), INT32_MAX);
+    EXPECT_EQ(CHxText("\t-99999999999x", TextEncoding::PDFText).ToInt(), INT32_MIN);
     EXPECT_EQ(UTF8(CHxText(uint32_t{4000000000u})), "4000000000");
 }
 

@@ -2,6 +2,7 @@
 // failure rules and the reports.
 #include "LifecycleSupport.h"
 
+#include "CHxPathName.h"
 #include "CPrefsCab.h"
 #include "DefaultAlertTitle.h"
 #include "HandlerRecords.h"
@@ -15,6 +16,7 @@
 
 #include "HostTestViewer.h"
 
+#include <TarvFileHFT.h>
 #include <TarvKsHFT.h>
 #include <TarvPrefsHFT.h>
 #include <TarvViewNotifyHFT.h>
@@ -204,6 +206,25 @@ TEST_F(Lifecycle, ASignatureLayerThatCannotStartIsReportedAndTheImportGoesOn) {
     EXPECT_TRUE(QvkHandlerGlobal::IsInitialised()); // the default handler's import still ran
 }
 
+TEST_F(Lifecycle, TheSignatureLayerGivesThePathNamesTheirExtensions) {
+    Host& h = Host::Get();
+    EXPECT_EQ(gPathNameExtensionCount, 0);
+    Import();
+    ASSERT_EQ(gPathNameExtensionCount, 9);
+    EXPECT_EQ(std::vector<std::string>(gPathNameExtensions, gPathNameExtensions + 9),
+              (std::vector<std::string>{"fdf", "p7c", "akf", "p12", "pfx", "cer", "p7b", "tmp",
+                                        "dll"}));
+    // Every split of a name hands the host the list.
+    h.RecordCalls(true);
+    std::string base, extension;
+    EXPECT_TRUE(CHxPathName("/tmp/a.p7c", true).SplitName(base, extension));
+    EXPECT_EQ(extension, "p7c");
+    const std::vector<std::string> calls = h.CallsTo("TarvView", TarvStandardFolder::kSplitName);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("(ptr, ptr, 0x9, ptr, ", 0), 0u) << calls[0];
+    h.RecordCalls(false);
+}
+
 TEST_F(Lifecycle, TheWatermarkNotificationsComeFirstWhenTheyAreOn) {
     Host& h = Host::Get();
     {
@@ -215,6 +236,11 @@ TEST_F(Lifecycle, TheWatermarkNotificationsComeFirstWhenTheyAreOn) {
               (std::vector<std::string>{"0x21", "0x4D", "0x39", "0x5F", "0x4", "0x20", "0x21",
                                         "0x5B"}));
     EXPECT_NE(RmxCallbacks().watermark95, nullptr);
+    // Its unload destroys every callback it kept, the watermark's with the other three.
+    const size_t live = h.LiveCallbacks();
+    EXPECT_TRUE(RmxUnload());
+    EXPECT_EQ(h.LiveCallbacks(), live - 4);
+    EXPECT_EQ(RmxCallbacks().watermark95, nullptr);
 }
 
 TEST_F(Lifecycle, RegisteringTheDefaultHandlerAgainAndUnregisteringIt) {

@@ -368,7 +368,7 @@ void GiveSecret(const osutil::SecretBytes& secret,
     HxUtil::CText view((*wiped).Text(), false);
     struct GiveBack {
         HxUtil::CText& text;
-        ~GiveBack() { (void)text.Handover(); }
+        ~GiveBack() { (void)text.Detach(); }
     } giveBack{view};
     give(view);
 }

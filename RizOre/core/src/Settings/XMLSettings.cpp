@@ -5,11 +5,9 @@
 
 #include "HostAccess.h"
 #include "HostFrame.h"
-#include "UnicodeSpaces.h"
 
 #include "HxUtil/Encoding.h"
 
-#include <climits>
 #include <memory>
 
 namespace {
@@ -76,18 +74,7 @@ std::string XMLBoolSetting::valueText() const {
 }
 
 void XMLIntSetting::parseValue(const std::string& text) {
-    size_t i = 0; // atoi's leading blanks
-    while (i < text.size() && IsASCIISpace(static_cast<uint8_t>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > int64_t(INT32_MAX) + 1) n = int64_t(INT32_MAX) + 1; // saturates below
-    }
-    if (negative) n = -n;
-    setValue(static_cast<int32_t>(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n));
+    setValue(settings::UTF8Text(text).ToInt());
 }
 std::string XMLIntSetting::valueText() const {
     return std::to_string(value);

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <string>
 
+// The file-name extensions the host is told to recognise when it splits a name, set when the
+// signature layer starts (none before).
+extern const char* const* gPathNameExtensions;
+extern int32_t gPathNameExtensionCount;
+
 class CHxFile;
 
 class CHxPathName {

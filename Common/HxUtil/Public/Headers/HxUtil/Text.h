@@ -61,7 +61,7 @@ public:
     // Appends the other's characters (this text is unshared first).
     CText& Append(const IConstText& other);
     // Hands the host text to the caller, who owns it; this text is left empty.
-    TarvText Handover();
+    TarvText Detach();
 
     // For tests and diagnostics: the holders of the value.
     int32_t ShareCount() const { return value_->RefCount(); }
