@@ -32,8 +32,9 @@ int32_t CHxText::ToInt() const {
         const uint16_t* units = Hx<T::GetUnicodeRefProc>(T::kGetUnicodeRef)(text_);
         if (!units) return 0;
         std::vector<char> low;
+        // A character beyond Latin-1 is no digit, blank or sign, whatever its low byte.
         for (const uint16_t* u = units; *u; ++u)
-            low.push_back(static_cast<char>(*u & 0xFF));
+            low.push_back(*u < 0x100 ? static_cast<char>(*u) : '\x7F');
         low.push_back('\0');
         // Read as atoi reads (blanks, a sign, digits), but a number beyond 32 bits stops at
         // the nearest limit rather than overflowing.

@@ -156,6 +156,10 @@ TEST_F(TextWrapper, EncodingsAndLengths) {
     EXPECT_EQ(CHxText("99999999999", TextEncoding::PDFText).ToInt(), INT32_MAX);
     EXPECT_EQ(CHxText("\t-99999999999x", TextEncoding::PDFText).ToInt(), INT32_MIN);
     EXPECT_EQ(UTF8(CHxText(uint32_t{4000000000u})), "4000000000");
+    // Characters whose low byte is a digit, a blank or a sign are none of them.
+    EXPECT_EQ(CHxText("\xC4\xB1\xC4\xB2", TextEncoding::Utf8).ToInt(), 0); // U+0131 U+0132
+    EXPECT_EQ(CHxText("7\xC4\xB1", TextEncoding::Utf8).ToInt(), 7);
+    EXPECT_EQ(CHxText("\xC4\xA0\xC4\xAD" "5", TextEncoding::Utf8).ToInt(), 0); // U+0120 U+012D
 }
 
 TEST_F(TextWrapper, CompareAppendAndTokens) {
