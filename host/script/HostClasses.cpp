@@ -270,13 +270,13 @@ TarvKsBool16 ValidateDataSignature(TarvKsObject self, const char*, TarvKsObject 
         return 0;
     }
     bool answered = false;
-    sig::DataValidation v = sig::ValidateDataWith(
-        *records.front(), doc, kind, data, value, cert, false, ObjectArgument(args, 2),
-        [&](const cab::Cab& c) {
-            duk_push_object(D());
-            PutPlainEntries(c);
-            answered = true;
-        });
+    sig::DataValidation v =
+        sig::ValidateDataWith(*records.front(), doc, kind, data, value, cert, false,
+                              ObjectArgument(args, 2), [&](const cab::Cab& c) {
+                                  duk_push_object(D());
+                                  PutPlainEntries(c);
+                                  answered = true;
+                              });
     if (!answered) duk_push_object(D());
     duk_push_int(D(), v.answer);
     duk_put_prop_string(D(), -2, "answer");

@@ -178,8 +178,7 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
 
 DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
                                 const std::string& data, const std::string& value,
-                                const std::string& signerDer, bool interactive,
-                                void* scriptHandler,
+                                const std::string& signerDer, bool interactive, void* scriptHandler,
                                 const std::function<void(const cab::Cab&)>& seeResults) {
     DataValidation v;
     cab::Cab* certs = signerDer.empty() ? nullptr : cab::NumberedBinaries({signerDer});

@@ -5,11 +5,11 @@
 // double that draws a real layered appearance into the widget.
 #include "AppearanceSupport.h"
 
-#include "RizOre/State/CRizOreGlobal.h"
-#include "RizOre/DSS/DSSig.h"
-#include "RizOre/SigDict/SigInfo.h"
 #include "RizOre/Callbacks/SigDocRecords.h"
 #include "RizOre/Callbacks/SigLayerCallbacks.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigInfo.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"

@@ -1,6 +1,7 @@
 // The change channel and named lock of shared data as several holders use them: a broadcast
 // reaches the other holder of the key, the flag word's low 16 bits register, a lock the host
-// refuses is asked for again and one made is kept, and a holder form of the preference cabinet store.
+// refuses is asked for again and one made is kept, and a holder form of the preference cabinet
+// store.
 #include "SigTestSupport.h"
 
 #include "RizOre/State/CDataSync.h"

@@ -39,9 +39,9 @@ TarvSecurityHandlerRec* Required(TarvAtom atom, void* scriptHandler, TarvPDDoc d
 // The name and user-interface name of the handler that validates.
 void PutVerifyHandler(CHxCab& r, const TarvSecurityHandlerRec* h) {
     SigHandler sh(h);
-    r.PutText("verifyHandlerName", CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(),
-                                           TextEncoding::Viewer8Bit)
-                                       .Text());
+    r.PutText(
+        "verifyHandlerName",
+        CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
     r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
 }
 
@@ -203,8 +203,7 @@ extern "C" int32_t CSign_SignSigDict(TarvTelvorSigDictParams* p) {
         sig.uiAllowed = p->setup[0] ? 2 : 0;
         CHxCab params(reinterpret_cast<TarvCab>(p->signValue));
         params.EnsureCab();
-        if (!sig.BeginSign(h, engine, params, static_cast<int32_t>(p->values[0]), 0,
-                           TarvQelObj{}))
+        if (!sig.BeginSign(h, engine, params, static_cast<int32_t>(p->values[0]), 0, TarvQelObj{}))
             return 0;
         sig.Sign();
         return 1;

@@ -26,8 +26,9 @@ template <class P> P Tool(unsigned n) {
 
 CDataSyncLink::CDataSyncLink(CDataSync& owner, uint16_t key)
     : owner_(owner), name_(NameText(owner)), key_(key) {
-    HX_HOST_CALL(kSource, View<TarvSigHost::AddObserverProc>(TarvSigHost::kAddObserver)(
-                              HostAtom("CDataSync"), name_.c_str(), key_, &CDataSync_ChangeCallback, this));
+    HX_HOST_CALL(kSource,
+                 View<TarvSigHost::AddObserverProc>(TarvSigHost::kAddObserver)(
+                     HostAtom("CDataSync"), name_.c_str(), key_, &CDataSync_ChangeCallback, this));
 }
 
 CDataSyncLink::~CDataSyncLink() {
