@@ -16,6 +16,7 @@
 #include "text/HostTexts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -211,6 +212,78 @@ void PutPlainEntries(const cab::Cab& c) {
     }
 }
 
+// Bytes from hex digits; false for an odd count or another character.
+bool FromHex(const std::string& hex, std::string& out) {
+    if (hex.size() % 2) return false;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+// validateDataSignature(cData, cValue [, oSig [, nKind [, cCert]]]): a data signature's value
+// over the data (both hex) validated by the handler a SecurityHandler object oSig names (without
+// one, by the first handler's record); nKind as the data signatures have it (default 4), cCert
+// the signer's DER certificate (hex).  Answers the result's plain entries, with "answer" the
+// callback's.
+TarvKsBool16 ValidateDataSignature(TarvKsObject self, const char*, TarvKsObject args,
+                                   TarvKsVal result) {
+    TarvPDDoc doc = DocOf(self);
+    if (Dead(doc)) return 0;
+    std::string hex[2], kindText, certHex, data, value, cert;
+    for (duk_uarridx_t i = 0; i < 2; ++i)
+        if (!Argument(args, i, hex[i])) {
+            RaiseError(kTarvKsScriptMissingArg, i ? "cValue" : "cData");
+            return 0;
+        }
+    int32_t kind = 4;
+    if (Argument(args, 3, kindText)) {
+        char* end = nullptr;
+        long k = std::strtol(kindText.c_str(), &end, 10);
+        if (kindText.empty() || *end || k < 0 || k > 0xFFFF) {
+            RaiseError(kTarvKsScriptBadParameter, "nKind");
+            return 0;
+        }
+        kind = static_cast<int32_t>(k);
+    }
+    Argument(args, 4, certHex);
+    const char* bad = !FromHex(hex[0], data)    ? "cData"
+                      : !FromHex(hex[1], value) ? "cValue"
+                      : !FromHex(certHex, cert) ? "cCert"
+                                                : nullptr;
+    if (bad) {
+        RaiseError(kTarvKsScriptBadParameter, bad);
+        return 0;
+    }
+    const auto& records = sig::Handlers();
+    if (records.empty()) {
+        RaiseError(kTarvKsScriptUnavailable, nullptr);
+        return 0;
+    }
+    bool answered = false;
+    sig::DataValidation v =
+        sig::ValidateDataWith(*records.front(), doc, kind, data, value, cert, false,
+                              ObjectArgument(args, 2), [&](const cab::Cab& c) {
+                                  duk_push_object(D());
+                                  PutPlainEntries(c);
+                                  answered = true;
+                              });
+    if (!answered) duk_push_object(D());
+    duk_push_int(D(), v.answer);
+    duk_put_prop_string(D(), -2, "answer");
+    StoreCell(result);
+    return 1;
+}
+
 TarvKsBool16 SignatureInfo(TarvKsObject self, const char*, TarvKsObject, TarvKsVal result) {
     TarvPDDoc doc = DocOf(self);
     if (Dead(doc)) return 0;
@@ -358,6 +431,7 @@ TarvKsObject DocumentObject(TarvPDDoc doc) {
     cx.docs[doc] = h;
     DefineHostMethod(h, "getField", &GetField);
     DefineHostMethod(h, "importDataObject", &ImportDataObject);
+    DefineHostMethod(h, "validateDataSignature", &ValidateDataSignature);
     ExtendObject(h, "Doc");
     return h;
 }

@@ -178,7 +178,8 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t k
 
 DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_t kind,
                                 const std::string& data, const std::string& value,
-                                const std::string& signerDer, bool interactive) {
+                                const std::string& signerDer, bool interactive, void* scriptHandler,
+                                const std::function<void(const cab::Cab&)>& seeResults) {
     DataValidation v;
     cab::Cab* certs = signerDer.empty() ? nullptr : cab::NumberedBinaries({signerDer});
     cab::Cab* results = cab::NewCab();
@@ -189,6 +190,10 @@ DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_
     p.value = reinterpret_cast<const uint8_t*>(value.data());
     p.valueLength = static_cast<uint32_t>(value.size());
     p.validateInteractive = interactive ? 1 : 0;
+    if (scriptHandler) {
+        p.scriptHandler = scriptHandler;
+        p.handlerAtom = kTarvNullAtom;
+    }
     v.answer = Slot<TarvTelvorValidateDataSigProc>(rec.validateDataSig)(&p, cab::Handle(results));
     const TarvCab answers = cab::Handle(results);
     v.status = cab::IntEntry(answers, "status", 0);
@@ -199,6 +204,13 @@ DataValidation ValidateDataWith(TarvTelvorHandlerRec& rec, TarvPDDoc doc, int32_
     if (const cab::Entry* e = cab::Find(*results, "certificates");
         e && e->value.type == kTarvCabCab)
         v.signerDer = cab::BinaryEntry(cab::Handle(e->value.cab), "0");
+    try {
+        if (seeResults) seeResults(*results);
+    } catch (...) {
+        cab::DestroyCab(results);
+        if (certs) cab::DestroyCab(certs);
+        throw;
+    }
     cab::DestroyCab(results);
     if (certs) cab::DestroyCab(certs);
     return v;

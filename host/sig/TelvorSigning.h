@@ -3,10 +3,13 @@
 // with placeholders, end, free; the file replaced only when the end answered non-zero) and
 // validating it (validate, then validity, status text and the state's result cabinet).
 #pragma once
+#include "cab/Cabinets.h"
+
 #include <TarvTelvorCallbacks.h>
 #include <TarvTelvorHFT.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarv::host::sig {
@@ -63,6 +66,9 @@ DataSignOutcome SignDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_
 // A data signature's value validated over the caller's bytes: the callback's answer and what
 // the result cabinet then holds.  signerDer, when not empty, is handed in as the signer's
 // certificate (entry "0").  An interactive validation shows the signature's properties.
+// scriptHandler: the script's SecurityHandler object that names the handler (the record's own
+// atom is then not passed), or null; seeResults, when given, reads the result cabinet before
+// it goes.
 struct DataValidation {
     int32_t answer = 0;
     int32_t status = 0, digest = 0, idValidity = 0;
@@ -71,7 +77,9 @@ struct DataValidation {
 };
 DataValidation ValidateDataWith(TarvTelvorHandlerRec& record, TarvPDDoc doc, int32_t kind,
                                 const std::string& data, const std::string& value,
-                                const std::string& signerDer, bool interactive = false);
+                                const std::string& signerDer, bool interactive = false,
+                                void* scriptHandler = nullptr,
+                                const std::function<void(const cab::Cab&)>& seeResults = {});
 
 // Signs the object-layer document's own signature dictionary; the answer and the reason of a
 // non-interactive failure.

@@ -5,7 +5,8 @@
 # digest, kind 1 a bare RSA value over it) and its signer the named ID.  verify-data reads each
 # valid with the signer's name, issuer and organisation, "signer not verified" without the
 # trust, and invalid once a byte of the data or of the value is flipped, in every kind; with a
-# scripted user it shows the signature's properties; without --id the last-used ID signs with
+# scripted user it shows the signature's properties; a script validates a value through the
+# SecurityHandler object it hands over; without --id the last-used ID signs with
 # the password given.  Then one table of
 # refusals, each with its status and message, leaving nothing at OUT and the inputs as they were.
 set -u
@@ -132,6 +133,35 @@ has "$out" "of data.bin by \"Data Signer\"" || bad "the last-used ID: the line: 
 [ "$(cms_signer out/sig.der detached)" = "O=Example Org,CN=Data Signer" ] ||
   bad "the last-used ID: openssl cms -verify -content"
 [ $failed -eq 0 ] && echo "ok: the last-used ID signs with the password of the options"
+
+# A script validates a data signature through the SecurityHandler object it hands over: that
+# handler validates, and no handler atom travels with it (so no "handlerName"); without an
+# object the handler named by its atom validates; an object that names no handler fails the
+# validation (answer -2).
+failed=0
+rm -f out/*
+printf 'a few bytes to sign' >small.bin
+flip small.bin small-flipped.bin 3
+"$tarvix" sign-data doc.pdf small.bin out/small.der --id signer.p12 --password-file password >/dev/null 2>&1 ||
+  bad "small.bin did not sign"
+hex() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+mkdir -p run
+handler='security.getHandler("Orvane.Qvkline")'
+ui='Qvkline Default Security'
+# case | data | handler argument | the line printed
+while IFS='|' read -r name data arg expect; do
+  [ -z "$name" ] && continue
+  printf 'var r = this.validateDataSignature("%s", "%s", %s);\nconsole.println([r.answer, r.status, r.verifyHandlerName, r.verifyHandlerUIName, r.handlerName].join(" / "));\n' \
+    "$(hex "$data")" "$(hex out/small.der)" "$arg" >run/data.js
+  out=$("$tarvix" js doc.pdf run/data.js --trust signer.pem 2>&1); s=$?
+  [ $s -eq 0 ] && [ "$out" = "$expect" ] || bad "$name: status $s: $out"
+done <<EOF
+the handler object validates|small.bin|$handler|1 / 4 / Orvane.Qvkline / $ui / 
+the handler object finds changed data|small-flipped.bin|$handler|1 / 2 / Orvane.Qvkline / $ui / 
+without an object the atom names the handler|small.bin|undefined|1 / 4 / Orvane.Qvkline / $ui / Orvane.Qvkline
+an object that names no handler|small.bin|{}|-2 / 1 /  /  / 
+EOF
+[ $failed -eq 0 ] && echo "ok: a script's handler object validates a data signature"
 
 sign="sign-data doc.pdf data.bin out/sig.der"
 # case | status | command and arguments | message

@@ -5,10 +5,11 @@
 // double that draws a real layered appearance into the widget.
 #include "AppearanceSupport.h"
 
-#include "RizOre/State/CRizOreGlobal.h"
-#include "RizOre/DSS/DSSig.h"
 #include "RizOre/Callbacks/SigDocRecords.h"
 #include "RizOre/Callbacks/SigLayerCallbacks.h"
+#include "RizOre/DSS/DSSig.h"
+#include "RizOre/SigDict/SigInfo.h"
+#include "RizOre/State/CRizOreGlobal.h"
 
 #include "HostAccess.h"
 #include "HostTestCore.h"
@@ -25,7 +26,7 @@ using namespace aptest;
 struct Log {
     std::vector<std::string> calls;
     int32_t digest = 0;
-    bool readable = true, empty = false;
+    bool empty = false;
     int32_t validity = 1;
     DSSigCabinets cabs;
     std::vector<std::pair<int32_t, const TarvSecurityHandlerRec*>> options;
@@ -41,10 +42,11 @@ public:
         CQelObj ap = widget_.DictGet(QelAtom("AP"));
         return ap.GetType() == 6 ? ap.DictGet(QelAtom("N")) : CQelObj();
     }
-    bool SigInfoEmpty() override { return log_.empty; }
-    bool DigestStatus(int32_t& d) override {
-        d = log_.digest;
-        return log_.readable;
+    // The log's digest as a signature information holds it (none at all while empty).
+    bool SigInfoUnvalidated() override {
+        SigInfo info;
+        if (!log_.empty) info.PutInt("digest", log_.digest);
+        return SigInfo_IsUnvalidated(info);
     }
     int32_t Validity() override { return log_.validity; }
     void DrawUnsigned() override { Draw("unsigned"); }
@@ -205,16 +207,13 @@ TEST_F(APRefresh, UpdateChoosesTheDrawingForTheState) {
     CDSSig* s = Sig();
     struct Case {
         int32_t digest;
-        bool readable, empty;
+        bool empty;
         const char* drawn;
-    } cases[] = {{0, true, false, "unsigned"},  {1, true, false, "status"},
-                 {7, true, false, "status"},    {8, true, false, "unsigned"},
-                 {-1, true, false, "unsigned"}, {3, false, false, "unsigned"},
-                 {3, true, true, "unsigned"}};
+    } cases[] = {{0, false, "unsigned"}, {1, false, "status"},    {7, false, "status"},
+                 {8, false, "unsigned"}, {-1, false, "unsigned"}, {3, true, "unsigned"}};
     for (const Case& c : cases) {
         log.calls.clear();
         log.digest = c.digest;
-        log.readable = c.readable;
         log.empty = c.empty;
         EXPECT_TRUE(s->UpdateAppearance());
         EXPECT_EQ(log.calls, std::vector<std::string>{c.drawn}) << c.digest;

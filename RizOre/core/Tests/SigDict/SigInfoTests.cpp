@@ -7,6 +7,10 @@
 #include "RizOre/SigDict/SigErrors.h"
 #include "RizOre/SigDict/SigInfo.h"
 
+#include "HostTestCore.h"
+
+#include <TarvCabHFT.h>
+
 namespace {
 
 using namespace sigtest;
@@ -30,6 +34,13 @@ TEST_F(SigInfoStates, AFreshCabinetReadsItsDefaultsAndOutOfRangeValuesReadAsDefa
     EXPECT_EQ(info.Doc(), 0);
     EXPECT_STREQ(SigValidityName(9), "kDSSigValUnknown");
     EXPECT_STREQ(SigValidityName(7), "kDSSigValTrue");
+    // A digest status counts as a validation; one that cannot be read does not.
+    info.SetDigest(9);
+    EXPECT_TRUE(SigInfo_IsUnvalidated(info));
+    info.SetDigest(1);
+    EXPECT_FALSE(SigInfo_IsUnvalidated(info));
+    tarv::host::Host::Get().FailEntry("HxExtra", TarvCabEntry::kGetInt, 0x40000001);
+    EXPECT_TRUE(SigInfo_IsUnvalidated(info));
 }
 
 // The host's two modification answers as validation records them ("mod", "docModsInvalSig"),

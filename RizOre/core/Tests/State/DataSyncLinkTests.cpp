@@ -1,6 +1,7 @@
 // The change channel and named lock of shared data as several holders use them: a broadcast
 // reaches the other holder of the key, the flag word's low 16 bits register, a lock the host
-// refuses is asked for again, and a holder form of the preference cabinet store.
+// refuses is asked for again and one made is kept, and a holder form of the preference cabinet
+// store.
 #include "SigTestSupport.h"
 
 #include "RizOre/State/CDataSync.h"
@@ -75,6 +76,14 @@ TEST_F(DataSyncLink, ARefusedLockIsAskedForAgainAndAFreshHolderLocksNothing) {
     EXPECT_TRUE(h.Acquire()) << "asked for again";
     EXPECT_EQ(tarv::host::sig::CounterUses("CDataSync_AddressBook"), 1);
     EXPECT_EQ(host.CallCount("CoreTool", TarvSigHost::kOpenCounter), opens + 2);
+    auto made = host.CallsTo("CoreTool", TarvSigHost::kOpenCounter);
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(made.back().find("\"CDataSync_AddressBook\""), std::string::npos) << made.back();
+    // A held lock is not made again: a further use is taken of it.
+    EXPECT_TRUE(h.Acquire());
+    EXPECT_EQ(host.CallCount("CoreTool", TarvSigHost::kOpenCounter), opens + 2);
+    EXPECT_EQ(tarv::host::sig::CounterUses("CDataSync_AddressBook"), 2);
+    EXPECT_EQ(h.Release(), 1);
     EXPECT_EQ(h.Release(), 0);
 }
 

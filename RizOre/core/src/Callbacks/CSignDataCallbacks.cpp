@@ -24,11 +24,25 @@ using namespace csign;
 
 namespace {
 
-TarvSecurityHandlerRec* Required(TarvAtom atom, TarvPDDoc doc) {
-    TarvSecurityHandlerRec* h = ResolveHandler(atom);
-    if (!h)
-        ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kTag, __LINE__);
+[[noreturn]] void NoHandler(TarvPDDoc doc, int line) {
+    ThrowSigGeneral(ErrorDocument::FromPDDoc(doc), "IDS_ErrParameter", nullptr, kTag, line);
+}
+
+// The handler the block names: its script handler object first, then its atom; engine receives
+// the handler's context.
+TarvSecurityHandlerRec* Required(TarvAtom atom, void* scriptHandler, TarvPDDoc doc, void*& engine) {
+    TarvSecurityHandlerRec* h = ResolveHandler(atom, scriptHandler, &engine);
+    if (!h) NoHandler(doc, __LINE__);
     return h;
+}
+
+// The name and user-interface name of the handler that validates.
+void PutVerifyHandler(CHxCab& r, const TarvSecurityHandlerRec* h) {
+    SigHandler sh(h);
+    r.PutText(
+        "verifyHandlerName",
+        CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(), TextEncoding::Viewer8Bit).Text());
+    r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
 }
 
 // Copies every entry of from into the caller's cabinet.
@@ -80,7 +94,8 @@ extern "C" int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* p, void** out) {
     CDataSigData* data = nullptr;
     const bool interactive = p->beginInteractive > 0;
     try {
-        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
+        void* engine = nullptr;
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->scriptHandler, p->document, engine);
         data = new CDataSigData;
         data->document = p->document;
         data->uiAllowed = interactive ? 2 : 0;
@@ -89,7 +104,7 @@ extern "C" int32_t CSign_BeginDataSig(TarvTelvorDataSigParams* p, void** out) {
         data->SetKind(p->kind, p->digestAlgorithm);
         CHxCab acquire(p->acquireCab);
         acquire.EnsureCab();
-        int32_t answer = data->BeginSign(h, h->engine, p->scriptOptions, acquire);
+        int32_t answer = data->BeginSign(h, engine, p->scriptOptions, acquire);
         CopyInto(data->certificates, p->outCertificates);
         CopyInto(data->properties, p->outProperties);
         CopyInto(data->buildData, p->outThird);
@@ -146,22 +161,22 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
         CDataSigData data;
         data.document = p->document;
         data.uiAllowed = interactive ? 2 : 0;
-        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
-        SigHandler sh(h);
-        r.PutText("verifyHandlerName", CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(),
-                                               TextEncoding::Viewer8Bit)
-                                           .Text());
-        r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
+        void* engine = nullptr;
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->scriptHandler, p->document, engine);
+        PutVerifyHandler(r, h);
         if (p->handlerAtom != kTarvNullAtom) {
             r.PutText("handlerName",
                       CHxText(AtomString(p->handlerAtom).c_str(), TextEncoding::Viewer8Bit).Text());
-            r.PutText("handlerUIName", sh.Text("uiName").Text());
+            // The handler of the atom, which a script's handler object may have overruled.
+            if (TarvSecurityHandlerRec* named = ResolveHandler(p->handlerAtom);
+                named && named->getTextProperty)
+                r.PutText("handlerUIName", SigHandler(named).Text("uiName").Text());
         }
         HxUtil::CMemBlob value(HxUtil::CConstMem(p->value, p->valueLength));
         data.SetKind(p->kind, p->digestAlgorithm);
         data.signatureValue = p->kind == 1 ? WrapOctetString(value) : value;
         data.certificates = CHxCab(p->certificates);
-        data.SetHandler(h, h->engine, r);
+        data.SetHandler(h, engine, r);
         data.Validate(p->data, p->dataLength, r);
         if (p->check && p->check(p->checkData) == 0) {
             r.PutInt("status", 2);
@@ -180,15 +195,15 @@ extern "C" int32_t CSign_ValidateDataSig(TarvTelvorDataSigParams* p, TarvCab res
 extern "C" int32_t CSign_SignSigDict(TarvTelvorSigDictParams* p) {
     if (!p) return -2;
     try {
-        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->document);
+        void* engine = nullptr;
+        TarvSecurityHandlerRec* h = Required(p->handlerAtom, p->scriptHandler, p->document, engine);
         CQelSigData sig;
         sig.document = p->document;
         sig.qelDoc = CQelDoc(p->qelDoc);
         sig.uiAllowed = p->setup[0] ? 2 : 0;
         CHxCab params(reinterpret_cast<TarvCab>(p->signValue));
         params.EnsureCab();
-        if (!sig.BeginSign(h, h->engine, params, static_cast<int32_t>(p->values[0]), 0,
-                           TarvQelObj{}))
+        if (!sig.BeginSign(h, engine, params, static_cast<int32_t>(p->values[0]), 0, TarvQelObj{}))
             return 0;
         sig.Sign();
         return 1;
@@ -214,18 +229,13 @@ extern "C" int32_t CSign_Validate(TarvTelvorSigDictParams* p, TarvCab results) {
         sig.uiAllowed = interactive ? 2 : 0;
         if (p->size >= offsetof(TarvTelvorSigDictParams, file) + sizeof p->file)
             sig.signedFile = p->file;
-        TarvSecurityHandlerRec* h = ResolveHandler(p->handlerAtom);
-        if (!h) h = ResolveHandler(sig.GetFilterAtom());
-        if (!h)
-            ThrowSigGeneral(ErrorDocument::FromPDDoc(p->document), "IDS_ErrParameter", nullptr,
-                            kTag, __LINE__);
-        SigHandler sh(h);
-        r.PutText("verifyHandlerName", CHxText(AtomString(sh.Atom("TelvorHandlerName")).c_str(),
-                                               TextEncoding::Viewer8Bit)
-                                           .Text());
-        r.PutText("verifyHandlerUIName", sh.Text("uiName").Text());
+        void* engine = nullptr;
+        TarvSecurityHandlerRec* h = ResolveHandler(p->handlerAtom, p->scriptHandler, &engine);
+        if (!h) h = ResolveHandler(sig.GetFilterAtom(), nullptr, &engine);
+        if (!h) NoHandler(p->document, __LINE__);
+        PutVerifyHandler(r, h);
         sig.Load();
-        sig.BindHandler(h, h->engine, r);
+        sig.BindHandler(h, engine, r);
         // An FDF's import dialog hands in the properties' starting mode and reads the answer.
         const bool answers = r.HasKey(CFDF::kPropertiesAnswerKey);
         int32_t mode = answers ? r.GetInt(CFDF::kPropertiesAnswerKey, 0)

@@ -173,9 +173,7 @@ bool CDSSig::UpdateAppearance() {
         bool ownAppearance = xobjects.GetType() == 6 && (!xobjects.DictKnown(QelAtom("n1")) ||
                                                          !xobjects.DictKnown(QelAtom("n3")));
         if (!ownAppearance) {
-            int32_t digest = 0;
-            bool readable = widget_->DigestStatus(digest);
-            if (cleared_ || widget_->SigInfoEmpty() || !readable || digest <= 0 || digest > 7)
+            if (cleared_ || widget_->SigInfoUnvalidated())
                 widget_->DrawUnsigned();
             else
                 widget_->DrawStatus(handler);

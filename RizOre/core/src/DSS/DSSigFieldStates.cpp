@@ -59,10 +59,8 @@ public:
         CQelObj ap = s_.widget.DictGet(QelAtom("AP"));
         return ap.GetType() == 6 ? ap.DictGet(QelAtom("N")) : CQelObj();
     }
-    bool SigInfoEmpty() override { return !s_.validated; }
-    bool DigestStatus(int32_t& digest) override {
-        digest = s_.sigInfo.Digest();
-        return true;
+    bool SigInfoUnvalidated() override {
+        return !s_.validated || SigInfo_IsUnvalidated(s_.sigInfo);
     }
     int32_t Validity() override { return s_.Validity(); }
     void DrawUnsigned() override {

@@ -26,28 +26,45 @@ template <class P> P Tool(unsigned n) {
 
 CDataSyncLink::CDataSyncLink(CDataSync& owner, uint16_t key)
     : owner_(owner), name_(NameText(owner)), key_(key) {
-    HX_HOST_CALL(kSource, View<TarvSigHost::AddObserverProc>(TarvSigHost::kAddObserver)(
-                              HostAtom("CDataSync"), name_.c_str(), key_, &Notified, this));
+    HX_HOST_CALL(kSource,
+                 View<TarvSigHost::AddObserverProc>(TarvSigHost::kAddObserver)(
+                     HostAtom("CDataSync"), name_.c_str(), key_, &CDataSync_ChangeCallback, this));
 }
 
 CDataSyncLink::~CDataSyncLink() {
     WithHostFrame(
         [&] {
             View<TarvSigHost::RemoveObserverProc>(TarvSigHost::kRemoveObserver)(
-                HostAtom("CDataSync"), name_.c_str(), key_, &Notified, this);
+                HostAtom("CDataSync"), name_.c_str(), key_, &CDataSync_ChangeCallback, this);
             if (counter_)
                 Tool<TarvSigHost::ReleaseCounterProc>(TarvSigHost::kReleaseCounter)(counter_);
         },
         [](uint32_t) {});
 }
 
-void CDataSyncLink::Notified(TarvText text, uint16_t flag, void* client) {
-    auto* channel = static_cast<CDataSyncLink*>(client);
+void CDataSync_ChangeCallback(TarvText text, uint16_t flag, void* client) {
+    auto* link = static_cast<CDataSyncLink*>(client);
     try {
-        channel->owner_.OnChanged(CHxText(text), flag != 0);
+        link->owner_.OnChanged(CHxText(text), flag != 0);
     } catch (...) {
         LogCaughtFailure(kSource, __LINE__, "passing on a change notice");
     }
+}
+
+int32_t CDataSyncLink::Lock() {
+    if (!counter_) {
+        const std::string lock = "CDataSync_" + name_;
+        counter_ = HX_HOST_CALL(
+            kSource, Tool<TarvSigHost::OpenCounterProc>(TarvSigHost::kOpenCounter)(lock.c_str()));
+        if (!counter_) return 0;
+    }
+    return HX_HOST_CALL(kSource,
+                        Tool<TarvSigHost::AcquireUseProc>(TarvSigHost::kAcquireUse)(counter_));
+}
+
+void CDataSyncLink::Broadcast(TarvText text, uint16_t flag) {
+    HX_HOST_CALL(kSource, View<TarvSigHost::AnnounceProc>(TarvSigHost::kAnnounce)(
+                              HostAtom("CDataSync"), name_.c_str(), text, flag));
 }
 
 CDataSync::~CDataSync() = default;
@@ -58,24 +75,13 @@ void CDataSync::Attach(uint16_t key) {
 }
 
 void CDataSync::Announce(const CHxText& text, bool flag) {
-    std::string name = channel_ ? channel_->Name() : NameText(*this);
-    HX_HOST_CALL(kSource, View<TarvSigHost::AnnounceProc>(TarvSigHost::kAnnounce)(
-                              HostAtom("CDataSync"), name.c_str(), text.Text(), flag ? 1 : 0));
+    if (!channel_) Attach(key_);
+    channel_->Broadcast(text.Text(), flag ? 1 : 0);
 }
 
 bool CDataSync::Acquire() {
     if (!channel_) Attach(key_);
-    std::string counter = "CDataSync_" + channel_->Name();
-    TarvUseCounter& handle = channel_->Counter();
-    TarvUseCounter fresh = HX_HOST_CALL(
-        kSource, Tool<TarvSigHost::OpenCounterProc>(TarvSigHost::kOpenCounter)(counter.c_str()));
-    if (!fresh) return false;
-    if (handle)
-        HX_HOST_CALL(kSource,
-                     Tool<TarvSigHost::ReleaseCounterProc>(TarvSigHost::kReleaseCounter)(handle));
-    handle = fresh;
-    return HX_HOST_CALL(kSource,
-                        Tool<TarvSigHost::AcquireUseProc>(TarvSigHost::kAcquireUse)(handle)) != 0;
+    return channel_->Lock() != 0;
 }
 
 int32_t CDataSync::Release() {

@@ -112,7 +112,7 @@ TarvCab GetReasonsPref(CPrefsCab& prefs) {
         list.PutText(next++, text.Text());
     }
     CHxCab copy(list);
-    prefs.PutCab("RizOre:Reasons", list.Handover());
+    prefs.PutCab("RizOre:Reasons", list);
     prefs.Commit(true);
     TarvCab out = copy.Handover();
     return out;
@@ -198,7 +198,7 @@ TarvCab GetCertIssuerInfo(const HxUtil::IConstMem& issuerName) {
                 if (Exists(card)) {
                     CHxCab info;
                     info.PutPathNameAdopt("IdCard", card);
-                    g->PutCab(key.c_str(), info.Handover());
+                    SetCertIssuerInfo(issuer, info.Handover());
                 }
             }
         } catch (...) {

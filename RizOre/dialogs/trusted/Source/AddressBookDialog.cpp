@@ -4,6 +4,8 @@
 
 #include "TrustedCommon.h"
 
+#include "RizOre/State/CRizOreGlobal.h"
+
 #include "AlertRecord.h"
 #include "CResContext.h"
 #include "ErrorReport.h"
@@ -491,9 +493,7 @@ std::vector<std::vector<int32_t>>& RecordedAddressBookExports() {
 int32_t RunAddressBookDialog() {
     trusted::BookHold hold;
     if (!hold.book) {
-        trusted::ShowStringAlert(trusted::StringNumber("IDS_TARVSEC_ALERT_TITLE"),
-                                 trusted::StringNumber("IDS_General_Other_Instance_Conflict"), 2,
-                                 trusted::StringNumber("IDS_BUTTON_OK"));
+        ShowAddressBookAlert();
         return 0;
     }
     CRtkAddressBook dialog(*hold.book);

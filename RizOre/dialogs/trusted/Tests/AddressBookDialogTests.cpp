@@ -149,6 +149,9 @@ TEST_F(AddressBookDialog, WithoutABookAnotherWindowHoldsTheSettings) {
     EXPECT_EQ(failures, "");
     ASSERT_EQ(ui::Alerts().size(), 1u);
     EXPECT_EQ(ui::Alerts()[0].title, "Security");
+    EXPECT_EQ(ui::Alerts()[0].message, "Another window is already changing these settings.");
+    EXPECT_EQ(ui::Alerts()[0].icon, 2);
+    EXPECT_EQ(ui::Alerts()[0].buttons, (std::vector<std::string>{"OK", "", ""}));
 }
 
 TEST_F(AddressBookDialog, TheExportGetsTheSelectionInItsOrderAndAnEmptyGroupAlone) {

@@ -38,10 +38,9 @@ public:
     virtual void Reload(bool withValue) = 0;
     // The widget's normal appearance (a stream), or null.
     virtual CQelObj NormalAppearance() = 0;
-    // Whether the signature information is empty, and its "digest" value (false when it
-    // cannot be read).
-    virtual bool SigInfoEmpty() = 0;
-    virtual bool DigestStatus(int32_t& digest) = 0;
+    // Whether the signature information holds no validation yet: empty, or a "digest" of 0 or
+    // outside 0 to 7, or one that cannot be read.
+    virtual bool SigInfoUnvalidated() = 0;
     virtual int32_t Validity() = 0; // "ds"
     virtual void DrawUnsigned() = 0;
     virtual void DrawStatus(const TarvSecurityHandlerRec* handler) = 0;

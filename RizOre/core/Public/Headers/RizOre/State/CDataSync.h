@@ -14,8 +14,12 @@
 
 class CDataSync;
 
-// The channel of a sync: the observer registered under the class "CDataSync" and the name,
-// and the handle of the host-wide counter "CDataSync_" + name (null until acquired).
+// Called by the host for every change announced under a link's name: hands the text and the
+// flag to the link's owner.
+void CDataSync_ChangeCallback(TarvText text, uint16_t flag, void* client);
+
+// The link of a sync: the observer registered under the class "CDataSync" and the name,
+// and the handle of the host-wide lock "CDataSync_" + name (null until first locked).
 class CDataSyncLink {
 public:
     CDataSyncLink(CDataSync& owner, uint16_t key);
@@ -24,10 +28,15 @@ public:
     CDataSyncLink& operator=(const CDataSyncLink&) = delete;
 
     const std::string& Name() const { return name_; }
-    TarvUseCounter& Counter() { return counter_; }
+    // Takes one use of the lock, made on the first call that the host answers; 0 when the host
+    // makes none (asked again next time).
+    int32_t Lock();
+    // Tells every link of the name (the host's announcement).
+    void Broadcast(TarvText text, uint16_t flag);
+    TarvUseCounter Counter() const { return counter_; }
 
 private:
-    static void Notified(TarvText text, uint16_t flag, void* client);
+    friend void CDataSync_ChangeCallback(TarvText text, uint16_t flag, void* client);
     CDataSync& owner_;
     std::string name_;
     uint16_t key_;
