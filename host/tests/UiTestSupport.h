@@ -179,6 +179,25 @@ inline Suites Boot(ui::Script script = {}) {
     return Suites::Acquire();
 }
 
+// An off-screen image of 640 by 480, its port, and a drawer in font 1 over the whole port.
+struct ImageCanvas {
+    TarvRtkImage image = nullptr;
+    TarvRtkPort port = nullptr;
+    TarvRtkDrawer drawer = nullptr;
+};
+inline ImageCanvas MakeImageCanvas(const Suites& s) {
+    namespace D = TarvRtkDrawerSuite;
+    ImageCanvas c;
+    c.image = SuiteEntry<TarvRtkImageSuite::CreateProc>(s.image, TarvRtkImageSuite::kCreate)(
+        640, 480, 0);
+    TarvRtkDrawer own = SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(
+        s.image, TarvRtkImageSuite::kGetDrawer)(c.image);
+    c.port = SuiteEntry<D::GetPortProc>(s.drawer, D::kGetPort)(own);
+    const TarvRtkRect all{0, 0, 480, 640};
+    c.drawer = SuiteEntry<D::CreateProc>(s.drawer, D::kCreate)(c.port, &all, 1);
+    return c;
+}
+
 // Host exception frame for calls that are expected to raise: answers the code raised, 0 when
 // nothing was raised.
 template <class F> uint32_t RaisedBy(F&& f) {

@@ -83,6 +83,7 @@ struct DrawnIcon {
     Rect rect;          // window coordinates
     std::string digest; // SHA-256 of an icon made from images (hex), else empty
     bool text = false;  // name is a line of text drawn at the rectangle's top left
+    int32_t erased = -1; // for a rectangle erased: the host colour code it was filled with
 };
 
 // Where what is drawn through a drawing context goes: the picture being kept of a dialog, with
@@ -97,6 +98,7 @@ struct Port : Obj {
     // recorded into the sink's picture inside clip.
     bool drawing = false;
     Rect clip;
+    int32_t colour = 0; // what erasing fills with ("TarvViewUserInterface" 402)
 };
 
 struct Drawer : Obj {
@@ -198,6 +200,13 @@ struct TextDrawing {
     int32_t x, y;     // the top left corner, y downwards
 };
 
+// A rectangle erased through a drawing context ("TarvViewUserInterface" 403).
+struct Erasure {
+    const Port* context;
+    int32_t colour;
+    Rect rect; // within the context's rectangle
+};
+
 struct Snapshot {
     std::string dialog; // the dialog's label
     std::string svg;
@@ -246,6 +255,7 @@ public:
     std::vector<std::string> failures;      // what made the run fail
     std::vector<Snapshot> snapshots;
     std::vector<TextDrawing> texts; // drawn through drawers, in order
+    std::vector<Erasure> erasures;  // through drawing contexts, in order
     std::vector<std::string> helpTopics;
 
     bool rightToLeft = false;

@@ -73,6 +73,11 @@ enum Entry : unsigned {
     // ("Forms" 60) are recorded into the picture being drawn.
     kBeginDrawing = 400,
     kEndDrawing = 401, // (drawing context): released
+    // (drawing context, host colour code): the colour that later erasing fills with.
+    kSetDrawingColour = 402,
+    // (drawing context, rectangle {left, top, right, bottom}): filled with the context's
+    // colour, as far as the context's rectangle reaches.
+    kEraseDrawingRect = 403,
     kBeginSuites = 475,   // (): after the user-interface suites were first acquired
     kPrepareSuites = 507, // (): before they are first acquired
     kAttachWindow = 603,  // (host window, parent window)
@@ -84,6 +89,8 @@ using DrawIconProc = void (*)(TarvRtkIcon icon, const int32_t* rect, TarvRtkPort
 using IconByNameProc = TarvRtkIcon (*)(const char* name);
 using BeginDrawingProc = void* (*)(TarvRtkDrawer drawer, const int32_t* rect);
 using EndDrawingProc = void (*)(void* context);
+using SetDrawingColourProc = void (*)(void* context, int32_t colour);
+using EraseDrawingRectProc = void (*)(void* context, const int32_t* rect);
 using BeginSuitesProc = void (*)(void);
 using PrepareSuitesProc = void (*)(void);
 using AttachWindowProc = void (*)(TarvUiWindow window, TarvUiWindow parent);

@@ -84,6 +84,22 @@ def svg(path):
         print(item.strip("'"), state, "|".join(texts))
 
 
+def drawn(path, wanted):
+    """What was drawn into one item, in order: erased areas with their colour, then icons and
+    forms by name."""
+    root = ET.parse(path).getroot()
+    ns = "{http://www.w3.org/2000/svg}"
+    for g in root.iter(ns + "g"):
+        if (g.get("data-id") or "").strip("'") != wanted:
+            continue
+        for d in g.iter(ns + "g"):
+            if d.get("class") == "erased":
+                print("erased " + d.get("data-colour", ""))
+            elif d.get("class") == "icon":
+                print(d.get("data-name", ""))
+        return
+
+
 if __name__ == "__main__":
     cmd = sys.argv[1]
     if cmd == "fixture":
@@ -92,3 +108,5 @@ if __name__ == "__main__":
         fields(sys.argv[2], sys.argv[3])
     elif cmd == "svg":
         svg(sys.argv[2])
+    elif cmd == "drawn":
+        drawn(sys.argv[2], sys.argv[3])

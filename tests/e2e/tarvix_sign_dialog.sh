@@ -451,6 +451,12 @@ sign_ok visible.pdf
 card=$(item idH1)
 has "$card" "form " || bad "$case: no page of DefaultID.pdf in idH1: $card"
 has "$card" "Issued by:" && bad "$case: the text card beside the template: $card"
+# The page goes onto its port erased with colour 12 first.
+drawn=$(dlg drawn "$(ls pics/*.svg | head -1)" idH1 | tr '\n' ';')
+case "$drawn" in
+  "erased 12;form "*) ;;
+  *) bad "$case: idH1 is not erased with colour 12 before the page: $drawn" ;;
+esac
 has "$(item ap_p)" "form " || bad "$case: no preview in ap_p beside the template: $(item ap_p)"
 [ $failed -eq 0 ] && echo "ok: $case"
 exit $fail

@@ -15,24 +15,16 @@ class UiDrawerText : public ::testing::Test {
 protected:
     void SetUp() override {
         s = Boot();
-        image = SuiteEntry<TarvRtkImageSuite::CreateProc>(s.image, TarvRtkImageSuite::kCreate)(
-            640, 480, 0);
-        TarvRtkDrawer own = SuiteEntry<TarvRtkImageSuite::GetDrawerProc>(
-            s.image, TarvRtkImageSuite::kGetDrawer)(image);
-        port = SuiteEntry<D::GetPortProc>(s.drawer, D::kGetPort)(own);
-        const TarvRtkRect all{0, 0, 480, 640};
-        drawer = SuiteEntry<D::CreateProc>(s.drawer, D::kCreate)(port, &all, 1);
+        canvas = MakeImageCanvas(s);
         draw = SuiteEntry<D::DrawTextProc>(s.drawer, D::kDrawText);
     }
     Suites s;
-    TarvRtkImage image = nullptr;
-    TarvRtkPort port = nullptr;
-    TarvRtkDrawer drawer = nullptr;
+    ImageCanvas canvas;
     D::DrawTextProc draw = nullptr;
 };
 
 TEST_F(UiDrawerText, DrawsOneLineInTheBoxInTheDrawersFont) {
-    SuiteEntry<D::SetFontProc>(s.drawer, D::kSetFont)(drawer, 15);
+    SuiteEntry<D::SetFontProc>(s.drawer, D::kSetFont)(canvas.drawer, 15);
     struct Case {
         std::u16string text;
         TarvRtkRect box; // top, left, bottom, right
@@ -46,7 +38,7 @@ TEST_F(UiDrawerText, DrawsOneLineInTheBoxInTheDrawersFont) {
         {u"\u05d3\u05e0\u05d4", {5, 7, 21, 100}, "\xd7\x93\xd7\xa0\xd7\x94"},
     };
     for (const Case& c : cases)
-        draw(drawer, &c.box, Units(c.text));
+        draw(canvas.drawer, &c.box, Units(c.text));
     const std::vector<ui::TextDrawing>& d = ui::TextDrawings();
     ASSERT_EQ(d.size(), std::size(cases));
     for (size_t i = 0; i < d.size(); ++i) {
@@ -54,17 +46,17 @@ TEST_F(UiDrawerText, DrawsOneLineInTheBoxInTheDrawersFont) {
         EXPECT_EQ(d[i].x, cases[i].box.left) << i;
         EXPECT_EQ(d[i].y, cases[i].box.top) << i;
         EXPECT_EQ(d[i].font, 15) << i;
-        EXPECT_EQ(static_cast<const void*>(d[i].port), static_cast<const void*>(port)) << i;
+        EXPECT_EQ(static_cast<const void*>(d[i].port), static_cast<const void*>(canvas.port)) << i;
     }
 }
 
 TEST_F(UiDrawerText, RefusesCallsWithoutBoxOrTextOrOnAStaleDrawer) {
     const TarvRtkRect box{0, 0, 16, 100};
     const std::u16string text = u"x";
-    EXPECT_EQ(RaisedBy([&] { draw(drawer, nullptr, Units(text)); }), kTarvUiErrParameter);
-    EXPECT_EQ(RaisedBy([&] { draw(drawer, &box, nullptr); }), kTarvUiErrParameter);
-    SuiteEntry<D::DisposeProc>(s.drawer, D::kDispose)(drawer);
-    EXPECT_EQ(RaisedBy([&] { draw(drawer, &box, Units(text)); }), kTarvUiErrHandle);
+    EXPECT_EQ(RaisedBy([&] { draw(canvas.drawer, nullptr, Units(text)); }), kTarvUiErrParameter);
+    EXPECT_EQ(RaisedBy([&] { draw(canvas.drawer, &box, nullptr); }), kTarvUiErrParameter);
+    SuiteEntry<D::DisposeProc>(s.drawer, D::kDispose)(canvas.drawer);
+    EXPECT_EQ(RaisedBy([&] { draw(canvas.drawer, &box, Units(text)); }), kTarvUiErrHandle);
     EXPECT_TRUE(ui::TextDrawings().empty());
 }
 

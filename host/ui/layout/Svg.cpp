@@ -151,6 +151,12 @@ private:
         }
         if (!name.empty()) drawn.push_back({name, r, digest});
         for (auto& icon : drawn) {
+            if (icon.erased >= 0) {
+                out_ << "<g class=\"erased\" data-colour=\"" << icon.erased << "\">";
+                Box(icon.rect, "fill=\"#ffffff\" stroke=\"none\"");
+                out_ << "</g>";
+                continue;
+            }
             if (icon.text) {
                 Text(icon.rect.left, icon.rect.top + 12, FromUtf8(icon.name), " class=\"drawn\"");
                 continue;

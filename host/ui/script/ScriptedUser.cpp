@@ -467,6 +467,9 @@ const std::vector<Snapshot>& Snapshots() {
 const std::vector<TextDrawing>& TextDrawings() {
     return Ui::Get().texts;
 }
+const std::vector<Erasure>& Erasures() {
+    return Ui::Get().erasures;
+}
 void SetStopRequested(bool stop) {
     Ui::Get().stopRequested = stop;
 }

@@ -48,6 +48,7 @@ const std::vector<std::string>& Events();
 const std::vector<AlertShown>& Alerts();
 const std::vector<Snapshot>& Snapshots();
 const std::vector<TextDrawing>& TextDrawings();
+const std::vector<Erasure>& Erasures();
 const std::vector<FileDialogShown>& FileDialogs();
 const std::vector<FDFImportShown>& FDFImports();
 // The do-not-show-again answer stored under a key (0 when none); and setting it.

@@ -121,6 +121,21 @@ void EndDrawing(void* context) {
     if (!p.drawing) Fail(kTarvUiErrHandle);
     std::erase_if(Ui::Get().ports, [&](const std::unique_ptr<Port>& q) { return q.get() == &p; });
 }
+void SetDrawingColour(void* context, int32_t colour) {
+    Port& p = Resolve<Port>(context, ObjKind::Port);
+    if (!p.drawing) Fail(kTarvUiErrHandle);
+    p.colour = colour;
+}
+void EraseDrawingRect(void* context, const int32_t* rect) {
+    Port& p = Resolve<Port>(context, ObjKind::Port);
+    if (!p.drawing) Fail(kTarvUiErrHandle);
+    if (!rect) Fail(kTarvUiErrParameter);
+    const Rect r{std::max(rect[1], p.clip.top), std::max(rect[0], p.clip.left),
+                 std::min(rect[3], p.clip.bottom), std::min(rect[2], p.clip.right)};
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    Ui::Get().erasures.push_back(Erasure{&p, p.colour, r});
+    if (p.sink) p.sink->push_back({"erase " + std::to_string(p.colour), r, {}, false, p.colour});
+}
 void BeginSuites() {}
 void PrepareSuites() {}
 void AttachWindow(TarvUiWindow h, TarvUiWindow parent) {
@@ -185,6 +200,8 @@ void detail::InstallViewerEntries(Host& h) {
     DefineIfFree<&IconByName>(h, u, kIconByName);
     h.Define<&BeginDrawing>(u, kBeginDrawing);
     h.Define<&EndDrawing>(u, kEndDrawing);
+    h.Define<&SetDrawingColour>(u, kSetDrawingColour);
+    h.Define<&EraseDrawingRect>(u, kEraseDrawingRect);
     h.Define<&BeginSuites>(u, kBeginSuites);
     h.Define<&PrepareSuites>(u, kPrepareSuites);
     h.Define<&AttachWindow>(u, kAttachWindow);

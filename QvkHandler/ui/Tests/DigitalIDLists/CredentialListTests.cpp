@@ -461,9 +461,13 @@ TEST_F(CredentialLists, PersonalizeShowsTheCardOfTheID) {
     CHxCab info = CHxCab::Adopt(GetExtendedCertInfo(der));
     info.PutPathName("IdCard", CHxPathName(card.c_str(), false));
     SetExtendedCertInfo(der, info.Handover());
+    const size_t erased = ui::Erasures().size();
     const auto [pageTexts, page] = shown();
     EXPECT_EQ(page, 1u);
     EXPECT_TRUE(pageTexts.empty()) << pageTexts.front();
+    // The page's port is erased with colour 12 before the page is drawn.
+    ASSERT_EQ(ui::Erasures().size(), erased + 1);
+    EXPECT_EQ(ui::Erasures().back().colour, 12);
     CHxCab left = CHxCab::Adopt(GetExtendedCertInfo(der));
     left.RemoveKey("IdCard");
     SetExtendedCertInfo(der, left.Handover());

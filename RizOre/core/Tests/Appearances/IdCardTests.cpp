@@ -154,10 +154,20 @@ TEST_F(IdCards, CardPageIsFittedIntoTheItem) {
     EXPECT_EQ(at(100, 150), (std::pair<double, double>{58, 83})); // the centre
     EXPECT_EQ(at(0, 300), (std::pair<double, double>{8, 8}));     // top left
     EXPECT_EQ(at(200, 0), (std::pair<double, double>{108, 158})); // bottom right
-    int context = 0;
-    DrawIdCardPage(pd, 0, &context, item);
+    // Drawn into a port for the item less 4 units, erased with colour 12 first, then released.
+    const Canvas canvas = MakeCanvas();
+    DrawIdCardPage(pd, 0, canvas.drawer, item);
     ASSERT_EQ(tarv::host::sig::FormDrawings().size(), 1u);
-    EXPECT_EQ(tarv::host::sig::FormDrawings()[0].context, &context);
+    const auto& erased = tarv::host::ui::Erasures();
+    ASSERT_EQ(erased.size(), 1u);
+    EXPECT_EQ(erased[0].colour, 12);
+    EXPECT_EQ(erased[0].rect, (tarv::host::ui::Rect{4, 4, 166, 116}));
+    EXPECT_EQ(tarv::host::sig::FormDrawings()[0].context,
+              static_cast<const void*>(erased[0].context));
+    EXPECT_NE(tarv::host::sig::FormDrawings()[0].context, static_cast<void*>(canvas.drawer));
+    EXPECT_FALSE(tarv::host::ui::IsLive(tarv::host::sig::FormDrawings()[0].context,
+                                        tarv::host::ui::ObjKind::Port))
+        << "the port is released";
 }
 
 // The text card of a certificate: its names as openssl reads them and its validity period as

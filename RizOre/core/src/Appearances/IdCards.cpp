@@ -19,6 +19,7 @@
 #include <TarvFileHFT.h>
 #include <TarvFormsHFT.h>
 #include <TarvSigHostHFT.h>
+#include <TarvUiViewer.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,8 @@ const char* const kSource = "IdCards";
 // The text card is measured in the port's font 1 and drawn in its font 15.
 constexpr int32_t kMeasureFont = 1;
 constexpr int32_t kDrawFont = 15;
+// The host colour a card page's port is erased with before the page is drawn.
+constexpr int32_t kCardBackground = 12;
 
 bool Accept(const std::string& path, CHxPathName& out) {
     out.Release();
@@ -197,26 +200,43 @@ IdCardText IdCardTextOf(const HxUtil::CMemBlob& der, const std::string& usage) {
     return card;
 }
 
+namespace {
+
+int16_t Narrow(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+// A drawer made on a port for an item (left, top, right, bottom), disposed of at the end.
+struct ItemDrawer {
+    ItemDrawer(TarvRtkPort port, const int32_t item[4], int32_t font)
+        : bounds{Narrow(item[1]), Narrow(item[0]), Narrow(item[3]), Narrow(item[2])} {
+        namespace D = TarvRtkDrawerSuite;
+        drawer = HX_HOST_CALL(kSource, SuiteEntry<D::CreateProc>(GetRtkDrawerSuite(), D::kCreate)(
+                                           port, &bounds, font));
+    }
+    ~ItemDrawer() {
+        namespace D = TarvRtkDrawerSuite;
+        try {
+            HX_HOST_CALL(kSource,
+                         SuiteEntry<D::DisposeProc>(GetRtkDrawerSuite(), D::kDispose)(drawer));
+        } catch (...) {
+            LogCaughtFailure(kSource, __LINE__, "disposing of an item's drawer");
+        }
+    }
+    ItemDrawer(const ItemDrawer&) = delete;
+    ItemDrawer& operator=(const ItemDrawer&) = delete;
+    TarvRtkRect bounds;
+    TarvRtkDrawer drawer = nullptr;
+};
+
+} // namespace
+
 void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t item[4]) {
     namespace D = TarvRtkDrawerSuite;
     const TarvSuite suite = GetRtkDrawerSuite();
-    auto narrow = [](int32_t v) {
-        return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-    };
-    const TarvRtkRect bounds{narrow(item[1]), narrow(item[0]), narrow(item[3]), narrow(item[2])};
-    TarvRtkDrawer drawer = HX_HOST_CALL(
-        kSource, SuiteEntry<D::CreateProc>(suite, D::kCreate)(port, &bounds, kMeasureFont));
-    struct Disposal {
-        TarvSuite suite;
-        TarvRtkDrawer drawer;
-        ~Disposal() {
-            try {
-                HX_HOST_CALL(kSource, SuiteEntry<D::DisposeProc>(suite, D::kDispose)(drawer));
-            } catch (...) {
-                LogCaughtFailure(kSource, __LINE__, "disposing of the measuring drawer");
-            }
-        }
-    } disposal{suite, drawer};
+    const ItemDrawer made(port, item, kMeasureFont);
+    const TarvRtkRect bounds = made.bounds;
+    TarvRtkDrawer drawer = made.drawer;
     struct Line {
         std::u16string label, value;
         int32_t labelWidth = 0, height = 0;
@@ -255,11 +275,11 @@ void DrawDefaultIdCard(const IdCardText& card, TarvRtkPort port, const int32_t i
     int32_t y = item[1] + (item[3] - item[1] - 4 - total - 25) / 2 - 1;
     for (const Line& l : lines) {
         if (l.labelWidth > 0) {
-            const TarvRtkRect box{narrow(y), narrow(column - l.labelWidth), narrow(y + l.height),
-                                  narrow(column)};
+            const TarvRtkRect box{Narrow(y), Narrow(column - l.labelWidth), Narrow(y + l.height),
+                                  Narrow(column)};
             HX_HOST_CALL(kSource, RtkDrawerCall48(&drawer, &box, units(l.label)));
         }
-        const TarvRtkRect box{narrow(y), narrow(column + 5), narrow(y + l.height), bounds.right};
+        const TarvRtkRect box{Narrow(y), Narrow(column + 5), Narrow(y + l.height), bounds.right};
         HX_HOST_CALL(kSource, RtkDrawerCall48(&drawer, &box, units(l.value)));
         y += l.height + 5;
     }
@@ -271,8 +291,8 @@ TarvRtkPort DrawerPort(TarvRtkDrawer drawer) {
 }
 
 namespace {
-// The card page drawn through context, else the text card into port; true for the page.
-bool DrawIdCardInto(const CHxPathName& path, const IdCardText& card, void* context,
+// The card page drawn through the drawer, else the text card into port; true for the page.
+bool DrawIdCardInto(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer drawer,
                     TarvRtkPort port, const int32_t item[4]) {
     if (MakeIdCardDrawer(path) == IdCardDrawerKind::kPage) {
         CPDDoc doc;
@@ -284,7 +304,12 @@ bool DrawIdCardInto(const CHxPathName& path, const IdCardText& card, void* conte
         }
         if (opened) {
             try {
-                DrawIdCardPage(doc, 0, context, item);
+                if (drawer) {
+                    DrawIdCardPage(doc, 0, drawer, item);
+                } else {
+                    const ItemDrawer made(port, item, kMeasureFont);
+                    DrawIdCardPage(doc, 0, made.drawer, item);
+                }
             } catch (...) {
                 doc.Close();
                 throw;
@@ -305,11 +330,31 @@ bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkDrawer d
 
 bool DrawIdCard(const CHxPathName& path, const IdCardText& card, TarvRtkPort port,
                 const int32_t item[4]) {
-    return DrawIdCardInto(path, card, port, port, item);
+    return DrawIdCardInto(path, card, nullptr, port, item);
 }
 
-void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]) {
-    TarvFixedMatrix m = IdCardPageMatrix(doc, page, item);
+void DrawIdCardPage(CPDDoc doc, int32_t page, TarvRtkDrawer drawer, const int32_t item[4]) {
+    namespace U = TarvUiUserInterface;
+    const TarvFixedMatrix m = IdCardPageMatrix(doc, page, item);
+    const int32_t inset[4] = {item[0] + 4, item[1] + 4, item[2] - 4, item[3] - 4};
+    void* context = HX_HOST_CALL(kSource, HostEntry<U::BeginDrawingProc>(
+                                              gTarvViewUserInterfaceHFT, U::kBeginDrawing)(drawer, inset));
+    if (!context) return; // the drawer has no port to draw into
+    struct Release {
+        void* context;
+        ~Release() {
+            try {
+                HX_HOST_CALL(kSource, HostEntry<U::EndDrawingProc>(gTarvViewUserInterfaceHFT,
+                                                                   U::kEndDrawing)(context));
+            } catch (...) {
+                LogCaughtFailure(kSource, __LINE__, "releasing the card's drawing port");
+            }
+        }
+    } release{context};
+    HX_HOST_CALL(kSource, HostEntry<U::SetDrawingColourProc>(gTarvViewUserInterfaceHFT,
+                                                             U::kSetDrawingColour)(context, kCardBackground));
+    HX_HOST_CALL(kSource, HostEntry<U::EraseDrawingRectProc>(gTarvViewUserInterfaceHFT,
+                                                             U::kEraseDrawingRect)(context, inset));
     CQelObj form(HX_HOST_CALL(kSource, HostEntry<TarvForms::PageToFormProc>(
                                            gFormsHFT, TarvForms::kPageToForm)(doc.Doc(), page)));
     HX_HOST_CALL(kSource, HostEntry<TarvForms::DrawFormProc>(gFormsHFT, TarvForms::kDrawForm)(

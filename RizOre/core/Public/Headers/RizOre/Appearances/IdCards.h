@@ -65,8 +65,9 @@ bool IsFormsDocument(TarvPDDoc doc);
 // dialog item (left, top, right, bottom; y grows downwards): the item less 10 units on every
 // side, the page in proportion, upright, centred 2 units up and left of the item's centre.
 TarvFixedMatrix IdCardPageMatrix(CPDDoc doc, int32_t page, const int32_t item[4]);
-// Draws the card page into the item's drawing context through the forms layer.
-void DrawIdCardPage(CPDDoc doc, int32_t page, void* context, const int32_t item[4]);
+// Draws the card page into the item: a drawing port over the drawer for the item less 4 units,
+// erased with host colour 12, the page drawn into it through the forms layer, released.
+void DrawIdCardPage(CPDDoc doc, int32_t page, TarvRtkDrawer drawer, const int32_t item[4]);
 
 // What the text card shows (UTF-8): the subject's name, the issuer's, the start and end of the
 // validity period as the host formats dates, and the digital ID's usage text.
