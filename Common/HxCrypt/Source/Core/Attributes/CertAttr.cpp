@@ -149,7 +149,7 @@ CBaseName CAttrCert::getHolder() const {
 }
 
 bool CAttrCert::isHolder(const IBaseCert& candidate) const {
-    return impl_->outer.info.holder.matches(candidate);
+    return getHolder().matches(candidate);
 }
 
 } // namespace HxCrypt

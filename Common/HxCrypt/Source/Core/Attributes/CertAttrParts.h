@@ -103,8 +103,6 @@ public:
     bool hasBaseCertificateID() const {
         return baseCertificateID.serial.Size() && !baseCertificateID.issuer.empty();
     }
-    // Whether the public-key certificate is the one this holder names.
-    bool matches(const IBaseCert& candidate) const;
 
     mutable CIssuerSerialImpl baseCertificateID;
     mutable AttrCertNames entityName;
