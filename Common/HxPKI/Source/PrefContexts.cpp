@@ -71,9 +71,25 @@ STLBasicString IPrefContext::ToText() const {
 
 // --- the wrapper ---
 
-CPrefContext::CPrefContext(const IPrefContext& context) : held_(context.Clone()) {}
-CPrefContext::CPrefContext(const CPrefContext& other)
-    : HxUtil::CBase(), IPrefContext(), held_(other.held_ ? other.held_->Clone() : nullptr) {}
+// The context a wrapper holds; null for none.  Made with the plain heap, not host storage:
+// an empty wrapper may outlive the host it was made under.
+class CPrefContextImpl {
+public:
+    CPrefContextImpl() = default;
+    CPrefContextImpl(const CPrefContextImpl&) = delete;
+    CPrefContextImpl& operator=(const CPrefContextImpl&) = delete;
+    virtual ~CPrefContextImpl() { delete held; }
+
+    IPrefContext* held = nullptr;
+};
+
+CPrefContext::CPrefContext() : impl_(new CPrefContextImpl()) {}
+CPrefContext::CPrefContext(const IPrefContext& context) : CPrefContext() {
+    impl_->held = context.Clone();
+}
+CPrefContext::CPrefContext(const CPrefContext& other) : CPrefContext() {
+    if (other.impl_->held) impl_->held = other.impl_->held->Clone();
+}
 CPrefContext& CPrefContext::operator=(const CPrefContext& other) {
     if (this != &other) {
         CPrefContext copy(other);
@@ -81,39 +97,40 @@ CPrefContext& CPrefContext::operator=(const CPrefContext& other) {
     }
     return *this;
 }
-CPrefContext::~CPrefContext() {
-    delete held_;
-}
+CPrefContext::~CPrefContext() = default;
 void CPrefContext::Swap(CPrefContext& other) noexcept {
-    std::swap(held_, other.held_);
+    std::swap(impl_->held, other.impl_->held);
+}
+IPrefContext* CPrefContext::Held() const {
+    return impl_->held;
 }
 
 bool CPrefContext::HasPref(const char* s, const char* k) const {
-    return held_ && held_->HasPref(s, k);
+    return impl_->held && impl_->held->HasPref(s, k);
 }
 bool CPrefContext::GetBool(const char* s, const char* k, bool def) const {
-    return held_ ? held_->GetBool(s, k, def) : def;
+    return impl_->held ? impl_->held->GetBool(s, k, def) : def;
 }
 int32_t CPrefContext::GetInt(const char* s, const char* k, int32_t def) const {
-    return held_ ? held_->GetInt(s, k, def) : def;
+    return impl_->held ? impl_->held->GetInt(s, k, def) : def;
 }
 STLBasicString CPrefContext::GetText(const char* s, const char* k) const {
-    return held_ ? held_->GetText(s, k) : STLBasicString();
+    return impl_->held ? impl_->held->GetText(s, k) : STLBasicString();
 }
 CCab CPrefContext::GetCab(const char* s, const char* k) const {
-    return held_ ? held_->GetCab(s, k) : CCab();
+    return impl_->held ? impl_->held->GetCab(s, k) : CCab();
 }
 void CPrefContext::ResetCertificates() {
-    if (held_) held_->ResetCertificates();
+    if (impl_->held) impl_->held->ResetCertificates();
 }
 void CPrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
-    if (held_) held_->PushCertificate(cert);
+    if (impl_->held) impl_->held->PushCertificate(cert);
 }
 CPrefContext* CPrefContext::Clone() const {
     return new CPrefContext(*this);
 }
 STLBasicString CPrefContext::ToText() const {
-    return held_ ? held_->ToText() : STLBasicString();
+    return impl_->held ? impl_->held->ToText() : STLBasicString();
 }
 
 // --- the host's preferences ---
@@ -310,37 +327,47 @@ STLBasicString CertStackPrefContext::ToText() const {
 
 // --- the composition ---
 
-PrefContextComposition::PrefContextComposition() = default;
-
-PrefContextComposition::PrefContextComposition(const PrefContextComposition& other)
-    : HxUtil::CBase(), IPrefContext() {
-    try {
-        for (const IPrefContext* c : other.list_)
-            PushBack(*c);
-        if (other.certStack_) certStack_ = new CertStackPrefContext(*other.certStack_);
-        if (other.defaults_) defaults_ = new DefaultPrefContext();
-    } catch (...) {
-        Clear();
-        throw;
+// The listed contexts, the certificate stack and the default context, each owned; made with
+// the plain heap like the wrapper's part.
+class PrefContextCompositionImpl {
+public:
+    PrefContextCompositionImpl() = default;
+    PrefContextCompositionImpl(const PrefContextCompositionImpl&) = delete;
+    PrefContextCompositionImpl& operator=(const PrefContextCompositionImpl&) = delete;
+    virtual ~PrefContextCompositionImpl() {
+        delete defaults;
+        delete certStack;
+        for (IPrefContext* c : list)
+            delete c;
     }
+
+    HxUtil::STLList<IPrefContext*> list;
+    CertStackPrefContext* certStack = nullptr;
+    DefaultPrefContext* defaults = nullptr;
+};
+
+PrefContextComposition::PrefContextComposition() : impl_(new PrefContextCompositionImpl()) {}
+
+// A failure part way destroys what was copied with the composition.
+PrefContextComposition::PrefContextComposition(const PrefContextComposition& other)
+    : PrefContextComposition() {
+    for (const IPrefContext* c : other.impl_->list)
+        PushBack(*c);
+    if (other.impl_->certStack)
+        impl_->certStack = new CertStackPrefContext(*other.impl_->certStack);
+    if (other.impl_->defaults) impl_->defaults = new DefaultPrefContext();
 }
 
-PrefContextComposition::~PrefContextComposition() {
-    Clear();
-}
+PrefContextComposition::~PrefContextComposition() = default;
 
-void PrefContextComposition::Clear() noexcept {
-    delete std::exchange(defaults_, nullptr);
-    delete std::exchange(certStack_, nullptr);
-    for (IPrefContext* c : list_)
-        delete c;
-    list_.clear();
+CertStackPrefContext* PrefContextComposition::CertStack() const {
+    return impl_->certStack;
 }
 
 void PrefContextComposition::Insert(bool front, const IPrefContext& context) {
     IPrefContext* copy = context.Clone();
     try {
-        list_.insert(front ? list_.begin() : list_.end(), copy);
+        impl_->list.insert(front ? impl_->list.begin() : impl_->list.end(), copy);
     } catch (...) {
         delete copy;
         throw;
@@ -356,17 +383,17 @@ void PrefContextComposition::PushBack(const IPrefContext& context) {
 }
 
 void PrefContextComposition::SetCertStack(CertStackPrefContext* stack) {
-    delete std::exchange(certStack_, stack);
+    delete std::exchange(impl_->certStack, stack);
 }
 void PrefContextComposition::SetDefaults(DefaultPrefContext* defaults) {
-    delete std::exchange(defaults_, defaults);
+    delete std::exchange(impl_->defaults, defaults);
 }
 
 const IPrefContext* PrefContextComposition::Answering(const char* s, const char* k) const {
-    for (const IPrefContext* c : list_)
+    for (const IPrefContext* c : impl_->list)
         if (c->HasPref(s, k)) return c;
-    if (certStack_ && certStack_->HasPref(s, k)) return certStack_;
-    if (defaults_ && defaults_->HasPref(s, k)) return defaults_;
+    if (impl_->certStack && impl_->certStack->HasPref(s, k)) return impl_->certStack;
+    if (impl_->defaults && impl_->defaults->HasPref(s, k)) return impl_->defaults;
     return nullptr;
 }
 
@@ -391,22 +418,22 @@ CCab PrefContextComposition::GetCab(const char* s, const char* k) const {
 }
 
 void PrefContextComposition::ResetCertificates() {
-    for (IPrefContext* c : list_)
+    for (IPrefContext* c : impl_->list)
         c->ResetCertificates();
-    if (certStack_) certStack_->ResetCertificates();
+    if (impl_->certStack) impl_->certStack->ResetCertificates();
 }
 void PrefContextComposition::PushCertificate(const HxCrypt::IBaseCert& cert) {
-    for (IPrefContext* c : list_)
+    for (IPrefContext* c : impl_->list)
         c->PushCertificate(cert);
-    if (certStack_) certStack_->PushCertificate(cert);
+    if (impl_->certStack) impl_->certStack->PushCertificate(cert);
 }
 
 STLBasicString PrefContextComposition::ToText() const {
     STLBasicString out = "<CompositionList>";
-    for (const IPrefContext* c : list_)
+    for (const IPrefContext* c : impl_->list)
         out += "\n" + c->ToText();
-    if (certStack_) out += "<CertStack>\n" + certStack_->ToText() + "</CertStack>";
-    if (defaults_) out += "<DefaultPrefs>\n" + defaults_->DumpDefaults() + "</DefaultPrefs>";
+    if (impl_->certStack) out += "<CertStack>\n" + impl_->certStack->ToText() + "</CertStack>";
+    if (impl_->defaults) out += "<DefaultPrefs>\n" + impl_->defaults->DumpDefaults() + "</DefaultPrefs>";
     return out + "</CompositionList>";
 }
 

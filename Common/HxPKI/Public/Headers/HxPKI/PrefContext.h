@@ -13,6 +13,7 @@
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Cab.h>
+#include <HxUtil/PImpl.h>
 #include <HxUtil/VirtualDestructor.h>
 
 #include <cstdint>
@@ -40,11 +41,14 @@ public:
     virtual HxUtil::STLBasicString ToText() const;
 };
 
+class CPrefContextImpl;
+class PrefContextCompositionImpl;
+
 // A value wrapper around a clone of another context, or around none: then it answers
 // nothing, and ToText is empty.
 class CPrefContext : public HxUtil::CBase, public IPrefContext {
 public:
-    CPrefContext() = default;
+    CPrefContext();
     explicit CPrefContext(const IPrefContext& context);
     CPrefContext(const CPrefContext& other);
     CPrefContext& operator=(const CPrefContext& other);
@@ -60,12 +64,12 @@ public:
     CPrefContext* Clone() const override;
     HxUtil::STLBasicString ToText() const override;
 
-    bool IsEmpty() const { return held_ == nullptr; }
-    IPrefContext* Held() const { return held_; }
+    bool IsEmpty() const { return Held() == nullptr; }
+    IPrefContext* Held() const;
     void Swap(CPrefContext& other) noexcept;
 
 private:
-    IPrefContext* held_ = nullptr;
+    HxUtil::PImpl<CPrefContextImpl> impl_;
 };
 
 // The PKI preferences of the host store ("Security", "HxPKI").
@@ -190,16 +194,13 @@ public:
     // The composition owns what it is given (either may be null).
     void SetCertStack(CertStackPrefContext* stack);
     void SetDefaults(DefaultPrefContext* defaults);
-    CertStackPrefContext* CertStack() const { return certStack_; }
+    CertStackPrefContext* CertStack() const;
 
 private:
     const IPrefContext* Answering(const char* section, const char* key) const;
     void Insert(bool front, const IPrefContext& context);
-    void Clear() noexcept;
 
-    HxUtil::STLList<IPrefContext*> list_;
-    CertStackPrefContext* certStack_ = nullptr;
-    DefaultPrefContext* defaults_ = nullptr;
+    HxUtil::PImpl<PrefContextCompositionImpl> impl_;
 };
 
 // A clone of context that overrides everything listed before.
