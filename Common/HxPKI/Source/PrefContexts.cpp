@@ -71,25 +71,9 @@ STLBasicString IPrefContext::ToText() const {
 
 // --- the wrapper ---
 
-// The context a wrapper holds; null for none.  Made with the plain heap, not host storage:
-// an empty wrapper may outlive the host it was made under.
-class CPrefContextImpl {
-public:
-    CPrefContextImpl() = default;
-    CPrefContextImpl(const CPrefContextImpl&) = delete;
-    CPrefContextImpl& operator=(const CPrefContextImpl&) = delete;
-    virtual ~CPrefContextImpl() { delete held; }
-
-    IPrefContext* held = nullptr;
-};
-
-CPrefContext::CPrefContext() : impl_(new CPrefContextImpl()) {}
-CPrefContext::CPrefContext(const IPrefContext& context) : CPrefContext() {
-    impl_->held = context.Clone();
-}
-CPrefContext::CPrefContext(const CPrefContext& other) : CPrefContext() {
-    if (other.impl_->held) impl_->held = other.impl_->held->Clone();
-}
+CPrefContext::CPrefContext(const IPrefContext& context) : held_(context.Clone()) {}
+CPrefContext::CPrefContext(const CPrefContext& other)
+    : HxUtil::CBase(), IPrefContext(), held_(other.held_ ? other.held_->Clone() : nullptr) {}
 CPrefContext& CPrefContext::operator=(const CPrefContext& other) {
     if (this != &other) {
         CPrefContext copy(other);
@@ -97,40 +81,39 @@ CPrefContext& CPrefContext::operator=(const CPrefContext& other) {
     }
     return *this;
 }
-CPrefContext::~CPrefContext() = default;
-void CPrefContext::Swap(CPrefContext& other) noexcept {
-    std::swap(impl_->held, other.impl_->held);
+CPrefContext::~CPrefContext() {
+    delete held_;
 }
-IPrefContext* CPrefContext::Held() const {
-    return impl_->held;
+void CPrefContext::Swap(CPrefContext& other) noexcept {
+    std::swap(held_, other.held_);
 }
 
 bool CPrefContext::HasPref(const char* s, const char* k) const {
-    return impl_->held && impl_->held->HasPref(s, k);
+    return held_ && held_->HasPref(s, k);
 }
 bool CPrefContext::GetBool(const char* s, const char* k, bool def) const {
-    return impl_->held ? impl_->held->GetBool(s, k, def) : def;
+    return held_ ? held_->GetBool(s, k, def) : def;
 }
 int32_t CPrefContext::GetInt(const char* s, const char* k, int32_t def) const {
-    return impl_->held ? impl_->held->GetInt(s, k, def) : def;
+    return held_ ? held_->GetInt(s, k, def) : def;
 }
 STLBasicString CPrefContext::GetText(const char* s, const char* k) const {
-    return impl_->held ? impl_->held->GetText(s, k) : STLBasicString();
+    return held_ ? held_->GetText(s, k) : STLBasicString();
 }
 CCab CPrefContext::GetCab(const char* s, const char* k) const {
-    return impl_->held ? impl_->held->GetCab(s, k) : CCab();
+    return held_ ? held_->GetCab(s, k) : CCab();
 }
 void CPrefContext::ResetCertificates() {
-    if (impl_->held) impl_->held->ResetCertificates();
+    if (held_) held_->ResetCertificates();
 }
 void CPrefContext::PushCertificate(const HxCrypt::IBaseCert& cert) {
-    if (impl_->held) impl_->held->PushCertificate(cert);
+    if (held_) held_->PushCertificate(cert);
 }
 CPrefContext* CPrefContext::Clone() const {
     return new CPrefContext(*this);
 }
 STLBasicString CPrefContext::ToText() const {
-    return impl_->held ? impl_->held->ToText() : STLBasicString();
+    return held_ ? held_->ToText() : STLBasicString();
 }
 
 // --- the host's preferences ---
@@ -327,47 +310,37 @@ STLBasicString CertStackPrefContext::ToText() const {
 
 // --- the composition ---
 
-// The listed contexts, the certificate stack and the default context, each owned; made with
-// the plain heap like the wrapper's part.
-class PrefContextCompositionImpl {
-public:
-    PrefContextCompositionImpl() = default;
-    PrefContextCompositionImpl(const PrefContextCompositionImpl&) = delete;
-    PrefContextCompositionImpl& operator=(const PrefContextCompositionImpl&) = delete;
-    virtual ~PrefContextCompositionImpl() {
-        delete defaults;
-        delete certStack;
-        for (IPrefContext* c : list)
-            delete c;
-    }
+PrefContextComposition::PrefContextComposition() = default;
 
-    HxUtil::STLList<IPrefContext*> list;
-    CertStackPrefContext* certStack = nullptr;
-    DefaultPrefContext* defaults = nullptr;
-};
-
-PrefContextComposition::PrefContextComposition() : impl_(new PrefContextCompositionImpl()) {}
-
-// A failure part way destroys what was copied with the composition.
 PrefContextComposition::PrefContextComposition(const PrefContextComposition& other)
-    : PrefContextComposition() {
-    for (const IPrefContext* c : other.impl_->list)
-        PushBack(*c);
-    if (other.impl_->certStack)
-        impl_->certStack = new CertStackPrefContext(*other.impl_->certStack);
-    if (other.impl_->defaults) impl_->defaults = new DefaultPrefContext();
+    : HxUtil::CBase(), IPrefContext() {
+    try {
+        for (const IPrefContext* c : other.list_)
+            PushBack(*c);
+        if (other.certStack_) certStack_ = new CertStackPrefContext(*other.certStack_);
+        if (other.defaults_) defaults_ = new DefaultPrefContext();
+    } catch (...) {
+        Clear();
+        throw;
+    }
 }
 
-PrefContextComposition::~PrefContextComposition() = default;
+PrefContextComposition::~PrefContextComposition() {
+    Clear();
+}
 
-CertStackPrefContext* PrefContextComposition::CertStack() const {
-    return impl_->certStack;
+void PrefContextComposition::Clear() noexcept {
+    delete std::exchange(defaults_, nullptr);
+    delete std::exchange(certStack_, nullptr);
+    for (IPrefContext* c : list_)
+        delete c;
+    list_.clear();
 }
 
 void PrefContextComposition::Insert(bool front, const IPrefContext& context) {
     IPrefContext* copy = context.Clone();
     try {
-        impl_->list.insert(front ? impl_->list.begin() : impl_->list.end(), copy);
+        list_.insert(front ? list_.begin() : list_.end(), copy);
     } catch (...) {
         delete copy;
         throw;
@@ -383,17 +356,17 @@ void PrefContextComposition::PushBack(const IPrefContext& context) {
 }
 
 void PrefContextComposition::SetCertStack(CertStackPrefContext* stack) {
-    delete std::exchange(impl_->certStack, stack);
+    delete std::exchange(certStack_, stack);
 }
 void PrefContextComposition::SetDefaults(DefaultPrefContext* defaults) {
-    delete std::exchange(impl_->defaults, defaults);
+    delete std::exchange(defaults_, defaults);
 }
 
 const IPrefContext* PrefContextComposition::Answering(const char* s, const char* k) const {
-    for (const IPrefContext* c : impl_->list)
+    for (const IPrefContext* c : list_)
         if (c->HasPref(s, k)) return c;
-    if (impl_->certStack && impl_->certStack->HasPref(s, k)) return impl_->certStack;
-    if (impl_->defaults && impl_->defaults->HasPref(s, k)) return impl_->defaults;
+    if (certStack_ && certStack_->HasPref(s, k)) return certStack_;
+    if (defaults_ && defaults_->HasPref(s, k)) return defaults_;
     return nullptr;
 }
 
@@ -418,22 +391,22 @@ CCab PrefContextComposition::GetCab(const char* s, const char* k) const {
 }
 
 void PrefContextComposition::ResetCertificates() {
-    for (IPrefContext* c : impl_->list)
+    for (IPrefContext* c : list_)
         c->ResetCertificates();
-    if (impl_->certStack) impl_->certStack->ResetCertificates();
+    if (certStack_) certStack_->ResetCertificates();
 }
 void PrefContextComposition::PushCertificate(const HxCrypt::IBaseCert& cert) {
-    for (IPrefContext* c : impl_->list)
+    for (IPrefContext* c : list_)
         c->PushCertificate(cert);
-    if (impl_->certStack) impl_->certStack->PushCertificate(cert);
+    if (certStack_) certStack_->PushCertificate(cert);
 }
 
 STLBasicString PrefContextComposition::ToText() const {
     STLBasicString out = "<CompositionList>";
-    for (const IPrefContext* c : impl_->list)
+    for (const IPrefContext* c : list_)
         out += "\n" + c->ToText();
-    if (impl_->certStack) out += "<CertStack>\n" + impl_->certStack->ToText() + "</CertStack>";
-    if (impl_->defaults) out += "<DefaultPrefs>\n" + impl_->defaults->DumpDefaults() + "</DefaultPrefs>";
+    if (certStack_) out += "<CertStack>\n" + certStack_->ToText() + "</CertStack>";
+    if (defaults_) out += "<DefaultPrefs>\n" + defaults_->DumpDefaults() + "</DefaultPrefs>";
     return out + "</CompositionList>";
 }
 

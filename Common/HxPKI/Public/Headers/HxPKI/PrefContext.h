@@ -13,7 +13,6 @@
 #include <HxUtil/Allocator.h>
 #include <HxUtil/Base.h>
 #include <HxUtil/Cab.h>
-#include <HxUtil/PImpl.h>
 #include <HxUtil/VirtualDestructor.h>
 
 #include <cstdint>
@@ -41,14 +40,11 @@ public:
     virtual HxUtil::STLBasicString ToText() const;
 };
 
-class CPrefContextImpl;
-class PrefContextCompositionImpl;
-
 // A value wrapper around a clone of another context, or around none: then it answers
 // nothing, and ToText is empty.
 class CPrefContext : public HxUtil::CBase, public IPrefContext {
 public:
-    CPrefContext();
+    CPrefContext() = default;
     explicit CPrefContext(const IPrefContext& context);
     CPrefContext(const CPrefContext& other);
     CPrefContext& operator=(const CPrefContext& other);
@@ -64,12 +60,12 @@ public:
     CPrefContext* Clone() const override;
     HxUtil::STLBasicString ToText() const override;
 
-    bool IsEmpty() const { return Held() == nullptr; }
-    IPrefContext* Held() const;
+    bool IsEmpty() const { return held_ == nullptr; }
+    IPrefContext* Held() const { return held_; }
     void Swap(CPrefContext& other) noexcept;
 
 private:
-    HxUtil::PImpl<CPrefContextImpl> impl_;
+    IPrefContext* held_ = nullptr;
 };
 
 // The PKI preferences of the host store ("Security", "HxPKI").
@@ -194,13 +190,16 @@ public:
     // The composition owns what it is given (either may be null).
     void SetCertStack(CertStackPrefContext* stack);
     void SetDefaults(DefaultPrefContext* defaults);
-    CertStackPrefContext* CertStack() const;
+    CertStackPrefContext* CertStack() const { return certStack_; }
 
 private:
     const IPrefContext* Answering(const char* section, const char* key) const;
     void Insert(bool front, const IPrefContext& context);
+    void Clear() noexcept;
 
-    HxUtil::PImpl<PrefContextCompositionImpl> impl_;
+    HxUtil::STLList<IPrefContext*> list_;
+    CertStackPrefContext* certStack_ = nullptr;
+    DefaultPrefContext* defaults_ = nullptr;
 };
 
 // A clone of context that overrides everything listed before.
