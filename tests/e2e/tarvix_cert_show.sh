@@ -114,6 +114,28 @@ self-signed, trusted for the run|ss.pem|ss.pem|$(str IDS_CV_CTF_NoErrors)|$(str 
 expired and untrusted|old.pem||$(str IDS_CV_CERT_SELFSIGNED)$(str IDS_CV_CTF_CertErrors)$(str IDS_CV_CTF_NotTimeValid)|$(str IDS_CV_CERT_TRUST_NONE)
 CASES
 
+# Alternative names that carry a name in other names (the native script beside a
+# transliterated subject) read as one name, in the row and, one attribute a line, its details.
+cat >"$work/alt.cnf" <<'EOF'
+[req]
+distinguished_name = dn
+prompt = no
+[dn]
+CN = Juergen Gross
+[ext]
+subjectAltName = @san
+[san]
+otherName.1 = 2.5.4.3;FORMAT:UTF8,UTF8:Jürgen Groß
+otherName.2 = 2.5.4.11;UTF8:Labor
+email.1 = jg@example.org
+EOF
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/alt.key" -config "$work/alt.cnf" \
+  -extensions ext -days 30 -out "$work/alt.pem" 2>/dev/null
+show "$work/alt.pem" || bad "alternative names: exit $? $(cat "$work/err.txt")"
+alt=$(str IDS_CV_CERT_DETAILS_ALTSUBJECT_TARV)
+got=$(grep "^row	[0-9]*	$alt	" "$work/out.txt" | cut -f4-)
+[ "$got" = "cn=Jürgen Groß, ou=Labor	cn=Jürgen Groß\\rou=Labor" ] || bad "the other names as one name: $got"
+
 printf 'no certificate here\n' >"$work/none.txt"
 show "$work/none.txt"; rc=$?
 [ $rc = 1 ] && grep -q "none.txt holds no certificate" "$work/err.txt" || bad "no certificate: exit $rc"

@@ -67,6 +67,8 @@ public:
     ClonedList<IDocVerSession> nested;
 };
 
+class CRevocationVerSessionImpl : public HxUtil::CBase {};
+
 class CSigPropVerSessionImpl : public HxUtil::CBase {
 public:
     explicit CSigPropVerSessionImpl(const char* id) : propertyID(id ? id : "") {}
@@ -259,6 +261,19 @@ void CDocVerSession::AddNestedSession(IDocVerSession* session) {
     impl_->nested.Add(session);
 }
 void CDocVerSession::Swap(CDocVerSession& other) noexcept {
+    SwapImpl(impl_, other.impl_);
+}
+
+// --- revocation session ---
+
+CRevocationVerSession::CRevocationVerSession(const char* name, CDocVerInfo* store)
+    : CDocVerSession(name, store), impl_(HxUtil::HostNew<CRevocationVerSessionImpl>()) {}
+CRevocationVerSession::CRevocationVerSession(const CRevocationVerSession& other)
+    : IBaseSession(), IDocVerSession(), IRevocationVerSession(), CDocVerSession(other),
+      impl_(HxUtil::HostNew<CRevocationVerSessionImpl>(*other.impl_)) {}
+CRevocationVerSession::~CRevocationVerSession() = default;
+
+void CRevocationVerSession::Swap(CRevocationVerSession& other) noexcept {
     SwapImpl(impl_, other.impl_);
 }
 

@@ -326,6 +326,14 @@ TEST_F(SessionTest, SwapExchangesOneLevelOnly) {
     a.CBaseSession::Swap(b);
     EXPECT_EQ(a.GetName(), "B");
     EXPECT_EQ(a.GetSigKind(), 3);
+    // The revocation level holds nothing of its own: its swap leaves every member in place.
+    HxPKI::CRevocationVerSession crl("CRL", nullptr), ocsp("OCSP", nullptr);
+    crl.SetStatus(0);
+    ocsp.SetStatus(1);
+    crl.CRevocationVerSession::Swap(ocsp);
+    EXPECT_EQ(crl.GetName(), "CRL");
+    EXPECT_EQ(crl.GetStatus(), 0);
+    EXPECT_EQ(ocsp.GetStatus(), 1);
 }
 
 TEST_F(SessionTest, PropertyResults) {

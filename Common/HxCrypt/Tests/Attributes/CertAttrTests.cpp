@@ -56,6 +56,10 @@ TEST_F(CertAttrTest, VersionTwoReadsThroughTheCertificateInterface) {
     EXPECT_EQ(Digits(cert.getNotAfter()), "20510102030405");
     ASSERT_EQ(ac.attributeCount(), 1u);
     EXPECT_EQ(ac.getAttributeType(0).toDotted(), "2.5.4.72");
+    // The value set is kept as it was read: a SET element found whole in the certificate.
+    const std::string values = Hex(ac.getAttributeValues(0));
+    EXPECT_EQ(values.substr(0, 2), "31");
+    EXPECT_NE(Hex(der).find("0603550448" + values), std::string::npos) << values;
     EXPECT_EQ(HxUtil::Distance(cert.getIssuerNamesBegin(), cert.getIssuerNamesEnd()), 1u);
     // The TBS bytes are the acinfo element: the certificate starts with its header and then it.
     const HxUtil::CMemBlob tbs = cert.getTBSEncoding();

@@ -1,6 +1,7 @@
 // The display functions of the X.509 extensions, and the two maps by identifier.
 #include "CertDisplayRows.h"
 
+#include <HxCrypt/Certificates/CertParty.h>
 #include <HxCrypt/Extensions/AIA.h>
 #include <HxCrypt/Extensions/CRLDP.h>
 #include <HxCrypt/Extensions/CertExtensions.h>
@@ -205,30 +206,25 @@ void InfoAccess(const CertHolder&, const CMemBlob& der, Rows& rows) {
     });
 }
 
-// Alternative names: the directory names as one name, the list of all, and the first e-mail
-// address of the subject.
+// Alternative names: the directory names and name-carrying other names as one name, the list
+// of all, and the first e-mail address of the subject.
 void AltNames(const CertHolder& holder, bool subject, Rows& rows) {
     if (holder.IsAttributeCert()) return;
     const HxCrypt::IBaseCert& cert = holder.Cert();
     const HxCrypt::CGeneralNames* names = CertViewer_AltNames(cert, subject);
     if (!names) return;
-    HxCrypt::CCertName joined;
     std::string email;
     for (const CGeneralName* name : *names) {
-        if (name->type() == CGeneralName::kDirectoryName) {
-            std::vector<std::pair<HxCrypt::COID, HxUtil::CText>> attrs;
-            name->getDirectoryName().getAttributeList(attrs);
-            for (const auto& [type, text] : attrs)
-                joined.addAttribute(type, text);
-        } else if (name->type() == CGeneralName::kRFC822Name && email.empty()) {
+        if (name->type() == CGeneralName::kRFC822Name) {
             email = ToUtf8(name->getRFC822Name());
+            break;
         }
     }
-    const std::string dn = ToUtf8(joined.toString(", "));
+    const std::string dn = ToUtf8(HxCrypt::getPartyAltNameText(cert, subject));
     if (!dn.empty())
         Add(rows,
             S(subject ? "IDS_CV_CERT_DETAILS_ALTSUBJECT_TARV" : "IDS_CV_CERT_DETAILS_ALTISSUER_TARV"),
-            dn, ToUtf8(joined.toString("\r")));
+            dn, ToUtf8(HxCrypt::getPartyAltNameText(cert, subject, "\r")));
     std::vector<std::string> list;
     if (CertViewer_AltNamesToCab(cert, subject, list)) {
         std::string details;

@@ -9,22 +9,12 @@ namespace HxCrypt {
 
 namespace {
 
-// An attribute: its type and the DER of its value set, kept raw.
-struct Attribute : ASN1::ITypeValuePair {
-    COID type;
-    HxUtil::CMemBlob values;
-    COID getType() const override { return type; }
-    void setType(const COID& t) override { type = t; }
-    BER::CEncoderRef getValue() const override { return BER::newEncodedEncoder(values); }
-    void decodeValue(BER::CDecoder& d) override { values = d.readEncoded(); }
-};
-
-using Attributes = CCollectionOf<Attribute, ASN1::ITypeValuePair>;
+using Attributes = CCollectionOf<CTVPairToITypeValuePair, ASN1::ITypeValuePair>;
 
 // The attribute at index (0x10000001 past the end).
-const Attribute& AttributeAt(const Attributes& attributes, size_t index) {
+const CTVPairToITypeValuePair& AttributeAt(const Attributes& attributes, size_t index) {
     if (index >= attributes.size()) throw HxUtil::SimpleException(0x10000001u, "CAttrCert", 1);
-    const HxUtil::CPtrList<Attribute>& list = attributes;
+    const HxUtil::CPtrList<CTVPairToITypeValuePair>& list = attributes;
     return **std::next(list.begin(), static_cast<long>(index));
 }
 
@@ -148,10 +138,10 @@ size_t CAttrCert::attributeCount() const {
     return impl_->outer.info.attributes.size();
 }
 COID CAttrCert::getAttributeType(size_t index) const {
-    return AttributeAt(impl_->outer.info.attributes, index).type;
+    return AttributeAt(impl_->outer.info.attributes, index).getType();
 }
 HxUtil::CMemBlob CAttrCert::getAttributeValues(size_t index) const {
-    return AttributeAt(impl_->outer.info.attributes, index).values;
+    return AttributeAt(impl_->outer.info.attributes, index).valueDer();
 }
 
 CBaseName CAttrCert::getHolder() const {
@@ -159,7 +149,7 @@ CBaseName CAttrCert::getHolder() const {
 }
 
 bool CAttrCert::isHolder(const IBaseCert& candidate) const {
-    return impl_->outer.info.holder.matches(candidate);
+    return getHolder().matches(candidate);
 }
 
 } // namespace HxCrypt

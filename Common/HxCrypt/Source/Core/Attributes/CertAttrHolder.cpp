@@ -16,26 +16,6 @@ bool AnyMatches(const AttrCertNames& names, const CGeneralName& name) {
 
 } // namespace
 
-bool CBaseNameImpl::matches(const IBaseCert& candidate) const {
-    const CIssuerSerialImpl& base = baseCertificateID;
-    if (hasBaseCertificateID()) {
-        if (base.issuer.size() > 1) return false;
-        if (!HxUtil::EqualMem(base.serial, candidate.getSerialNumber())) return false;
-        const HxUtil::CMemBlob uid = candidate.getIssuerUniqueID();
-        if (base.issuerUID.Size() && uid.Size() && !HxUtil::EqualMem(base.issuerUID, uid))
-            return false;
-        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()), *base.issuer.front());
-    }
-    const CCertName subject = candidate.getSubject();
-    if (!subject.isEmpty()) return AnyMatches(entityName, CGeneralName(subject));
-    const CSubjectAltName* alt =
-        getCertExtension<CSubjectAltName>(candidate, OIDRow::kSubjectAltName);
-    if (!alt) return false;
-    for (const CGeneralName* name : *alt)
-        if (AnyMatches(entityName, *name)) return true;
-    return false;
-}
-
 // --- CIssuerSerial ---
 
 CIssuerSerial::CIssuerSerial(const HxUtil::IConstMem& der)
@@ -78,7 +58,22 @@ IBaseCert::NameIterator CBaseName::getEntityNamesEnd() const {
     return NamesEnd(impl_->entityName);
 }
 bool CBaseName::matches(const IBaseCert& candidate) const {
-    return impl_->matches(candidate);
+    if (const std::unique_ptr<CIssuerSerial> base = getBaseCertificateID()) {
+        const IBaseCert::NameIterator issuer = base->getIssuerNamesBegin();
+        if (HxUtil::Distance(issuer, base->getIssuerNamesEnd()) > 1) return false;
+        if (!HxUtil::EqualMem(base->getSerialNumber(), candidate.getSerialNumber())) return false;
+        const HxUtil::CMemBlob own = base->getIssuerUID(), uid = candidate.getIssuerUniqueID();
+        if (own.Size() && uid.Size() && !HxUtil::EqualMem(own, uid)) return false;
+        return nameMatchesGeneralName(CGeneralName(candidate.getIssuer()), *issuer);
+    }
+    const CCertName subject = candidate.getSubject();
+    if (!subject.isEmpty()) return AnyMatches(impl_->entityName, CGeneralName(subject));
+    const CSubjectAltName* alt =
+        getCertExtension<CSubjectAltName>(candidate, OIDRow::kSubjectAltName);
+    if (!alt) return false;
+    for (const CGeneralName* name : *alt)
+        if (AnyMatches(impl_->entityName, *name)) return true;
+    return false;
 }
 
 } // namespace HxCrypt

@@ -1,7 +1,9 @@
 // The parts of an attribute certificate that the structure decoder fills: general-name lists,
-// the issuer-and-serial of a base certificate and the holder.
+// attributes, the issuer-and-serial of a base certificate and the holder.
 #pragma once
 #include <HxCrypt/Attributes/CertAttr.h>
+#include <HxCrypt/Algorithms/DERValue.h>
+#include <HxCrypt/Certificates/TVPair.h>
 #include <HxCrypt/CMS/ContentInfo.h>
 #include <HxCrypt/X509/AttrCert.h>
 
@@ -19,6 +21,46 @@ public:
 };
 
 using AttrCertNames = CCollectionOf<CGeneralNameAsIGeneralName, X509::IGeneralName>;
+
+// The structure interface's value operations under names of their own, so that they do not
+// collide with those of a pair.
+class TypeValueFace : public ASN1::ITypeValuePair {
+public:
+    BER::CEncoderRef getValue() const final { return valueEncoder(); }
+    void decodeValue(BER::CDecoder& decoder) final { readValue(decoder); }
+
+protected:
+    virtual BER::CEncoderRef valueEncoder() const = 0;
+    virtual void readValue(BER::CDecoder& decoder) = 0;
+};
+
+// A type-value pair seen through the structure interface, so that the structure decoder can
+// fill it: the type is stored, and the value element's complete encoding is kept raw.
+class CTVPairToITypeValuePair : public CTVPair, public TypeValueFace {
+public:
+    using CTVPair::decode;
+    using ASN1::ITypeValuePair::decode;
+    using CTVPair::getValue;
+    COID getType() const override { return CTVPair::getType(); }
+    void setType(const COID& type) override { CTVPair::setType(type); }
+    BER::CEncoderRef encode() const override { return CTVPair::encode(); }
+    CTVPairToITypeValuePair* clone() const override { return new CTVPairToITypeValuePair(*this); }
+
+    // The DER of the value; empty when there is none.
+    HxUtil::CMemBlob valueDer() const {
+        const ICodec* value = CTVPair::getValue();
+        return value ? EncodeToBlob(*value) : HxUtil::CMemBlob();
+    }
+
+protected:
+    BER::CEncoderRef valueEncoder() const override {
+        const ICodec* value = CTVPair::getValue();
+        return value ? value->encode() : BER::newEncoderRef();
+    }
+    void readValue(BER::CDecoder& decoder) override {
+        setValue(new CDumbCodec(decoder.readEncoded()));
+    }
+};
 
 // The names themselves, for range-for and indexing by position.
 inline const HxUtil::CPtrList<CGeneralNameAsIGeneralName>& NameList(const AttrCertNames& names) {
@@ -61,8 +103,6 @@ public:
     bool hasBaseCertificateID() const {
         return baseCertificateID.serial.Size() && !baseCertificateID.issuer.empty();
     }
-    // Whether the public-key certificate is the one this holder names.
-    bool matches(const IBaseCert& candidate) const;
 
     mutable CIssuerSerialImpl baseCertificateID;
     mutable AttrCertNames entityName;

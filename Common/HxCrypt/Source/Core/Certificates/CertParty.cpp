@@ -233,8 +233,8 @@ CText getPartyDN(const IBaseCert& cert, bool subject) {
     return PartyDN(cert, subject, ", ");
 }
 
-CText getPartyAltNameText(const IBaseCert& cert, bool subject) {
-    return Join(AltEntries(cert, subject), ", ");
+CText getPartyAltNameText(const IBaseCert& cert, bool subject, const char* separator) {
+    return Join(AltEntries(cert, subject), separator);
 }
 
 } // namespace HxCrypt

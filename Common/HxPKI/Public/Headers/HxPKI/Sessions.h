@@ -122,6 +122,7 @@ public:
 class CBaseSessionImpl;
 class CDocSigSessionImpl;
 class CDocVerSessionImpl;
+class CRevocationVerSessionImpl;
 class CSigPropVerSessionImpl;
 
 class CBaseSession : public HxUtil::CBase, public virtual IBaseSession {
@@ -220,12 +221,17 @@ private:
 
 class CRevocationVerSession : public virtual IRevocationVerSession, public CDocVerSession {
 public:
-    CRevocationVerSession(const char* name, CDocVerInfo* store) : CDocVerSession(name, store) {}
-    CRevocationVerSession(const CRevocationVerSession& other) = default;
+    CRevocationVerSession(const char* name, CDocVerInfo* store);
+    CRevocationVerSession(const CRevocationVerSession& other);
+    ~CRevocationVerSession() override;
 
     IBaseSession* Clone() const override { return new CRevocationVerSession(*this); }
-    // This level holds nothing.
-    virtual void Swap(CRevocationVerSession&) noexcept {}
+
+    virtual void Swap(CRevocationVerSession& other) noexcept;
+
+private:
+    // Empty: this level adds nothing to a verification session.
+    HxUtil::PImpl<CRevocationVerSessionImpl> impl_;
 };
 
 class CSigPropVerSession : public virtual ISigPropVerSession, public CDocVerSession {

@@ -109,16 +109,12 @@ bool hasUnrecognizedCriticalExtension(const IBaseCert& cert) {
     return false;
 }
 
+namespace {
 // What loop prevention compares of a link: its DER, and for certificates its key and subject.
 struct LinkKey {
     HxUtil::CMemBlob der, key;
     std::optional<CCertName> subject;
 };
-struct ChainBuilder::PathKeys {
-    std::vector<LinkKey> keys;
-};
-
-namespace {
 LinkKey KeyOf(const CCert& cert) {
     return {cert.getEncoded(), cert.getPublicKey().getEncoded(), cert.getSubject()};
 }
@@ -184,8 +180,7 @@ HxUtil::CIterator<HxPKI::ICertChain> StartChain(HxPKI::Context& context, const I
 void ChainBuilder::BuildGraph(HxPKI::Context& context, const CCert& cert,
                               HxPKI::ICertSource& source, HxPKI::ICertGraph& graph) {
     HxUtil::CIterator<HxPKI::ICertChain> chain = StartChain(context, cert, source, graph);
-    PathKeys path{{KeyOf(cert)}};
-    Search(context, cert, QueryFor(cert), source, chain, graph, path);
+    Search(context, cert, QueryFor(cert), source, chain, graph);
 }
 
 void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
@@ -197,24 +192,22 @@ void ChainBuilder::BuildACGraph(HxPKI::Context& context, const CAttrCert& cert,
     if (names->type() == CGeneralName::kDirectoryName)
         query.issuerName = EncodeToBlob(names->getDirectoryName());
     query.authorityKeyId = AuthorityKeyIdOf(cert);
-    PathKeys path;
-    Search(context, cert, query, source, chain, graph, path);
+    Search(context, cert, query, source, chain, graph);
 }
 
 void ChainBuilder::Search(HxPKI::Context& context, const IBaseCert& subject,
                           const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
-                          HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
-                          PathKeys& path) {
+                          HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph) {
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     SearchState state;
     state.prefs = prefs.get();
-    BuildChains(context, subject, query, source, chain, graph, state, path);
+    BuildChains(context, subject, query, source, chain, graph, state);
 }
 
 void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject,
                                const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
                                HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
-                               SearchState& state, PathKeys& path) {
+                               SearchState& state) {
     const uint32_t links = HxUtil::Distance(chain->LinksBegin(), chain->LinksEnd());
     if (links >= kMaxDepth) {
         Log(*state.prefs)
@@ -231,7 +224,7 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
         findCandidates(context, query, candidates, source);
     }
     if (candidates.Empty()) return;
-    RemoveKnown(candidates, path.keys);
+    removeCandidatesInChain(candidates, *chain);
     if (candidates.Empty()) return;
 
     auto first = candidates.begin();
@@ -250,15 +243,12 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
         const CCert& issuer = it->second.first;
         LinkIterator top = fork->PrependCertLink(issuer.getEncoded());
         WriteTrust(*top, it->second.second);
-        PathKeys forked{path.keys};
-        forked.keys.push_back(KeyOf(issuer));
-        BuildChains(context, issuer, QueryFor(issuer), source, fork, graph, state, forked);
+        BuildChains(context, issuer, QueryFor(issuer), source, fork, graph, state);
     }
     const CCert issuer = first->second.first;
     LinkIterator top = chain->PrependCertLink(issuer.getEncoded());
     WriteTrust(*top, first->second.second);
-    path.keys.push_back(KeyOf(issuer));
-    BuildChains(context, issuer, QueryFor(issuer), source, chain, graph, state, path);
+    BuildChains(context, issuer, QueryFor(issuer), source, chain, graph, state);
 }
 
 

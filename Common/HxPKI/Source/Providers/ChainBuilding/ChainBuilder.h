@@ -50,19 +50,17 @@ public:
     static void AddTroubleFlags(HxUtil::CCab& cab, uint32_t bits);
 
     struct SearchState;
-    struct PathKeys;
 
 private:
     // The search from an operation's default preferences, with fresh bounds.
     void Search(HxPKI::Context& context, const IBaseCert& subject, const HxPKI::CertQuery& query,
                 HxPKI::ICertSource& source, HxUtil::CIterator<HxPKI::ICertChain> chain,
-                HxPKI::ICertGraph& graph, PathKeys& path);
-    // One step of the depth-first search; path holds what loop prevention compares of the
-    // chain's links.
+                HxPKI::ICertGraph& graph);
+    // One step of the depth-first search.
     void BuildChains(HxPKI::Context& context, const IBaseCert& subject,
                      const HxPKI::CertQuery& query, HxPKI::ICertSource& source,
                      HxUtil::CIterator<HxPKI::ICertChain> chain, HxPKI::ICertGraph& graph,
-                     SearchState& state, PathKeys& path);
+                     SearchState& state);
 
     ICertCache* cache_;
 };

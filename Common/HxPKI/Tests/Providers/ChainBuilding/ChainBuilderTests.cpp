@@ -120,6 +120,51 @@ TEST_F(Builder, TwoIssuersForkAndMergedTrustIsKept) {
     (void)caFirst;
 }
 
+// Loop prevention: a certificate of a chain, or one of the same key and subject (a renewed
+// root), is no candidate for that chain; attribute-certificate links are never compared.
+TEST_F(Builder, ARenewedRootNeverJoinsAChainOfItsTwin) {
+    Mint mint;
+    const HxUtil::CMemBlob root = mint.Make("root", "/CN=Twin Root", "", kCAExt);
+    const HxUtil::CMemBlob renewed = mint.Make("renewed", "/CN=Twin Root", "", kCAExt, "root");
+    const HxUtil::CMemBlob rekeyed = mint.Make("rekeyed", "/CN=Twin Root", "", kCAExt);
+    const HxUtil::CMemBlob leaf = mint.Make("leaf", "/CN=Twin Leaf", "root", kEEExt);
+
+    HxPKI::CertGraphImpl pool;
+    HxPKI::CertChainImpl& chain = AddChainOf(pool, {root, leaf});
+    struct Case {
+        const char* what;
+        HxUtil::CMemBlob candidate;
+        bool inChain;
+    } cases[] = {
+        {"the same certificate", root, true},
+        {"the same key and subject", renewed, true},
+        {"the same subject under another key", rekeyed, false},
+        {"another certificate", mint.Make("other", "/CN=Other", "", kCAExt), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HxCrypt::isAlreadyInChain(chain, HxCrypt::CCert(c.candidate)), c.inChain)
+            << c.what;
+    HxPKI::CertChainImpl& attr = AddChainOf(pool, {});
+    attr.AppendLink("AC", root);
+    EXPECT_FALSE(HxCrypt::isAlreadyInChain(attr, HxCrypt::CCert(root)));
+
+    HxCrypt::CandidateSet set;
+    for (const HxUtil::CMemBlob* der : {&root, &renewed, &rekeyed})
+        set.Put(*der, HxPKI::CertInfo());
+    HxCrypt::removeCandidatesInChain(set, chain);
+    ASSERT_EQ(set.Size(), 1u);
+    EXPECT_EQ(Str(set.begin()->first), Str(rekeyed));
+
+    // Both twins issue the leaf: each starts a chain of its own, and neither chain takes the
+    // other twin above it.
+    HxCrypt::CertSourceFromSequence source({HxCrypt::CCert(root), HxCrypt::CCert(renewed)}, 0);
+    HxCrypt::ChainBuilder builder;
+    std::unique_ptr<HxPKI::ICertGraph> graph = Build(builder, leaf, source);
+    ASSERT_EQ(HxUtil::Distance(graph->ChainsBegin(), graph->ChainsEnd()), 2u);
+    for (auto it = graph->ChainsBegin(); !(it == graph->ChainsEnd()); ++it)
+        EXPECT_EQ(HxUtil::Distance(it->LinksBegin(), it->LinksEnd()), 2u);
+}
+
 TEST_F(Builder, ChainsOfOneLinkAreGuardedLikeLongerOnes) {
     Mint mint;
     HxUtil::CMemBlob self = mint.Make("self", "/CN=Self", "", kCAExt, "", "1");

@@ -23,6 +23,9 @@ HxUtil::CText getPartyPersonName(const IBaseCert& cert, bool subject);
 HxUtil::CText getPartyDisplayName(const IBaseCert& cert, bool subject);
 HxUtil::CText getPartyCommonName(const IBaseCert& cert, bool subject);
 HxUtil::CText getPartyDN(const IBaseCert& cert, bool subject);
-HxUtil::CText getPartyAltNameText(const IBaseCert& cert, bool subject);
+// The attributes of the directory names and string-valued other names among the party's
+// alternative names, each as short name "=" text, joined by the separator.
+HxUtil::CText getPartyAltNameText(const IBaseCert& cert, bool subject,
+                                  const char* separator = ", ");
 
 } // namespace HxCrypt
