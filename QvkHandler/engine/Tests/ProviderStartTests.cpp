@@ -1,0 +1,74 @@
+// The providers' start when a host call fails half-way: the registry lists none of the
+// providers made before the failure (they are deleted with it), the address book's
+// directory goes too, and the next start lists each provider it makes, in order.
+#include "EngineTestSupport.h"
+
+#include "RizOre/Directory/NzbDirectory.h"
+
+#include <HxPKI/Library.h>
+#include <HxPKI/SPI.h>
+
+#include <TarvViewLanguageHFT.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Registry = HxPKI::SPIRegistry;
+
+template <class T> std::vector<std::string> IDs(HxUtil::CIterator<T> it, HxUtil::CIterator<T> end) {
+    std::vector<std::string> ids;
+    for (; !(it == end); ++it)
+        ids.push_back(static_cast<const HxPKI::IFace&>(*it).GetID());
+    return ids;
+}
+
+std::vector<std::string> CredProviders() {
+    return IDs(Registry::CredProvidersBegin(), Registry::CredProvidersEnd());
+}
+std::vector<std::string> DirProviders() {
+    return IDs(Registry::DirProvidersBegin(), Registry::DirProvidersEnd());
+}
+
+class ProviderStart : public enginetest::EngineTest {
+protected:
+    // The signing servers' language, asked after most providers have registered.
+    std::optional<uint32_t>& LanguageFailure() {
+        return tarv::host::Host::Get()
+            .Find("TarvView")
+            ->State(TarvViewLanguage::kGetLanguageRecord)
+            .failCode;
+    }
+};
+
+TEST_F(ProviderStart, AFailedStartLeavesNoProviderListedAndTheNextStartsOver) {
+    QvkHandler::ShutdownProviders();
+    LanguageFailure() = 0x40000001;
+    EXPECT_ANY_THROW(QvkHandler::InitProviders());
+    EXPECT_FALSE(QvkHandler::ProvidersInitialised());
+    EXPECT_FALSE(NzbDirProviderExists());
+    EXPECT_TRUE(Registry::ChainBuildersBegin() == Registry::ChainBuildersEnd());
+    EXPECT_TRUE(Registry::RevocationCheckersBegin() == Registry::RevocationCheckersEnd());
+    EXPECT_TRUE(Registry::CredProvidersBegin() == Registry::CredProvidersEnd());
+    EXPECT_TRUE(Registry::DirProvidersBegin() == Registry::DirProvidersEnd());
+    // The signature layer's unload takes the address book's directory out again.
+    DestroyNzbDirProvider();
+
+    LanguageFailure().reset();
+    QvkHandler::InitProviders();
+    ASSERT_TRUE(QvkHandler::ProvidersInitialised());
+    EXPECT_EQ(CredProviders(), (std::vector<std::string>{"Orvane_FileCredentialProvider",
+                                                         "Orvane_P11CredentialProvider",
+                                                         "Orvane_RoamingCredentialProvider",
+                                                         "Orvane_KeychainCredentialProvider"}));
+    const std::vector<std::string> directories = DirProviders();
+    ASSERT_FALSE(directories.empty());
+    EXPECT_EQ(directories.front(), "Nzb_DirectoryProvider");
+    EXPECT_EQ(directories.size(), 5u);
+    // The engine's context finds its IDs through the providers of this start.
+    EXPECT_TRUE(engine->DigitalIDs().empty());
+}
+
+} // namespace
