@@ -5,7 +5,6 @@
 
 #include "RizOre/Directory/NzbDirectory.h"
 
-#include <HxPKI/Library.h>
 #include <HxPKI/SPI.h>
 
 #include <TarvViewLanguageHFT.h>

@@ -64,7 +64,8 @@ void InstallQvkHandlerEngine();
 // long-term-validation provider, the CRL checker over the CRL cache,
 // the file credential provider and its directory provider, the PKCS#11 credential provider
 // over the token certificates of the handler preferences and its directory provider, and the
-// directory of the user's own digital IDs.  A failure leaves them down, so that the next call tries again.
+// directory of the user's own digital IDs.  A failure leaves them down and the registry without
+// them (the PKI services ended), so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
 // The configuration of the engine's PKI context: the handler's provider order (OCSP before
