@@ -321,9 +321,11 @@ bool ProvidersInitialised() {
 
 void ShutdownProviders() {
     gTrusted.clear(); // held in host memory
+    DestroyNzbDirProvider();
+    // Also without a start: a context made before it (a signature's chain) made the registry
+    // on first use, in this host's memory.
+    HxPKI::Terminate();
     if (gProviders) {
-        DestroyNzbDirProvider();
-        if (HxPKI::IsInitialized()) HxPKI::Terminate();
         gProviders.reset();
         PKCS11::clearModules(); // the modules live in host memory too
     }

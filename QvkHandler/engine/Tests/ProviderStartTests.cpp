@@ -1,11 +1,16 @@
 // The providers' start when a host call fails half-way: the registry lists none of the
 // providers made before the failure (they are deleted with it), the address book's
-// directory goes too, and the next start lists each provider it makes, in order.
+// directory goes too, and the next start lists each provider it makes, in order.  And the
+// shut-down ends the registry also when a context made it before any start.
 #include "EngineTestSupport.h"
 
 #include "RizOre/Directory/NzbDirectory.h"
 
+#include <HxPKI/Context.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/SPI.h>
+
+#include "EmptyCredProvider.h"
 
 #include <TarvViewLanguageHFT.h>
 
@@ -68,6 +73,20 @@ TEST_F(ProviderStart, AFailedStartLeavesNoProviderListedAndTheNextStartsOver) {
     EXPECT_EQ(directories.size(), 5u);
     // The engine's context finds its IDs through the providers of this start.
     EXPECT_TRUE(engine->DigitalIDs().empty());
+}
+
+// A signature's validation builds a context (for the chain of the value's certificates)
+// before the handler's engine starts, or without it when another handler validates: the
+// registry is then made on first use, in this host's memory, and must end with the handler.
+TEST_F(ProviderStart, TheShutDownEndsARegistryMadeBeforeAnyStart) {
+    QvkHandler::ShutdownProviders();
+    ASSERT_FALSE(HxPKI::IsInitialized());
+    { HxPKI::Context chainOnly; }
+    tarv::testing::EmptyCredProvider stray("Stray_CredProvider");
+    stray.Register(); // what the registry holds shows whether it outlived the shut-down
+    ASSERT_EQ(CredProviders(), std::vector<std::string>{"Stray_CredProvider"});
+    QvkHandler::ShutdownProviders();
+    EXPECT_TRUE(CredProviders().empty());
 }
 
 } // namespace

@@ -71,8 +71,9 @@ bool ProvidersInitialised();
 // The configuration of the engine's PKI context: the handler's provider order (OCSP before
 // CRL unless the preferences say otherwise).
 HxUtil::CCab SPIConfiguration();
-// Shuts the PKI services down and deletes the providers in the reverse order of their making,
-// each before the cache it was handed; the certificates trusted for the run are forgotten.
+// Shuts the PKI services down (also the registry a context made before any start) and deletes
+// the providers in the reverse order of their making, each before the cache it was handed; the
+// certificates trusted for the run are forgotten.
 // The list of digital-ID files and the password lockbox are closed too: the next use opens
 // them in the profile of the host running then.
 void ShutdownProviders();
