@@ -4,6 +4,8 @@
 
 #include "core/Host.h"
 
+#include <osutil/FileError.h>
+
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -18,8 +20,8 @@ namespace {
 
 // A failed change of the file: a replacing file keeps its path as it was.
 [[noreturn]] void FailWrite(TarvFileRec& f, int err) {
-    WriteFailed(f, ErrorOf(err));
-    Fail(ErrorOf(err));
+    WriteFailed(f, osutil::FileErrorOf(err));
+    Fail(osutil::FileErrorOf(err));
 }
 
 int32_t Open(TarvFileSys fs, TarvPath path, int32_t mode, TarvFile* file) {
@@ -38,7 +40,7 @@ int32_t Close(TarvFile file) {
 
 off_t Length(const TarvFileRec& f) {
     struct stat st;
-    if (fstat(f.fd, &st) != 0) Fail(ErrorOf(errno));
+    if (fstat(f.fd, &st) != 0) Fail(osutil::FileErrorOf(errno));
     return st.st_size;
 }
 
@@ -71,7 +73,7 @@ int32_t Read(TarvFile file, void* buffer, int32_t count) {
         ssize_t n =
             read(f.fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(ErrorOf(errno));
+        if (n < 0) Fail(osutil::FileErrorOf(errno));
         if (n == 0) break;
         done += static_cast<int32_t>(n);
     }
@@ -94,7 +96,7 @@ int32_t Write(TarvFile file, const void* buffer, int32_t count) {
             // A short count tells the caller; a replacing file is spoilt either way.
             int err = n < 0 ? errno : ENOSPC;
             if (done == 0) FailWrite(f, err);
-            WriteFailed(f, ErrorOf(err));
+            WriteFailed(f, osutil::FileErrorOf(err));
             break;
         }
         done += static_cast<int32_t>(n);

@@ -2,6 +2,8 @@
 
 #include "core/Host.h"
 
+#include <osutil/FileError.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,45 +120,6 @@ void BadHandle() {
     Host::Get().Raise(kTarvErrFileParameter);
 }
 
-int32_t ErrorOf(int err) {
-    switch (err) {
-    case 0:
-        return kTarvFileOK;
-    case ENOENT:
-    case ENOTDIR:
-        return kTarvFileErrNotFound;
-    case EACCES:
-    case EPERM:
-        return kTarvFileErrAccess;
-    case EEXIST:
-        return kTarvFileErrExists;
-    case ENOSPC:
-    case EDQUOT:
-        return kTarvFileErrDiskFull;
-    case EMFILE:
-    case ENFILE:
-        return kTarvFileErrTooMany;
-    case EISDIR:
-        return kTarvFileErrIsFolder;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ELOOP:
-        return kTarvFileErrBadName;
-    case ENOTEMPTY:
-        return kTarvFileErrNotEmpty;
-    case EROFS:
-    case ETXTBSY:
-        return kTarvFileErrReadOnly;
-    case EFBIG:
-    case EOVERFLOW:
-        return kTarvFileErrTooLarge;
-    case EBADF:
-        return kTarvFileErrBadFile;
-    default:
-        return kTarvFileErrGeneral;
-    }
-}
-
 int ReportFailure(const char* what, const std::string& path, const char* step, int err) {
     std::fprintf(stderr, "tarvix host: cannot %s %s: %s: %s\n", what, path.c_str(), step,
                  std::strerror(err));
@@ -244,7 +207,7 @@ bool Replaces(int32_t mode) {
 // is refused; a pipe would block).  Answers the descriptor, or minus a file error code.
 int OpenRegular(const std::string& path, int flags) {
     int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) return -ErrorOf(errno);
+    if (fd < 0) return -osutil::FileErrorOf(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool folder = S_ISDIR(st.st_mode);
@@ -279,7 +242,7 @@ int32_t OpenReplacing(const std::string& path, bool isPrivate,
     if (!err && old >= 0) err = osutil::CopyToEnd(old, 0, file->Fd());
     if (!err && lseek(file->Fd(), 0, SEEK_SET) < 0) err = errno;
     if (old >= 0) close(old);
-    if (err) return ErrorOf(err);
+    if (err) return osutil::FileErrorOf(err);
     out = std::move(file);
     return kTarvFileOK;
 }
@@ -320,14 +283,14 @@ int32_t CloseFile(TarvFile file) {
     if (it == S().files.end()) BadHandle();
     std::unique_ptr<TarvFileRec> rec = std::move(it->second);
     S().files.erase(it);
-    if (!rec->replacing) return close(rec->fd) == 0 ? kTarvFileOK : ErrorOf(errno);
+    if (!rec->replacing) return close(rec->fd) == 0 ? kTarvFileOK : osutil::FileErrorOf(errno);
     if (rec->failed || std::uncaught_exceptions() > rec->uncaughtAtOpen) {
         rec->replacing->Abandon();
         return rec->failed ? rec->failed : kTarvFileErrWrite;
     }
     if (int err = rec->replacing->Commit()) {
         ReportFailure("replace", rec->path, rec->replacing->FailedStep(), err);
-        Host::Get().Raise(static_cast<uint32_t>(ErrorOf(err)));
+        Host::Get().Raise(static_cast<uint32_t>(osutil::FileErrorOf(err)));
     }
     return kTarvFileOK;
 }
@@ -368,7 +331,7 @@ int32_t MakeFolder(const std::string& path, bool parents) {
             if (int32_t rc = MakeFolder(parent, true)) return rc;
         }
     }
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return ErrorOf(errno);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return osutil::FileErrorOf(errno);
     return kTarvFileOK;
 }
 
@@ -455,7 +418,7 @@ int32_t ItemProps(const std::string& path, TarvItemProps* props) {
         p.modified = st.st_mtime;
         p.created = st.st_ctime;
     } else {
-        rc = ErrorOf(errno);
+        rc = osutil::FileErrorOf(errno);
     }
     std::memcpy(props, &p, std::min<size_t>(props->size, sizeof p));
     return rc;

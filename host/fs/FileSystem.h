@@ -67,8 +67,6 @@ const ForeignFileSys* ForeignOwnerOf(TarvFile file);
 
 // Raises kTarvErrFileParameter (a host raise).
 [[noreturn]] void BadHandle();
-// The host file error code for an errno value.
-int32_t ErrorOf(int err);
 // Says on stderr that the host cannot do what to path: "cannot <what> <path>: <step>:
 // <cause of err>".  Answers err.
 int ReportFailure(const char* what, const std::string& path, const char* step, int err);

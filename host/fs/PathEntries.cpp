@@ -5,6 +5,8 @@
 #include "text/Charsets.h"
 #include "text/HostTexts.h"
 
+#include <osutil/FileError.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -139,15 +141,15 @@ int32_t CreateFolder(TarvFileSys, TarvPath path, uint32_t flags) {
 int32_t Remove(TarvFileSys, TarvPath path) {
     const std::string& p = P(path);
     struct stat st;
-    if (lstat(p.c_str(), &st) != 0) return ErrorOf(errno);
+    if (lstat(p.c_str(), &st) != 0) return osutil::FileErrorOf(errno);
     int rc = S_ISDIR(st.st_mode) ? rmdir(p.c_str()) : unlink(p.c_str());
-    return rc == 0 ? kTarvFileOK : ErrorOf(errno);
+    return rc == 0 ? kTarvFileOK : osutil::FileErrorOf(errno);
 }
 
 int32_t SetTypeCreator(TarvFileSys, TarvPath path, uint32_t type, uint32_t creator) {
     const std::string& p = P(path);
     struct stat st;
-    if (stat(p.c_str(), &st) != 0) return ErrorOf(errno);
+    if (stat(p.c_str(), &st) != 0) return osutil::FileErrorOf(errno);
     SetTypeAndCreator(p, type, creator);
     return kTarvFileOK;
 }

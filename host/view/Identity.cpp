@@ -11,6 +11,7 @@
 #include <TarvViewNotifyHFT.h>
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileError.h>
 
 #include <cctype>
 #include <cstdio>
@@ -76,8 +77,8 @@ void Save(const std::map<int32_t, std::string>& items) {
         bytes += std::to_string(item) + "\t" + Hex(value) + "\n";
     const char* step = nullptr;
     if (int err = osutil::ReplaceFile(path, bytes, 0600, &step))
-        Host::Get().Raise(
-            static_cast<uint32_t>(fs::ErrorOf(fs::ReportFailure("write", path, step, err))));
+        Host::Get().Raise(static_cast<uint32_t>(
+            osutil::FileErrorOf(fs::ReportFailure("write", path, step, err))));
 }
 
 void GetEntry(int32_t item, TarvText out) {

@@ -252,55 +252,66 @@ void InitProviders() {
         QvkHandler_WriteDefaultValidationPrefs(prefs);
     }
     if (!HxPKI::IsInitialized()) HxPKI::Initialize();
-    SetCryptoStrictMode();
-    HxPKI::RegisterPKCS1SigFactories();
-    HxPKI::RegisterCMSSigFactories();
-    Qvkline::RegisterHTTPTransports();
-    Qvkline::RegisterLDAPTransports();
-    CreateNzbDirProvider(); // the address book's directory, once, before every provider
-    auto p = std::make_unique<Providers>();
-    p->chainBuilder = HxPKI::NewChainBuilder(&p->certCache);
-    p->chainBuilder->Register();
-    p->ocsp = std::make_unique<HxCrypt::OCSPRevChecker>();
-    p->ocsp->Register();
-    p->timeStamps = std::make_unique<HxCrypt::TSPSigProp>(); // registers itself
-    p->longTerm = std::make_unique<HxCrypt::LTVProp>();
-    p->crl = std::make_unique<HxCrypt::CRLRevChecker>(new CRLCache());
-    p->crl->Register();
-    p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&Imports());
-    p->files->Register();
-    p->fileDirectory = std::make_unique<HxCrypt::FileCredentialDirProvider>();
-    p->fileDirectory->Register();
-    p->ownIDs = std::make_unique<SelfSignedCredDirProvider>();
-    p->ownIDs->Register();
-    p->tokens = std::make_unique<PKCS11::CredentialProvider>(&p->tokenCerts);
-    p->tokens->Register();
-    p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
-    p->tokenDirectory->Register();
-    {
-        RC::CredentialDB* accounts = gRoamingCredentialHook ? gRoamingCredentialHook() : nullptr;
-        if (!accounts) {
-            p->ownAccounts = std::make_unique<RCCredentialDBImpl>(&p->ownProtector);
-            accounts = p->ownAccounts.get();
+    std::unique_ptr<Providers> p;
+    try {
+        SetCryptoStrictMode();
+        HxPKI::RegisterPKCS1SigFactories();
+        HxPKI::RegisterCMSSigFactories();
+        Qvkline::RegisterHTTPTransports();
+        Qvkline::RegisterLDAPTransports();
+        CreateNzbDirProvider(); // the address book's directory, once, before every provider
+        p = std::make_unique<Providers>();
+        p->chainBuilder = HxPKI::NewChainBuilder(&p->certCache);
+        p->chainBuilder->Register();
+        p->ocsp = std::make_unique<HxCrypt::OCSPRevChecker>();
+        p->ocsp->Register();
+        p->timeStamps = std::make_unique<HxCrypt::TSPSigProp>(); // registers itself
+        p->longTerm = std::make_unique<HxCrypt::LTVProp>();
+        p->crl = std::make_unique<HxCrypt::CRLRevChecker>(new CRLCache());
+        p->crl->Register();
+        p->files = std::make_unique<HxCrypt::FileCredentialProvider>(&Imports());
+        p->files->Register();
+        p->fileDirectory = std::make_unique<HxCrypt::FileCredentialDirProvider>();
+        p->fileDirectory->Register();
+        p->ownIDs = std::make_unique<SelfSignedCredDirProvider>();
+        p->ownIDs->Register();
+        p->tokens = std::make_unique<PKCS11::CredentialProvider>(&p->tokenCerts);
+        p->tokens->Register();
+        p->tokenDirectory = std::make_unique<PKCS11::DirectoryProvider>();
+        p->tokenDirectory->Register();
+        {
+            RC::CredentialDB* accounts =
+                gRoamingCredentialHook ? gRoamingCredentialHook() : nullptr;
+            if (!accounts) {
+                p->ownAccounts = std::make_unique<RCCredentialDBImpl>(&p->ownProtector);
+                accounts = p->ownAccounts.get();
+            }
+            const std::string language = RoamingLanguage();
+            p->roaming = std::make_unique<RC::CredentialProvider>(accounts, language.c_str());
+            p->roaming->Register();
+            RC::SetDefaultServerInfoReader(&DefaultRoamingServer);
+            SetRoamingServerLookup(&RoamingServerOf);
+            RC::RegisterHeadlessSteps();
         }
-        const std::string language = RoamingLanguage();
-        p->roaming = std::make_unique<RC::CredentialProvider>(accounts, language.c_str());
-        p->roaming->Register();
-        RC::SetDefaultServerInfoReader(&DefaultRoamingServer);
-        SetRoamingServerLookup(&RoamingServerOf);
-        RC::RegisterHeadlessSteps();
+        p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();
+        HxPKI::SPIRegistry::RegisterIFace(p->plain.get());
+        p->arcotID = std::make_unique<HxAuth::ArcotIDAuthMechanism>();
+        HxPKI::SPIRegistry::RegisterIFace(p->arcotID.get());
+        p->qna = std::make_unique<HxAuth::QnAAuthMechanism>();
+        HxPKI::SPIRegistry::RegisterIFace(p->qna.get());
+        RC::EnrollFactory::Init();
+        p->keychain = HxPKI::NewKeychainCredentialProvider();
+        p->keychain->Register();
+        p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();
+        p->keychainDirectory->Register();
+    } catch (...) {
+        // The registry lists what registered before the failure, and p goes as this unwinds:
+        // the registry goes first, so that nothing lists a deleted provider and the next call
+        // starts over.
+        DestroyNzbDirProvider();
+        HxPKI::Terminate();
+        throw;
     }
-    p->plain = std::make_unique<HxAuth::PlainAuthMechanism>();
-    HxPKI::SPIRegistry::RegisterIFace(p->plain.get());
-    p->arcotID = std::make_unique<HxAuth::ArcotIDAuthMechanism>();
-    HxPKI::SPIRegistry::RegisterIFace(p->arcotID.get());
-    p->qna = std::make_unique<HxAuth::QnAAuthMechanism>();
-    HxPKI::SPIRegistry::RegisterIFace(p->qna.get());
-    RC::EnrollFactory::Init();
-    p->keychain = HxPKI::NewKeychainCredentialProvider();
-    p->keychain->Register();
-    p->keychainDirectory = HxPKI::NewKeychainDirectoryProvider();
-    p->keychainDirectory->Register();
     gProviders = std::move(p);
 }
 
@@ -310,9 +321,11 @@ bool ProvidersInitialised() {
 
 void ShutdownProviders() {
     gTrusted.clear(); // held in host memory
+    DestroyNzbDirProvider();
+    // Also without a start: a context made before it (a signature's chain) made the registry
+    // on first use, in this host's memory.
+    HxPKI::Terminate();
     if (gProviders) {
-        DestroyNzbDirProvider();
-        if (HxPKI::IsInitialized()) HxPKI::Terminate();
         gProviders.reset();
         PKCS11::clearModules(); // the modules live in host memory too
     }

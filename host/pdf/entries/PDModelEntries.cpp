@@ -8,6 +8,8 @@
 #include "fs/FileSystem.h"
 #include "view/View.h"
 
+#include <osutil/FileError.h>
+
 #include <sys/stat.h>
 
 namespace tarv::host::pdf {
@@ -264,7 +266,7 @@ void Save(TarvPDDoc d, uint32_t flags, TarvPath path, TarvFileSys, TarvCallback,
     view::SendNumbered(kWillSave, d);
     int err =
         Guard([&] { return tarv::pdf::SaveToPath(*qel.doc, opt, dest, saved, SourceFd(rec)); });
-    if (err) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
+    if (err) RaiseCode(static_cast<uint32_t>(osutil::FileErrorOf(err)));
     if (flags & kTarvPDSaveCopy) return;
     TarvFile file = nullptr;
     if (rec.file) fs::CloseFile(rec.file);

@@ -5,6 +5,7 @@
 #include "fs/FileSystem.h"
 
 #include <osutil/AtomicFile.h>
+#include <osutil/FileError.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,7 +31,7 @@ TarvQelDoc OpenDoc(const TarvQelOpenParams* params) {
         RaiseCode(kTarvQelErrParameter);
     const TarvPathRec& path = fs::PathRec(params->path);
     int fd = open(path.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
+    if (fd < 0) RaiseCode(static_cast<uint32_t>(osutil::FileErrorOf(errno)));
     tarv::pdf::OpenOptions options;
     if (params->header) options.header = params->header;
     options.repair = params->flags & kTarvQelOpenRepair;
@@ -117,7 +118,8 @@ public:
 private:
     static constexpr size_t kBuffered = 65536;
     void Raw(std::string_view b) {
-        if (int err = osutil::WriteAll(fd_, b)) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(err)));
+        if (int err = osutil::WriteAll(fd_, b))
+            RaiseCode(static_cast<uint32_t>(osutil::FileErrorOf(err)));
     }
     int fd_, source_;
     size_t skip_, copied_ = 0;
@@ -140,7 +142,7 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
     }
     if (params && params->size >= offsetof(TarvQelSaveParams, reserved))
         opt.xrefStream = params->xrefStream;
-    if (lseek(f.fd, 0, SEEK_SET) < 0) RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
+    if (lseek(f.fd, 0, SEEK_SET) < 0) RaiseCode(static_cast<uint32_t>(osutil::FileErrorOf(errno)));
     const bool rebase = !(flags & kTarvQelSaveCopy);
     const tarv::pdf::SourcePtr source = doc.doc->Source();
     // A file open for reading is read again after the save; a full save into one open only for
@@ -161,7 +163,7 @@ void SaveToFile(TarvQelDoc d, TarvFile file, uint32_t flags, const TarvQelSavePa
     if (sink.same && opt.full) Guard([&] { doc.doc->OwnStreams(); });
     sink.Flush();
     if (ftruncate(f.fd, static_cast<off_t>(sink.Written())) != 0)
-        RaiseCode(static_cast<uint32_t>(fs::ErrorOf(errno)));
+        RaiseCode(static_cast<uint32_t>(osutil::FileErrorOf(errno)));
     if (sink.same && !opt.full) source->Appended();
     if (rebase)
         RebaseSaved(*doc.doc, (f.mode & kTarvFileRead) ? f.fd : back.fd, f.path, sink.kept, r,

@@ -7,6 +7,8 @@
 #include "pdf/model/SaveFile.h"
 #include "script/FDFObjects.h"
 
+#include <osutil/FileError.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -43,7 +45,7 @@ void SaveScriptFDF(TarvQelDoc doc, const std::string& path) {
     const int err = tarv::host::pdf::Guard([&] {
         return tarv::pdf::SaveToPath(*tarv::host::pdf::DocRec(doc).doc, options, path, saved);
     });
-    if (err) tarv::host::Host::Get().Raise(static_cast<uint32_t>(tarv::host::fs::ErrorOf(err)));
+    if (err) tarv::host::Host::Get().Raise(static_cast<uint32_t>(osutil::FileErrorOf(err)));
 }
 
 } // namespace tarvix

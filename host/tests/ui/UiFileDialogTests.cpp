@@ -9,6 +9,8 @@
 
 #include <TarvFileDialogHFT.h>
 
+#include <osutil/FileError.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -162,7 +164,8 @@ TEST_F(FDFImportEntry, AFileThatIsNoFDFRaisesAndReachesNoCallback) {
         EXPECT_EQ(answer, -5);
     }
     int32_t answer = -5;
-    EXPECT_EQ(Import(dir + "/missing.fdf", &answer), static_cast<uint32_t>(fs::ErrorOf(ENOENT)));
+    EXPECT_EQ(Import(dir + "/missing.fdf", &answer),
+              static_cast<uint32_t>(osutil::FileErrorOf(ENOENT)));
     EXPECT_TRUE(gSeen.empty());
     EXPECT_EQ(pdf::LiveDocs(), 0u);
     EXPECT_EQ(ui::Ui::Get().fdfImports.size(), 4u); // each asked for is recorded

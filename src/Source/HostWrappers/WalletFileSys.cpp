@@ -7,9 +7,9 @@
 
 #include <HxUtil/Text.h>
 #include <osutil/AtomicFile.h>
+#include <osutil/FileError.h>
 #include <osutil/StopPoint.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,27 +46,6 @@ std::string ReadUpTo(const CHxPathName& path, uint32_t limit) {
     data.resize(n > 0 ? static_cast<size_t>(n) : 0);
     file.Close();
     return data;
-}
-
-// The host's file error code for a system error number.
-uint32_t FileErrorOf(int err) {
-    switch (err) {
-    case ENOENT:
-        return kTarvFileErrNotFound;
-    case EACCES:
-    case EPERM:
-        return kTarvFileErrAccess;
-    case EROFS:
-        return kTarvFileErrReadOnly;
-    case ENOSPC:
-    case EDQUOT:
-        return kTarvFileErrDiskFull;
-    case EMFILE:
-    case ENFILE:
-        return kTarvFileErrTooMany;
-    default:
-        return kTarvFileErrGeneral;
-    }
 }
 
 } // namespace
@@ -113,7 +92,8 @@ bool CWalletFolder::WriteFile(const char* name, const void* data, uint32_t count
     // nothing beside it.
     osutil::AtomicFile replace(target, 0600);
     if (const int err = replace.Open())
-        throw asfileraise_error(child, FileErrorOf(err), kSource, __LINE__);
+        throw asfileraise_error(child, static_cast<uint32_t>(osutil::FileErrorOf(err)), kSource,
+                                __LINE__);
     CHxFile file;
     file.Open(CHxPathName(replace.TempPath().c_str(), false), kTarvFileWrite);
     {

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +46,14 @@ protected:
         for (auto& e : fs::directory_iterator(folder))
             names.insert(e.path().filename().string());
         return names;
+    }
+    // Makes a file entry raise code, or, when off, run again.
+    static void Fail(unsigned entry, bool on, uint32_t code) {
+        auto& failure = Host::Get().Find("TarvSupport")->State(entry).failCode;
+        if (on)
+            failure = code;
+        else
+            failure.reset();
     }
     // The file names the folder lists, as read through the wallet file system.
     static std::set<std::string> Listed(ArcotCrypto::IWalletFolder& folder) {
@@ -181,14 +190,8 @@ TEST_F(WalletFileSys, WritesReplaceWholeWithMode0600) {
     };
     const Fault faults[] = {
         {"short write", [](bool on) { Host::Get().ShortenWrites(on); }},
-        {"write raises",
-         [](bool on) {
-             Host::Get().FailEntry("TarvSupport", TarvFiles::kWrite, on ? kTarvFileErrDiskFull : 0);
-         }},
-        {"open raises",
-         [](bool on) {
-             Host::Get().FailEntry("TarvSupport", TarvFiles::kOpen, on ? kTarvFileErrTooMany : 0);
-         }},
+        {"write raises", [](bool on) { Fail(TarvFiles::kWrite, on, kTarvFileErrDiskFull); }},
+        {"open raises", [](bool on) { Fail(TarvFiles::kOpen, on, kTarvFileErrTooMany); }},
     };
     // Also where the temporary file has a name in the folder from the start.
     for (bool unnamed : {true, false})
@@ -218,6 +221,36 @@ TEST_F(WalletFileSys, WritesReplaceWholeWithMode0600) {
     EXPECT_TRUE(ids->DeleteFile("missing.aid"));
     EXPECT_TRUE(ids->DeleteFile("w.aid"));
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A save into a folder that went away raises the host's code for the system's reason.
+TEST_F(WalletFileSys, ASaveIntoAFolderGoneRaisesNotFound) {
+    const struct {
+        const char* what;
+        void (*spoil)(const std::string& folder);
+    } cases[] = {
+        {"removed", [](const std::string& folder) { fs::remove_all(folder); }},
+        {"replaced by a file",
+         [](const std::string& folder) {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(Ids());
+        std::unique_ptr<ArcotCrypto::IWalletFolder> ids(Sys().IDsFolder());
+        ASSERT_TRUE(ids);
+        c.spoil(Ids());
+        uint32_t code = 0;
+        try {
+            ids->WriteFile("w.aid", "x", 1);
+        } catch (const asfileraise_error& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(code, static_cast<uint32_t>(kTarvFileErrNotFound));
+        fs::remove_all(Ids());
+    }
 }
 
 TEST_F(WalletFileSys, TheApplicationFolderIsMadeWithMode0700) {

@@ -64,14 +64,16 @@ void InstallQvkHandlerEngine();
 // long-term-validation provider, the CRL checker over the CRL cache,
 // the file credential provider and its directory provider, the PKCS#11 credential provider
 // over the token certificates of the handler preferences and its directory provider, and the
-// directory of the user's own digital IDs.  A failure leaves them down, so that the next call tries again.
+// directory of the user's own digital IDs.  A failure leaves them down and the registry without
+// them (the PKI services ended), so that the next call tries again.
 void InitProviders();
 bool ProvidersInitialised();
 // The configuration of the engine's PKI context: the handler's provider order (OCSP before
 // CRL unless the preferences say otherwise).
 HxUtil::CCab SPIConfiguration();
-// Shuts the PKI services down and deletes the providers in the reverse order of their making,
-// each before the cache it was handed; the certificates trusted for the run are forgotten.
+// Shuts the PKI services down (also the registry a context made before any start) and deletes
+// the providers in the reverse order of their making, each before the cache it was handed; the
+// certificates trusted for the run are forgotten.
 // The list of digital-ID files and the password lockbox are closed too: the next use opens
 // them in the profile of the host running then.
 void ShutdownProviders();
