@@ -379,8 +379,10 @@ TEST_F(PolicyWizard, ACertificateFileAddsItsPersonWithEveryPermission) {
     const std::string dir = Profile() + "/../browse-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "
-                           "'/CN=Filed/emailAddress=filed@example.com' -keyout " + dir +
-                           "/k.pem -outform DER -out " + dir + "/filed.cer 2>/dev/null")
+                           "'/CN=Filed/emailAddress=filed@example.com' -addext "
+                           "basicConstraints=critical,CA:FALSE -addext keyUsage=keyEncipherment "
+                           "-keyout " + dir + "/k.pem -outform DER -out " + dir +
+                           "/filed.cer 2>/dev/null")
                               .c_str()),
               0);
     RecipientList list;
@@ -394,6 +396,60 @@ TEST_F(PolicyWizard, ACertificateFileAddsItsPersonWithEveryPermission) {
     ASSERT_TRUE(list.at(0).HasPermissions());
     EXPECT_EQ(list.at(0).GetPermissions().PermissionsToCode(), kPermissionCodeAll);
     EXPECT_EQ(list.GroupCount(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+// By default the picker refuses a certificate that cannot encrypt (openssl's CA certificate)
+// and takes a person without an e-mail address; "bRequireEncryptionCert" false and
+// "bRequireEmail" true turn that round.  A refused person is listed with the reason.
+TEST_F(PolicyWizard, ThePickerRefusesWhatItsOptionsRequire) {
+    const std::string dir = Profile() + "/../require-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 30 -keyout " + dir +
+                             "/k.pem -outform DER ";
+    ASSERT_EQ(std::system((make + "-subj '/CN=Root/emailAddress=root@example.com' -out " + dir +
+                           "/ca.cer 2>/dev/null").c_str()),
+              0);
+    ASSERT_EQ(std::system((make + "-subj '/CN=Nomail' -addext basicConstraints=CA:FALSE "
+                           "-addext keyUsage=keyEncipherment -out " + dir + "/nomail.cer 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string rows = dir + "/rejected.txt";
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* option; // null: the defaults
+        bool value;
+        const char* refusal; // null: added
+    } cases[] = {
+        {"a CA certificate", "ca.cer", nullptr, false, "The certificate cannot be used for encryption."},
+        {"a CA certificate, no encryption required", "ca.cer", "bRequireEncryptionCert", false, nullptr},
+        {"no e-mail address", "nomail.cer", nullptr, false, nullptr},
+        {"no e-mail address, one required", "nomail.cer", "bRequireEmail", true,
+         "The recipient has no e-mail address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(rows.c_str());
+        RecipientList list;
+        CHxCab options;
+        if (c.option) options.PutBool(c.option, c.value);
+        failures_ = ui::Failures().size();
+        ui::Script s;
+        s.Dialog("Choose Recipients").Press(I("Brws")).Press(ItemRef::Id(1)).File("open")
+            .Choose(dir + "/" + c.file);
+        if (c.refusal) s.Dialog("admRejectedRecipients").Dump(I("RejL"), rows).Press(ItemRef::Id(1));
+        ui::SetScript(s);
+        EXPECT_EQ(secpolicy::RunRecipientPickerDialog(nullptr, options, list), 1);
+        EXPECT_EQ(NewFailures(), 0u) << Failed();
+        if (c.refusal) {
+            EXPECT_EQ(list.size(), 0u);
+            EXPECT_NE(ReadAll(rows).find(std::string("\t") + c.refusal), std::string::npos)
+                << ReadAll(rows);
+        } else {
+            EXPECT_EQ(list.size(), 1u);
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

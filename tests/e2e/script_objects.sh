@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The security features' script objects through tarvix js, one case per line and a fresh
 # profile each: the security object's handlers, constants and refusals, its policy and
-# recipient choices (the policy chooser cancelled), page events refused before arguments are
+# recipient choices (the policy chooser and the recipient picker cancelled; the picker refusing
+# a certificate that cannot encrypt, and one without an e-mail address when the options ask for
+# one, each listed with its reason), page events refused before arguments are
 # read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
 # the type "Text"), the usage for signing of a CA and of an encryption certificate, a login
 # with a PKCS#12 file from openssl whose certificate fields equal what openssl prints, the
@@ -53,6 +55,15 @@ printf 'file "open"\n  choose "%s"\nalert "No certificate was selected."\n  pres
   "$work/none.cer" "$work/signer.cer" >again.ui
 printf 'file "save"\n  choose "%s"\n' "$work/chosen.cer" >save.ui
 printf 'dialog "CRtkPolicyStudio"\n  press 2\n' >nochoice.ui
+# The recipient picker cancelled, or given one certificate file; a refused one is listed
+# with its reason.
+printf 'dialog "Pick"\n  press 2\n' >pickcancel.ui
+for pick in crypt sig; do
+  printf 'dialog "Choose Recipients"\n  press '"'"'Brws'"'"'\n  press 1\nfile "open"\n  choose "%s"\n' \
+    "$work/$pick.cer" >"add-$pick.ui"
+  { cat "add-$pick.ui"
+    printf 'dialog "admRejectedRecipients"\n  dump '"'"'RejL'"'"' "%s"\n  press 1\n' "$work/why-$pick.txt"; } >"refuse-$pick.ui"
+done
 bui="var c = security.importFromFile({cType: 'Certificate', bUI: true, cMsg: 'Pick one'});\n"
 login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
 # case | options | script | status | standard output ("\n" between lines) | on standard error
@@ -85,8 +96,12 @@ a new self-signed ID|plain.pdf run/case.js|console.println(security.getHandler('
 a new ID without a file path makes nothing|plain.pdf run/case.js|console.println(security.getHandler('Orvane.Qvkline').newUser({cPassword: 'new-pass', oRDN: {cn: 'Nowhere User'}}));\n|0|false|
 no stored policy matches|plain.pdf run/case.js|console.println(security.getSecurityPolicies({oOptions: {cTarget: 'attachments'}}).length);\n|0|0|
 no policy is chosen|plain.pdf run/case.js --script nochoice.ui|console.println(security.chooseSecurityPolicy() === undefined);\n|0|true|
-the recipient picker is cancelled|plain.pdf run/case.js|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|
+the recipient picker is cancelled|plain.pdf run/case.js --script pickcancel.ui|console.println(security.chooseRecipientsDialog({cTitle: 'Pick'}) === undefined);\n|0|true|
 getSecurityPolicies in a page event|plain.pdf run/case.js --event Page:Open|security.getSecurityPolicies();\n|1||uncaught script error 11
+a recipient whose certificate encrypts, no e-mail address asked|plain.pdf run/case.js --script add-crypt.ui|console.println(security.chooseRecipientsDialog().length);\n|0|1|
+a signing certificate is refused by default|plain.pdf run/case.js --script refuse-sig.ui|console.println(security.chooseRecipientsDialog().length);\n|0|0|
+a signing certificate when no encryption is required|plain.pdf run/case.js --script add-sig.ui|console.println(security.chooseRecipientsDialog({bRequireEncryptionCert: false}).length);\n|0|1|
+no e-mail address when one is required|plain.pdf run/case.js --script refuse-crypt.ui|console.println(security.chooseRecipientsDialog({bRequireEmail: true}).length);\n|0|0|
 chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11
 the signature information of a validated field|signed.pdf run/case.js --trust signer.pem|var f = this.getField('Signature1');\nf.signatureValidate();\nvar i = f.signatureInfo();\nconsole.println(i.sigValue);\nconsole.println(Object.keys(i.revInfo).length);\nconsole.println(i.certificates[0].binary);\n|0|$sigvalue\n0\n$der|
 a certificate chosen in the open dialog|plain.pdf run/case.js --script pick.ui|${bui}console.println(c.SHA1Hash);\n|0|$sha1|
@@ -97,6 +112,11 @@ CASES
 
 openssl x509 -inform DER -in chosen.cer -noout -fingerprint -sha1 2>/dev/null | digits | grep -qx "$sha1" ||
   bad "the certificate saved through the save dialog"
+
+grep -qx "0	sig	The certificate cannot be used for encryption." why-sig.txt 2>/dev/null ||
+  bad "the signing certificate's refusal: $(cat why-sig.txt 2>&1)"
+grep -qx "0	crypt	The recipient has no e-mail address." why-crypt.txt 2>/dev/null ||
+  bad "the refusal for want of an e-mail address: $(cat why-crypt.txt 2>&1)"
 
 # The new ID opens with its password and names its subject.
 subject=$(openssl pkcs12 -in new.p12 -legacy -passin pass:new-pass -nokeys -clcerts 2>/dev/null |

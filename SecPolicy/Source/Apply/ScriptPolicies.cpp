@@ -1,24 +1,54 @@
 // The policies as the scripting layer reaches them ("getSecurityPolicies",
-// "chooseSecurityPolicy", "encryptUsingPolicy"): through the store and the apply operation.
-// What belongs to other subsystems (recipient groups, the handler chooser, the recipient
-// picker) stays with the services installed before.
+// "chooseSecurityPolicy", "encryptUsingPolicy"): through the store and the apply operation;
+// "chooseRecipientsDialog" runs the recipient picker over a recipient list.  The handler
+// chooser and the user's own certificates stay with the services installed before.
 #include "SecPolicy/SecPolicyApply.h"
 #include "SecPolicy/SecPolicyStartup.h"
 
 #include "PolicyCabs.h"
 #include "PolicyStudio.h"
+#include "PolicyWizardPanels.h"
 
 #include "KsErrors.h"
 #include "KsRecipients.h"
 
+#include "RizOre/RecipientList.h"
+
+#include <HxUtil/Exception.h>
+
 namespace {
+
+// The picker's groups: one recipient list, a group per permission code.
+class PickerGroups : public RecipientGroupList {
+public:
+    size_t Count() const override { return list_.GroupCount(); }
+    // Only lists of this kind join; each recipient keeps its permissions.
+    void Append(RecipientGroupList& other) override {
+        auto* from = dynamic_cast<PickerGroups*>(&other);
+        if (!from) throw HxUtil::CErr("ScriptPolicies", __LINE__);
+        for (size_t i = 0; i < from->list_.size(); ++i) {
+            RecipientList::IRecipient& r = from->list_.at(i);
+            if (!r.HasCertificate()) continue;
+            const size_t at = list_.Insert(UserEntity::FromCertificate(r.GetCertificate())).first;
+            if (r.HasPermissions()) list_.SetPermissions(at, r.GetPermissions());
+        }
+        from->list_ = RecipientList();
+    }
+    StructureBuilder::Sequence* ToStructure(StructureBuilder::Builder& builder) const override {
+        return list_.ToStructure(builder);
+    }
+    RecipientList& List() { return list_; }
+
+private:
+    mutable RecipientList list_;
+};
 
 class StorePolicies : public IKsPolicyServices {
 public:
     explicit StorePolicies(IKsPolicyServices& others) : others_(others) {}
 
     std::unique_ptr<RecipientGroupList> NewRecipientGroupList() override {
-        return others_.NewRecipientGroupList();
+        return std::make_unique<PickerGroups>();
     }
     TarvSecurityHandlerRec* ChooseSecurityHandler(const char* operation, const char* preference,
                                                   int32_t stringId) override {
@@ -29,7 +59,9 @@ public:
         return others_.MakeOwnCertRecipientGroup(handler, flag);
     }
     bool RunRecipientPicker(const CHxCab& options, RecipientGroupList& groups) override {
-        return others_.RunRecipientPicker(options, groups);
+        auto* picked = dynamic_cast<PickerGroups*>(&groups);
+        if (!picked) return others_.RunRecipientPicker(options, groups);
+        return secpolicy::RunRecipientPickerDialog(nullptr, options, picked->List()) == 1;
     }
     CHxCab SecPolicy_PoliciesMatching(const CHxCab& filter) override {
         return SecPolicy_GetPolicies(SecPolicy_GetPolicyStore(), filter);

@@ -52,17 +52,26 @@ struct RejectedRecipient {
     uint16_t reason;
 };
 
+// What a person must have to be added: an e-mail address, a certificate fit for encryption.
+struct RecipientRequirements {
+    bool email = false;
+    bool encryption = false;
+};
+
 // Adds the people the user picks in the recipient search (every directory) to the list; the
 // ones without an encryption certificate come back rejected.  False when the user cancelled.
 bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
-                             std::vector<RejectedRecipient>& rejected);
+                             std::vector<RejectedRecipient>& rejected,
+                             const RecipientRequirements& requirements = {});
 // Adds the people of a certificate file the user chooses ("cer", "crt", "p7b", "p7c", "fdf").
-bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected);
+bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected,
+                           const RecipientRequirements& requirements = {});
 // The refused recipients with their reasons ("admRejectedRecipients").
 void RunRejectedRecipientsDialog(TarvUiWindow parent, const std::vector<RejectedRecipient>& rejected);
 
-// The recipient picker over options ("cTitle", "cNote") and a list the user completes: 1 when
-// confirmed, 2 when cancelled.
+// The recipient picker over options ("cTitle", "cNote", "bAllowImportFromFile",
+// "bAllowPermGroups", "bRequireEmail", "bRequireEncryptionCert") and a list the user
+// completes: 1 when confirmed, 2 when cancelled.
 int32_t RunRecipientPickerDialog(TarvUiWindow parent, const CHxCab& options, RecipientList& list);
 
 // The certificate security of a document runs the certificate-policy wizard; a policy the

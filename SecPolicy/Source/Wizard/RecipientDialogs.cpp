@@ -21,6 +21,8 @@
 #include "RizOreDialogs/SearchForRecipients.h"
 #include "RizOre/Directory/NzbDirectory.h"
 
+#include "CertPredicates.h"
+
 #include <HxUtil/Exception.h>
 
 #include <TarvDialogNuk.h>
@@ -92,8 +94,9 @@ void CRecipientMCLV::Refill() {
 }
 
 CRecipientsEditor::CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly,
-                                     bool allowImport, bool allowPermissions)
-    : dialog_(dialog), list_(list), allowPermissions_(allowPermissions),
+                                     bool allowImport, bool allowPermissions,
+                                     RecipientRequirements requirements)
+    : dialog_(dialog), list_(list), allowPermissions_(allowPermissions), requirements_(requirements),
       view_(std::make_unique<CRecipientMCLV>(dialog.ItemByID(Code("RcpL")), list)) {
     if (readOnly) {
         for (int32_t id : {Code("Srch"), Code("Brws"), Code("Remv"), Code("Perm")})
@@ -122,11 +125,10 @@ void CRecipientsEditor::UpdateButtons() {
 }
 
 // Adds through a source (the search, a file); the refused come in their dialog afterwards.
-void CRecipientsEditor::AddFrom(bool (*source)(TarvUiWindow, RecipientList&,
-                                                std::vector<RejectedRecipient>&)) {
+void CRecipientsEditor::AddFrom(RecipientSource source) {
     try {
         std::vector<RejectedRecipient> rejected;
-        if (!source(dialog_.HostWindow(), list_, rejected)) return;
+        if (!source(dialog_.HostWindow(), list_, rejected, requirements_)) return;
         view_->Refill();
         UpdateButtons();
         if (!rejected.empty()) RunRejectedRecipientsDialog(dialog_.HostWindow(), rejected);
@@ -140,8 +142,9 @@ void CRecipientsEditor::Search() {
 }
 
 void CRecipientsEditor::Browse() {
-    AddFrom([](TarvUiWindow, RecipientList& list, std::vector<RejectedRecipient>& rejected) {
-        return AddRecipientsFromFile(list, rejected);
+    AddFrom([](TarvUiWindow, RecipientList& list, std::vector<RejectedRecipient>& rejected,
+               const RecipientRequirements& requirements) {
+        return AddRecipientsFromFile(list, rejected, requirements);
     });
 }
 
@@ -191,8 +194,10 @@ void CRecipientsEditor::Permissions() {
 namespace {
 
 // Adds the entries of a search or of a certificate file ("fullName", "email", "certificates",
-// "defaultEncryptCert"); those without a certificate come back rejected.
-void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<RejectedRecipient>& rejected) {
+// "defaultEncryptCert"); those without a certificate, or failing what the caller requires,
+// come back rejected.
+void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<RejectedRecipient>& rejected,
+                const RecipientRequirements& requirements) {
     for (int32_t i = 0; entries.HasKey(std::to_string(i).c_str()); ++i) {
         CHxCab entry = CHxCab::Borrow(SubCab(entries, std::to_string(i).c_str()));
         const std::string name = Utf8Of(TextOf(entry, "fullName"));
@@ -210,9 +215,18 @@ void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<Rejected
         try {
             const CHxText fullName = TextOf(entry, "fullName");
             const CHxText email = TextOf(entry, "email");
-            const UserEntity person = UserEntity::FromCertificate(HxCrypt::CCert(*der))
-                                          .WithNames(name.empty() ? nullptr : &fullName,
-                                                     entry.HasKey("email") ? &email : nullptr);
+            const HxCrypt::CCert cert(*der);
+            CHxText why;
+            if (requirements.encryption && !EncryptionCertPredicate().test(cert, why)) {
+                rejected.push_back({name, Ids("IDS_NotAnEncryptionCert")});
+                continue;
+            }
+            const UserEntity person = UserEntity::FromCertificate(cert).WithNames(
+                name.empty() ? nullptr : &fullName, entry.HasKey("email") ? &email : nullptr);
+            if (requirements.email && HxUtil::IsEmpty(person.Email())) {
+                rejected.push_back({name, Ids("IDS_RecipientRejectedNoEmail")});
+                continue;
+            }
             // A new recipient may do everything until the user lowers its permissions; without a
             // group it would get no envelope.
             const auto [index, added] = list.Insert(person);
@@ -230,7 +244,8 @@ void AddEntries(const CHxCab& entries, RecipientList& list, std::vector<Rejected
 } // namespace
 
 bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
-                             std::vector<RejectedRecipient>& rejected) {
+                             std::vector<RejectedRecipient>& rejected,
+                             const RecipientRequirements& required) {
     CDirectoryManager manager;
     std::vector<const DirectoryRecord*> directories;
     SelectDirectories(manager, nullptr, nullptr, directories);
@@ -245,14 +260,15 @@ bool AddRecipientsFromSearch(TarvUiWindow parent, RecipientList& list,
     if (!RunSearchForRecipientsDialog(parent, It(directories.begin()), It(directories.end()), fields,
                                       nullptr, true, query, requirements, chosen))
         return false;
-    AddEntries(chosen, list, rejected);
+    AddEntries(chosen, list, rejected, required);
     return true;
 }
 
-bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected) {
+bool AddRecipientsFromFile(RecipientList& list, std::vector<RejectedRecipient>& rejected,
+                           const RecipientRequirements& requirements) {
     CHxCab found;
     if (ImportCertificateFile(found) != 1) return false;
-    AddEntries(found, list, rejected);
+    AddEntries(found, list, rejected, requirements);
     return true;
 }
 
@@ -295,7 +311,9 @@ private:
 
 // The recipient picker: title "cTitle" (else the default caption), note "cNote", the list and
 // its commands; "bAllowImportFromFile" and "bAllowPermGroups" (both true unless set false)
-// allow the certificate-file import and the recipients' permissions.
+// allow the certificate-file import and the recipients' permissions; "bRequireEncryptionCert"
+// (true unless set false) and "bRequireEmail" (false unless set true) refuse a person whose
+// certificate cannot encrypt or who has no e-mail address.
 class CRtkRecipientPickerDialog : public CTarvRtkDialog {
 public:
     CRtkRecipientPickerDialog(TarvUiWindow parent, const CHxCab& options, RecipientList& list)
@@ -322,7 +340,9 @@ public:
         ShowRtkItem(ItemByID(Code("cNot")), note);
         editor_ = std::make_unique<CRecipientsEditor>(
             *this, list_, false, options_.GetBool("bAllowImportFromFile", true),
-            options_.GetBool("bAllowPermGroups", true));
+            options_.GetBool("bAllowPermGroups", true),
+            RecipientRequirements{options_.GetBool("bRequireEmail", false),
+                                  options_.GetBool("bRequireEncryptionCert", true)});
     }
     bool Validate() override { return true; }
     void Commit() override {}

@@ -41,11 +41,14 @@ private:
 class CRecipientsEditor {
 public:
     CRecipientsEditor(CTarvRtkDialog& dialog, RecipientList& list, bool readOnly,
-                      bool allowImport = true, bool allowPermissions = true);
+                      bool allowImport = true, bool allowPermissions = true,
+                      RecipientRequirements requirements = {});
     size_t Count() { return list_.size(); }
 
 private:
-    void AddFrom(bool (*source)(TarvUiWindow, RecipientList&, std::vector<RejectedRecipient>&));
+    using RecipientSource = bool (*)(TarvUiWindow, RecipientList&, std::vector<RejectedRecipient>&,
+                                     const RecipientRequirements&);
+    void AddFrom(RecipientSource source);
     void Search();
     void Browse();
     void Remove();
@@ -55,6 +58,7 @@ private:
     CTarvRtkDialog& dialog_;
     RecipientList& list_;
     bool allowPermissions_;
+    RecipientRequirements requirements_;
     std::unique_ptr<CRecipientMCLV> view_;
     CNukEventHandlers<CRecipientsEditor> handlers_;
 };

@@ -1,8 +1,7 @@
 // Adding a digital ID from the engine's lists and choosers: a roaming server that the
 // document's seed value names (and the host lets the plug-in reach) gets the roaming
 // provider's add-account dialogs; otherwise the add-digital-ID wizard runs over the discovery
-// choice, opening with the short reason, and offers a new self-signed ID only when the
-// constraints could take one.
+// choice, opening with the short reason.
 #include "QvkHandler/WorkflowDialogs.h"
 
 #include "DialogTexts.h"
@@ -60,7 +59,9 @@ bool RunAddDigitalIDWizard(CQvkHandlerEngineImpl& engine, const ICredConstraints
     }
     WizardWorkflowDriver driver(&engine.Context(), "IDS_CDW_WIZARD_TITLE");
     driver.put("USE_COMPACT_REASON", new CompactReason());
-    HxPKI::StartDiscoveryWorkflow(driver, constraints.isOptional());
+    // The discovery step takes only the self-signed flag: the caller's filter, always given
+    // here, sets it, so a new self-signed ID is offered whatever the seed value requires.
+    HxPKI::StartDiscoveryWorkflow(driver, true);
     // The IDs the run added are the context's now.
     const bool finished = driver.run() == 0;
     TakeDiscovered(driver, found);

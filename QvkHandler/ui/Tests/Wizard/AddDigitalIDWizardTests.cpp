@@ -2,7 +2,7 @@
 // host lets the plug-in reach (the test peer as a signing server) gets the roaming provider's
 // add-account dialogs with its address under "RCURL", which add the account; a refused one, a
 // URL of another kind or none gets the wizard with the short reason, which offers a new
-// self-signed ID only while the constraints could take one.
+// self-signed ID whatever the constraints require.
 #include "RoamingTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -76,7 +76,7 @@ TEST_F(AddDigitalIDWizard, OtherwiseTheWizardOpensWithTheShortReason) {
         {"no URL", nullptr, nullptr, 1, 0, true},
         {"a URL of another kind", "https://127.0.0.1:9/b", "Browser", 1, 0, true},
         {"a roaming server the host refuses", "https://127.0.0.1:9/r", "Tqrv", 0, 0, true},
-        {"a required subject", nullptr, nullptr, 1, SeedValueFlag::kSubject, false},
+        {"a required subject", nullptr, nullptr, 1, SeedValueFlag::kSubject, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
