@@ -8,6 +8,7 @@
 #include <HxCrypt/Certificates/GeneralName.h>
 #include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
@@ -19,11 +20,10 @@ namespace QvkHandler {
 
 namespace {
 
-void Put(HxUtil::CCab& layer, const char* section, const char* key,
+void Put(HxUtil::CCab& layer, const char* section,
          const std::function<void(HxUtil::CCab&)>& put) {
     HxUtil::CCab s = layer.KnownKey(section) ? layer.GetCab(section) : HxUtil::CCab();
     put(s);
-    (void)key;
     layer.PutCab(section, s);
 }
 
@@ -47,28 +47,18 @@ void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
         if (!lockbox.empty()) HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
         return;
     }
-    Put(layer, "Orvane_TSPProvider", "User", [](HxUtil::CCab& s) {
+    Put(layer, "Orvane_TSPProvider", [](HxUtil::CCab& s) {
         s.PutString("User", "");
         s.PutString("Password", "");
     });
     HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
 }
 
-void PutRequest(HxUtil::CCab& layer, const char* operation, const char* key,
-                const std::function<void(HxUtil::CCab&, const char*)>& put) {
-    Put(layer, "HxPKI", operation, [&](HxUtil::CCab& hxpki) {
-        HxUtil::CCab op = hxpki.KnownKey(operation) ? hxpki.GetCab(operation) : HxUtil::CCab();
-        put(op, key);
-        hxpki.PutCab(operation, op);
-    });
-}
-
 } // namespace
 
 HxUtil::CCab OfflineRevocationContext() {
     HxUtil::CCab layer;
-    PutRequest(layer, "Verify", "ReqRevCheck",
-               [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 1); });
+    HxPKI::SetReqRevCheck(layer, HxPKI::kVerify, 1);
     HxCrypt::ProviderPrefs::SetOCSPGoOnline(layer, false);
     HxCrypt::ProviderPrefs::SetOCSPIgnoreValidityDates(layer, true);
     HxCrypt::ProviderPrefs::SetCRLGoOnline(layer, false);
@@ -116,15 +106,13 @@ HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     }
     auto archive = extensions.find(HxCrypt::COID(HxCrypt::OIDRow::kArchiveRevInfoExtension));
     if (!(archive == extensions.mutableEnd())) {
-        PutRequest(layer, "Sign", "ReqRevCheck",
-                   [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 2); });
+        HxPKI::SetReqRevCheck(layer, HxPKI::kSign, 2);
         HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, true);
         critical = critical || archive->isCritical();
         applied = true;
     }
-    if (applied)
-        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, critical ? 1 : 0); });
+    // A flag the signing reads as a boolean: required when either extension is critical.
+    if (applied) HxPKI::SetReqSigProp(layer, HxPKI::kSign, critical);
     return layer;
 }
 
@@ -154,15 +142,12 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
     }
     if (!cab.IsEmpty() && cab.HasKey("shouldAddRevInfo")) {
         const bool add = cab.GetBool("shouldAddRevInfo", false);
-        PutRequest(layer, "Sign", "ReqRevCheck",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, add ? 2 : 0); });
+        HxPKI::SetReqRevCheck(layer, HxPKI::kSign, add ? 2 : 0);
         HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, add);
         required = required || (cab.GetInt("flags", 0) & 0x20) != 0;
         applied = true;
     }
-    if (applied)
-        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, required ? 1 : 0); });
+    if (applied) HxPKI::SetReqSigProp(layer, HxPKI::kSign, required);
     return layer;
 }
 

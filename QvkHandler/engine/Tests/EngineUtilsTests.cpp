@@ -8,6 +8,7 @@
 
 #include "CSubPluginPrefs.h"
 
+#include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/ConstMem.h>
 
@@ -75,13 +76,15 @@ TEST_F(EngineUtils, TimeStampLayers) {
               "http://tsa.example/");
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "LockboxId").c_str()), "box-1");
 
-    // A specification with flags 0 and no revocation request: retrieval not required.
+    // A specification with flags 0 and no revocation request: retrieval not required (a flag
+    // the signing reads as a boolean).
     CHxCab seeds, spec;
     spec.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     spec.PutInt("flags", 0);
     seeds.PutCab("timeStampspec", spec.Handover());
     HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
-    EXPECT_EQ(fromSpec.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 0);
+    EXPECT_TRUE(fromSpec.HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
+    EXPECT_FALSE(HxPKI::GetReqSigProp(HxPKI::kSign, fromSpec));
     // Another server than the default gets no stored login: the default's user, password and
     // lockbox entry are shadowed by empty values.
     for (const char* key : {"LockboxId", "User", "Password"}) {
@@ -94,7 +97,14 @@ TEST_F(EngineUtils, TimeStampLayers) {
     HxPKI::CabPrefContext withRev(TimeStampContextFromSpec(seeds));
     EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqRevCheck", -1), 2);
     EXPECT_TRUE(withRev.GetBool("Orvane_LTVProvider", "IsEnabled", false));
-    EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 1);
+    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign, withRev));
+    // A required time-stamp of the specification alone.
+    CHxCab required, strict;
+    strict.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
+    strict.PutInt("flags", 1);
+    required.PutCab("timeStampspec", strict.Handover());
+    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign,
+                                     HxPKI::CabPrefContext(TimeStampContextFromSpec(required))));
     // Nothing named: an empty layer.
     EXPECT_FALSE(HxPKI::CabPrefContext(TimeStampContextFromSpec(CHxCab()))
                      .HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
