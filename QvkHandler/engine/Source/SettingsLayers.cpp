@@ -42,7 +42,7 @@ std::string DefaultTimeStampURL() {
 // password and lockbox entry never go to another server.
 void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
     HxCrypt::ProviderPrefs::SetTSPURL(layer, url.c_str());
-    const std::string lockbox = GetTimeStampLockboxId(url);
+    const std::string lockbox = QvkHandlerUtils_GetTimeStampLockboxId(url);
     if (url == DefaultTimeStampURL()) {
         if (!lockbox.empty()) HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
         return;
@@ -56,7 +56,7 @@ void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
 
 } // namespace
 
-HxUtil::CCab OfflineRevocationContext() {
+HxUtil::CCab QvkHandlerUtils_OfflineRevocationContext() {
     HxUtil::CCab layer;
     HxPKI::SetReqRevCheck(layer, HxPKI::kVerify, 1);
     HxCrypt::ProviderPrefs::SetOCSPGoOnline(layer, false);
@@ -66,7 +66,7 @@ HxUtil::CCab OfflineRevocationContext() {
     return layer;
 }
 
-HxUtil::CCab NoTimeStampContext() {
+HxUtil::CCab QvkHandlerUtils_NoTimeStampContext() {
     HxUtil::CCab layer;
     HxCrypt::ProviderPrefs::SetTSPURL(layer, "");
     return layer;
@@ -92,7 +92,7 @@ std::string TimeStampServerOf(const HxUtil::CMemBlob& der) {
 }
 } // namespace
 
-HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     HxUtil::CCab layer;
     HxCrypt::IExtensions& extensions = cert.getExtensions();
     bool applied = false, critical = false;
@@ -116,24 +116,24 @@ HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     return layer;
 }
 
-HxUtil::CCab TimeStampContextFromText(const CHxCab& cab) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromText(const CHxCab& cab) {
     HxUtil::CCab layer;
     if (!cab.IsEmpty() && cab.HasKey("timeStamp"))
         PutTimeStampServer(layer, TextEntry(cab, "timeStamp"));
     return layer;
 }
 
-bool HasTimeStampSpec(const CHxCab& cab) {
+bool QvkHandlerUtils_HasTimeStampSpec(const CHxCab& cab) {
     if (cab.IsEmpty() || cab.GetType("timeStampspec") != kTarvCabCab) return false;
     CHxCab spec = cab.GetCab("timeStampspec");
     const bool has = spec.HasKey("url");
     return has;
 }
 
-HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromSpec(const CHxCab& cab) {
     HxUtil::CCab layer;
     bool applied = false, required = false;
-    if (HasTimeStampSpec(cab)) {
+    if (QvkHandlerUtils_HasTimeStampSpec(cab)) {
         CHxCab spec = cab.GetCab("timeStampspec");
         const std::string url = TextEntry(spec, "url");
         required = spec.GetInt("flags", 0) > 0;
@@ -151,7 +151,7 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
     return layer;
 }
 
-std::string GetTimeStampLockboxId(const std::string& url) {
+std::string QvkHandlerUtils_GetTimeStampLockboxId(const std::string& url) {
     CQvkHandlerPrefs prefs;
     CHxCab servers = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     for (int32_t i = 0; !servers.IsEmpty() && i < servers.NumKeys(); ++i) {

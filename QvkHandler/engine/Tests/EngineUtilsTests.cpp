@@ -66,12 +66,12 @@ TEST_F(EngineUtils, TimeStampLayers) {
         TarvCab given = servers.Handover();
         prefs.PutCab("QvkHandler:TimeStampServers", given);
     }
-    EXPECT_EQ(GetTimeStampLockboxId("http://tsa.example/"), "box-1");
-    EXPECT_EQ(GetTimeStampLockboxId("http://other.example/"), "");
+    EXPECT_EQ(QvkHandlerUtils_GetTimeStampLockboxId("http://tsa.example/"), "box-1");
+    EXPECT_EQ(QvkHandlerUtils_GetTimeStampLockboxId("http://other.example/"), "");
 
     CHxCab text;
     text.PutText("timeStamp", CHxText("http://tsa.example/", TextEncoding::PDFText).Text());
-    HxPKI::CabPrefContext fromText(TimeStampContextFromText(text));
+    HxPKI::CabPrefContext fromText(QvkHandlerUtils_TimeStampContextFromText(text));
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "URL").c_str()),
               "http://tsa.example/");
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "LockboxId").c_str()), "box-1");
@@ -82,7 +82,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
     spec.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     spec.PutInt("flags", 0);
     seeds.PutCab("timeStampspec", spec.Handover());
-    HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
+    HxPKI::CabPrefContext fromSpec(QvkHandlerUtils_TimeStampContextFromSpec(seeds));
     EXPECT_TRUE(fromSpec.HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
     EXPECT_FALSE(HxPKI::GetReqSigProp(HxPKI::kSign, fromSpec));
     // Another server than the default gets no stored login: the default's user, password and
@@ -94,7 +94,7 @@ TEST_F(EngineUtils, TimeStampLayers) {
     // Revocation information asked with the required bit.
     seeds.PutBool("shouldAddRevInfo", true);
     seeds.PutInt("flags", 0x20);
-    HxPKI::CabPrefContext withRev(TimeStampContextFromSpec(seeds));
+    HxPKI::CabPrefContext withRev(QvkHandlerUtils_TimeStampContextFromSpec(seeds));
     EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqRevCheck", -1), 2);
     EXPECT_TRUE(withRev.GetBool("Orvane_LTVProvider", "IsEnabled", false));
     EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign, withRev));
@@ -103,17 +103,18 @@ TEST_F(EngineUtils, TimeStampLayers) {
     strict.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     strict.PutInt("flags", 1);
     required.PutCab("timeStampspec", strict.Handover());
-    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign,
-                                     HxPKI::CabPrefContext(TimeStampContextFromSpec(required))));
+    const HxPKI::CabPrefContext strictSpec(QvkHandlerUtils_TimeStampContextFromSpec(required));
+    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign, strictSpec));
     // Nothing named: an empty layer.
-    EXPECT_FALSE(HxPKI::CabPrefContext(TimeStampContextFromSpec(CHxCab()))
+    EXPECT_FALSE(HxPKI::CabPrefContext(QvkHandlerUtils_TimeStampContextFromSpec(CHxCab()))
                      .HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
 
-    HxPKI::CabPrefContext offline(OfflineRevocationContext());
+    HxPKI::CabPrefContext offline(QvkHandlerUtils_OfflineRevocationContext());
     EXPECT_EQ(offline.GetInt("HxPKI", "Verify:ReqRevCheck", -1), 1);
     EXPECT_FALSE(offline.GetBool("Orvane_OCSPRevChecker", "GoOnline", true));
     EXPECT_TRUE(offline.GetBool("Orvane_CRLRevChecker", "IgnoreValidityDates", false));
-    EXPECT_TRUE(HxPKI::CabPrefContext(NoTimeStampContext()).HasPref("Orvane_TSPProvider", "URL"));
+    EXPECT_TRUE(HxPKI::CabPrefContext(QvkHandlerUtils_NoTimeStampContext())
+                    .HasPref("Orvane_TSPProvider", "URL"));
 }
 
 TEST_F(EngineUtils, IndexKeyedLists) {
