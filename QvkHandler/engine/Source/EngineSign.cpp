@@ -112,9 +112,9 @@ void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end
 }
 
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
-    if (!IsDigestCodeAccepted(digest))
+    if (!QvkHandlerUtils_IsDigestCodeAccepted(digest))
         throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
-    if (!IsVerifyRequestKind(format))
+    if (!QvkHandlerUtils_IsVerifyRequestKind(format))
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
 }
 
@@ -132,7 +132,7 @@ std::vector<HxUtil::CMemBlob> QvkHandler::GetSelectedAttributeCerts(const HxCryp
 
 int32_t QvkHandler::CreatorKind(int32_t format) {
     int32_t kind = -1;
-    MapRequestKind(format, kind);
+    QvkHandlerUtils_MapRequestKind(format, kind);
     return kind;
 }
 

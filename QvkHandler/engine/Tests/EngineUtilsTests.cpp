@@ -47,12 +47,12 @@ TEST_F(EngineUtils, RequestKindsAndDigestCodes) {
     } cases[] = {{0, false, 99}, {1, true, 0}, {2, true, 2}, {3, true, 3}, {4, false, 99}};
     for (const Case& c : cases) {
         int32_t out = 99;
-        EXPECT_EQ(MapRequestKind(c.kind, out), c.accepted) << c.kind;
+        EXPECT_EQ(QvkHandlerUtils_MapRequestKind(c.kind, out), c.accepted) << c.kind;
         EXPECT_EQ(out, c.mapped) << c.kind;
     }
-    EXPECT_FALSE(IsDigestCodeAccepted(0));
-    EXPECT_TRUE(IsDigestCodeAccepted(6));
-    EXPECT_FALSE(IsDigestCodeAccepted(7));
+    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(0));
+    EXPECT_TRUE(QvkHandlerUtils_IsDigestCodeAccepted(6));
+    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(7));
 }
 
 TEST_F(EngineUtils, TimeStampLayers) {
@@ -128,9 +128,10 @@ TEST_F(EngineUtils, IndexKeyedLists) {
             return std::stoi(TextEntry(l.GetCab(static_cast<int32_t>(n)), "Name")) % 2 == 1;
         }
     } odd;
-    EXPECT_EQ(FindNextMatch(list, odd, 0), 1);
-    EXPECT_EQ(FindNextMatch(list, odd, 4), 5) << "no match: the first missing index";
-    EXPECT_EQ(RemoveMatching(list, odd, 0), 2);
+    EXPECT_EQ(QvkHandlerUtils_FindNextMatch(list, odd, 0), 1);
+    EXPECT_EQ(QvkHandlerUtils_FindNextMatch(list, odd, 4), 5)
+        << "no match: the first missing index";
+    EXPECT_EQ(QvkHandlerUtils_RemoveMatching(list, odd, 0), 2);
     EXPECT_EQ(Names(list), "0 2 4 ");
     EXPECT_FALSE(list.HasKey(3));
 }
