@@ -14,8 +14,8 @@ says that signatures exist and that changes append (bits 1 and 2).  Expectations
   invisible=1      the widget's /Rect has no area
   digest=NAME      the CMS signer's digest algorithm (asn1crypto's name: sha256, ...)
   version=V        the catalogue's /Version (none: no /Version)
-  timestamp=1      the CMS signer carries a time-stamp token: written to OUTDIR/token.der, the
-                   signature value it stamps to OUTDIR/stamped.bin
+  timestamp=N      the CMS signer carries N time-stamp tokens; one is written to
+                   OUTDIR/token.der, the signature value it stamps to OUTDIR/stamped.bin
 Prints what failed and exits 1, or exits 0.
 """
 import os
@@ -108,16 +108,16 @@ if "version" in want:
     have = str(pdf.Root.get("/Version", "/none"))[1:]
     if have != want["version"]:
         problems.append(f"catalogue /Version {have}")
-if want.get("timestamp"):
+if "timestamp" in want:
     info = cms.ContentInfo.load(der)["content"]["signer_infos"][0]
     tokens = [
         a["values"][0]
         for a in (info["unsigned_attrs"] or [])
         if a["type"].native == "signature_time_stamp_token"
     ]
-    if len(tokens) != 1:
+    if len(tokens) != int(want["timestamp"]):
         problems.append(f"{len(tokens)} time-stamp tokens")
-    else:
+    elif tokens:
         open(f"{out}/token.der", "wb").write(tokens[0].dump())
         open(f"{out}/stamped.bin", "wb").write(info["signature"].native)
 for p in problems:

@@ -106,15 +106,22 @@ else
     bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
 
-# Signers whose certificates name the responder get their time-stamp without --tsa (each in a
+# Signers whose certificates name a responder get their time-stamp without --tsa (each in a
 # profile of its own: it is no last-used ID of the runs below).  The time-stamp extension is
 # its location structure (version 1, a URI general name, requiresAuth false), or the bare URI
-# general name that earlier certificates carry.
+# general name that earlier certificates carry.  A critical extension makes the time-stamp
+# required: a responder that does not answer then refuses the signing and nothing is written;
+# without it the signature goes without a token.
+location_of() {
+  local v
+  v=$(printf '020101%02x%02x%s010100' 0x86 ${#1} "$(printf %s "$1" | od -An -tx1 | tr -d ' \n')")
+  printf '30%02x%s' $((${#v} / 2)) "$v"
+}
 url="http://127.0.0.1:$port/"
-location=$(printf '020101%02x%02x%s010100' 0x86 ${#url} "$(printf %s "$url" | od -An -tx1 | tr -d ' \n')")
-location=$(printf '30%02x%s' $((${#location} / 2)) "$location")
+dead="http://127.0.0.1:$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')/"
 n=0
-while IFS='|' read -r form value; do
+# case | extension value | status | tokens
+while IFS='|' read -r form value want tokens; do
   [ -z "$form" ] && continue
   n=$((n + 1))
   {
@@ -128,11 +135,23 @@ while IFS='|' read -r form value; do
   mkdir -p "$work/named-home-$n"
   out=$(TARVIX_HOME="$work/named-home-$n" "$tarvix" sign plain.pdf -o out.pdf --id named.p12 \
     --password-file password --format 2 2>&1); s=$?
-  [ $s -eq 0 ] || bad "the certificate's responder, $form: status $s: $out"
-  [ $s -eq 0 ] && stamped "the certificate's responder, $form"
+  [ $s -eq "$want" ] || { bad "the certificate's responder, $form: status $s: $out"; continue; }
+  if [ "$want" -ne 0 ]; then
+    has "$out" "the handler did not sign plain.pdf: " ||
+      bad "the certificate's responder, $form: $out"
+    [ -e out.pdf ] && bad "the certificate's responder, $form: out.pdf was written"
+  elif [ "$tokens" -eq 1 ]; then
+    stamped "the certificate's responder, $form"
+  else
+    why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=0) ||
+      bad "the certificate's responder, $form: $why"
+  fi
 done <<EOF
-location structure|DER:$location
-bare general name|ASN1:IMPLICIT:6,IA5STRING:$url
+location structure|DER:$(location_of "$url")|0|1
+bare general name|ASN1:IMPLICIT:6,IA5STRING:$url|0|1
+critical, the responder answers|critical,DER:$(location_of "$url")|0|1
+silent responder|DER:$(location_of "$dead")|0|0
+critical, silent responder|critical,DER:$(location_of "$dead")|1|0
 EOF
 kill $tsa 2>/dev/null
 

@@ -112,9 +112,9 @@ void AppendPropertyErrors(HxPKI::PropIterator it, const HxPKI::PropIterator& end
 }
 
 void CheckRequest(int32_t format, int32_t digest, int32_t line) {
-    if (!IsDigestCodeAccepted(digest))
+    if (!QvkHandlerUtils_IsDigestCodeAccepted(digest))
         throw HxUtil::SimpleException(kErrDigest, "QvkHandlerEngine", line);
-    if (!IsVerifyRequestKind(format))
+    if (!QvkHandlerUtils_IsVerifyRequestKind(format))
         throw HxUtil::SimpleException(kErrFormat, "QvkHandlerEngine", line);
 }
 
@@ -132,7 +132,7 @@ std::vector<HxUtil::CMemBlob> QvkHandler::GetSelectedAttributeCerts(const HxCryp
 
 int32_t QvkHandler::CreatorKind(int32_t format) {
     int32_t kind = -1;
-    MapRequestKind(format, kind);
+    QvkHandlerUtils_MapRequestKind(format, kind);
     return kind;
 }
 
@@ -179,17 +179,18 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     signPrefs_.reset(HxPKI::PrefContext::Create());
     // The signer's certificate's wishes, the request's time-stamp server, then the seed values
     // of the field.
-    const HxUtil::CCab certified = TimeStampContextFromCert(currentID_->GetCertificate());
+    const HxUtil::CCab certified =
+        QvkHandlerUtils_TimeStampContextFromCert(currentID_->GetCertificate());
     CHxCab options = CHxCab::Borrow(request->options);
-    HxUtil::CCab asked = TimeStampContextFromText(options);
+    HxUtil::CCab asked = QvkHandlerUtils_TimeStampContextFromText(options);
     CHxCab seeds = CHxCab::Borrow(operationParams_);
-    const HxUtil::CCab seeded = TimeStampContextFromSpec(seeds);
+    const HxUtil::CCab seeded = QvkHandlerUtils_TimeStampContextFromSpec(seeds);
     // A server the signer names, or the profile's default server where neither the request nor
     // the field's seed values name one, is asked for: without its time-stamp there is no
     // signature.
     const bool named = !options.IsEmpty() && !TextEntry(options, "timeStamp").empty();
     const bool unnamed = (options.IsEmpty() || !options.HasKey("timeStamp")) &&
-                         !HasTimeStampSpec(seeds) &&
+                         !QvkHandlerUtils_HasTimeStampSpec(seeds) &&
                          !HxCrypt::ProviderPrefs::GetTSPURL(*signPrefs_).empty();
     if (named || unnamed) HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
     signPrefs_->PushBack(HxPKI::CabPrefContext(certified));

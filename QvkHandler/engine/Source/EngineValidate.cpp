@@ -281,7 +281,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     // Each validation says the failures of its servers anew.
     HxPKI::ForgetServerFailures();
     // Another format is not the engine's: nothing is validated and nothing written.
-    if (!IsVerifyRequestKind(request->subFilterKind)) return;
+    if (!QvkHandlerUtils_IsVerifyRequestKind(request->subFilterKind)) return;
     const int32_t kind = CreatorKind(request->subFilterKind);
 
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());

@@ -5,9 +5,9 @@
 
 namespace QvkHandler {
 
-bool IsDigestCodeAccepted(int32_t code);
-bool IsVerifyRequestKind(int32_t kind);
+bool QvkHandlerUtils_IsDigestCodeAccepted(int32_t code);
+bool QvkHandlerUtils_IsVerifyRequestKind(int32_t kind);
 // 1 gives 0, 2 gives 2, 3 gives 3; another kind answers false and leaves out unchanged.
-bool MapRequestKind(int32_t kind, int32_t& out);
+bool QvkHandlerUtils_MapRequestKind(int32_t kind, int32_t& out);
 
 } // namespace QvkHandler

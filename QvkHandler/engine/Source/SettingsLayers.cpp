@@ -8,6 +8,7 @@
 #include <HxCrypt/Certificates/GeneralName.h>
 #include <HxCrypt/Extensions/ValidationExtensions.h>
 #include <HxCrypt/Algorithms/OIDRows.h>
+#include <HxPKI/Library.h>
 #include <HxPKI/Providers/ProviderPrefs.h>
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
@@ -19,11 +20,10 @@ namespace QvkHandler {
 
 namespace {
 
-void Put(HxUtil::CCab& layer, const char* section, const char* key,
+void Put(HxUtil::CCab& layer, const char* section,
          const std::function<void(HxUtil::CCab&)>& put) {
     HxUtil::CCab s = layer.KnownKey(section) ? layer.GetCab(section) : HxUtil::CCab();
     put(s);
-    (void)key;
     layer.PutCab(section, s);
 }
 
@@ -42,33 +42,23 @@ std::string DefaultTimeStampURL() {
 // password and lockbox entry never go to another server.
 void PutTimeStampServer(HxUtil::CCab& layer, const std::string& url) {
     HxCrypt::ProviderPrefs::SetTSPURL(layer, url.c_str());
-    const std::string lockbox = GetTimeStampLockboxId(url);
+    const std::string lockbox = QvkHandlerUtils_GetTimeStampLockboxId(url);
     if (url == DefaultTimeStampURL()) {
         if (!lockbox.empty()) HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
         return;
     }
-    Put(layer, "Orvane_TSPProvider", "User", [](HxUtil::CCab& s) {
+    Put(layer, "Orvane_TSPProvider", [](HxUtil::CCab& s) {
         s.PutString("User", "");
         s.PutString("Password", "");
     });
     HxCrypt::ProviderPrefs::SetTSPLockboxId(layer, lockbox.c_str());
 }
 
-void PutRequest(HxUtil::CCab& layer, const char* operation, const char* key,
-                const std::function<void(HxUtil::CCab&, const char*)>& put) {
-    Put(layer, "HxPKI", operation, [&](HxUtil::CCab& hxpki) {
-        HxUtil::CCab op = hxpki.KnownKey(operation) ? hxpki.GetCab(operation) : HxUtil::CCab();
-        put(op, key);
-        hxpki.PutCab(operation, op);
-    });
-}
-
 } // namespace
 
-HxUtil::CCab OfflineRevocationContext() {
+HxUtil::CCab QvkHandlerUtils_OfflineRevocationContext() {
     HxUtil::CCab layer;
-    PutRequest(layer, "Verify", "ReqRevCheck",
-               [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 1); });
+    HxPKI::SetReqRevCheck(layer, HxPKI::kVerify, 1);
     HxCrypt::ProviderPrefs::SetOCSPGoOnline(layer, false);
     HxCrypt::ProviderPrefs::SetOCSPIgnoreValidityDates(layer, true);
     HxCrypt::ProviderPrefs::SetCRLGoOnline(layer, false);
@@ -76,7 +66,7 @@ HxUtil::CCab OfflineRevocationContext() {
     return layer;
 }
 
-HxUtil::CCab NoTimeStampContext() {
+HxUtil::CCab QvkHandlerUtils_NoTimeStampContext() {
     HxUtil::CCab layer;
     HxCrypt::ProviderPrefs::SetTSPURL(layer, "");
     return layer;
@@ -102,7 +92,7 @@ std::string TimeStampServerOf(const HxUtil::CMemBlob& der) {
 }
 } // namespace
 
-HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     HxUtil::CCab layer;
     HxCrypt::IExtensions& extensions = cert.getExtensions();
     bool applied = false, critical = false;
@@ -116,36 +106,34 @@ HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert) {
     }
     auto archive = extensions.find(HxCrypt::COID(HxCrypt::OIDRow::kArchiveRevInfoExtension));
     if (!(archive == extensions.mutableEnd())) {
-        PutRequest(layer, "Sign", "ReqRevCheck",
-                   [](HxUtil::CCab& op, const char* key) { op.PutInt(key, 2); });
+        HxPKI::SetReqRevCheck(layer, HxPKI::kSign, 2);
         HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, true);
         critical = critical || archive->isCritical();
         applied = true;
     }
-    if (applied)
-        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, critical ? 1 : 0); });
+    // A flag the signing reads as a boolean: required when either extension is critical.
+    if (applied) HxPKI::SetReqSigProp(layer, HxPKI::kSign, critical);
     return layer;
 }
 
-HxUtil::CCab TimeStampContextFromText(const CHxCab& cab) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromText(const CHxCab& cab) {
     HxUtil::CCab layer;
     if (!cab.IsEmpty() && cab.HasKey("timeStamp"))
         PutTimeStampServer(layer, TextEntry(cab, "timeStamp"));
     return layer;
 }
 
-bool HasTimeStampSpec(const CHxCab& cab) {
+bool QvkHandlerUtils_HasTimeStampSpec(const CHxCab& cab) {
     if (cab.IsEmpty() || cab.GetType("timeStampspec") != kTarvCabCab) return false;
     CHxCab spec = cab.GetCab("timeStampspec");
     const bool has = spec.HasKey("url");
     return has;
 }
 
-HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromSpec(const CHxCab& cab) {
     HxUtil::CCab layer;
     bool applied = false, required = false;
-    if (HasTimeStampSpec(cab)) {
+    if (QvkHandlerUtils_HasTimeStampSpec(cab)) {
         CHxCab spec = cab.GetCab("timeStampspec");
         const std::string url = TextEntry(spec, "url");
         required = spec.GetInt("flags", 0) > 0;
@@ -154,19 +142,16 @@ HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab) {
     }
     if (!cab.IsEmpty() && cab.HasKey("shouldAddRevInfo")) {
         const bool add = cab.GetBool("shouldAddRevInfo", false);
-        PutRequest(layer, "Sign", "ReqRevCheck",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, add ? 2 : 0); });
+        HxPKI::SetReqRevCheck(layer, HxPKI::kSign, add ? 2 : 0);
         HxCrypt::ProviderPrefs::SetLTVIsEnabled(layer, add);
         required = required || (cab.GetInt("flags", 0) & 0x20) != 0;
         applied = true;
     }
-    if (applied)
-        PutRequest(layer, "Sign", "ReqSigPropRetrieval",
-                   [&](HxUtil::CCab& op, const char* key) { op.PutInt(key, required ? 1 : 0); });
+    if (applied) HxPKI::SetReqSigProp(layer, HxPKI::kSign, required);
     return layer;
 }
 
-std::string GetTimeStampLockboxId(const std::string& url) {
+std::string QvkHandlerUtils_GetTimeStampLockboxId(const std::string& url) {
     CQvkHandlerPrefs prefs;
     CHxCab servers = CHxCab::Adopt(prefs.GetCab("QvkHandler:TimeStampServers"));
     for (int32_t i = 0; !servers.IsEmpty() && i < servers.NumKeys(); ++i) {

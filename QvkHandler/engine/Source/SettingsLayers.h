@@ -10,19 +10,19 @@
 
 namespace QvkHandler {
 
-HxUtil::CCab OfflineRevocationContext();
-HxUtil::CCab NoTimeStampContext();
+HxUtil::CCab QvkHandlerUtils_OfflineRevocationContext();
+HxUtil::CCab QvkHandlerUtils_NoTimeStampContext();
 // From the signer's certificate: the time-stamp server its time-stamp extension names and the
 // archived revocation information its extension asks for; either one critical makes them
 // required.
-HxUtil::CCab TimeStampContextFromCert(const HxCrypt::IBaseCert& cert);
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromCert(const HxCrypt::IBaseCert& cert);
 // From a cabinet's "timeStamp" text: the time-stamp server and its lockbox id.
-HxUtil::CCab TimeStampContextFromText(const CHxCab& cab);
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromText(const CHxCab& cab);
 // From seed values: "timeStampspec" ("url", "flags" above 0: required) and "shouldAddRevInfo"
 // (with the "flags" bit 0x20: required).
-HxUtil::CCab TimeStampContextFromSpec(const CHxCab& cab);
-bool HasTimeStampSpec(const CHxCab& cab);
+HxUtil::CCab QvkHandlerUtils_TimeStampContextFromSpec(const CHxCab& cab);
+bool QvkHandlerUtils_HasTimeStampSpec(const CHxCab& cab);
 // The "LockboxId" of the stored time-stamp server of that URL, or "".
-std::string GetTimeStampLockboxId(const std::string& url);
+std::string QvkHandlerUtils_GetTimeStampLockboxId(const std::string& url);
 
 } // namespace QvkHandler

@@ -8,6 +8,7 @@
 
 #include "CSubPluginPrefs.h"
 
+#include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/ConstMem.h>
 
@@ -46,12 +47,12 @@ TEST_F(EngineUtils, RequestKindsAndDigestCodes) {
     } cases[] = {{0, false, 99}, {1, true, 0}, {2, true, 2}, {3, true, 3}, {4, false, 99}};
     for (const Case& c : cases) {
         int32_t out = 99;
-        EXPECT_EQ(MapRequestKind(c.kind, out), c.accepted) << c.kind;
+        EXPECT_EQ(QvkHandlerUtils_MapRequestKind(c.kind, out), c.accepted) << c.kind;
         EXPECT_EQ(out, c.mapped) << c.kind;
     }
-    EXPECT_FALSE(IsDigestCodeAccepted(0));
-    EXPECT_TRUE(IsDigestCodeAccepted(6));
-    EXPECT_FALSE(IsDigestCodeAccepted(7));
+    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(0));
+    EXPECT_TRUE(QvkHandlerUtils_IsDigestCodeAccepted(6));
+    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(7));
 }
 
 TEST_F(EngineUtils, TimeStampLayers) {
@@ -65,23 +66,25 @@ TEST_F(EngineUtils, TimeStampLayers) {
         TarvCab given = servers.Handover();
         prefs.PutCab("QvkHandler:TimeStampServers", given);
     }
-    EXPECT_EQ(GetTimeStampLockboxId("http://tsa.example/"), "box-1");
-    EXPECT_EQ(GetTimeStampLockboxId("http://other.example/"), "");
+    EXPECT_EQ(QvkHandlerUtils_GetTimeStampLockboxId("http://tsa.example/"), "box-1");
+    EXPECT_EQ(QvkHandlerUtils_GetTimeStampLockboxId("http://other.example/"), "");
 
     CHxCab text;
     text.PutText("timeStamp", CHxText("http://tsa.example/", TextEncoding::PDFText).Text());
-    HxPKI::CabPrefContext fromText(TimeStampContextFromText(text));
+    HxPKI::CabPrefContext fromText(QvkHandlerUtils_TimeStampContextFromText(text));
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "URL").c_str()),
               "http://tsa.example/");
     EXPECT_EQ(std::string(fromText.GetText("Orvane_TSPProvider", "LockboxId").c_str()), "box-1");
 
-    // A specification with flags 0 and no revocation request: retrieval not required.
+    // A specification with flags 0 and no revocation request: retrieval not required (a flag
+    // the signing reads as a boolean).
     CHxCab seeds, spec;
     spec.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
     spec.PutInt("flags", 0);
     seeds.PutCab("timeStampspec", spec.Handover());
-    HxPKI::CabPrefContext fromSpec(TimeStampContextFromSpec(seeds));
-    EXPECT_EQ(fromSpec.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 0);
+    HxPKI::CabPrefContext fromSpec(QvkHandlerUtils_TimeStampContextFromSpec(seeds));
+    EXPECT_TRUE(fromSpec.HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
+    EXPECT_FALSE(HxPKI::GetReqSigProp(HxPKI::kSign, fromSpec));
     // Another server than the default gets no stored login: the default's user, password and
     // lockbox entry are shadowed by empty values.
     for (const char* key : {"LockboxId", "User", "Password"}) {
@@ -91,19 +94,27 @@ TEST_F(EngineUtils, TimeStampLayers) {
     // Revocation information asked with the required bit.
     seeds.PutBool("shouldAddRevInfo", true);
     seeds.PutInt("flags", 0x20);
-    HxPKI::CabPrefContext withRev(TimeStampContextFromSpec(seeds));
+    HxPKI::CabPrefContext withRev(QvkHandlerUtils_TimeStampContextFromSpec(seeds));
     EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqRevCheck", -1), 2);
     EXPECT_TRUE(withRev.GetBool("Orvane_LTVProvider", "IsEnabled", false));
-    EXPECT_EQ(withRev.GetInt("HxPKI", "Sign:ReqSigPropRetrieval", -1), 1);
+    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign, withRev));
+    // A required time-stamp of the specification alone.
+    CHxCab required, strict;
+    strict.PutText("url", CHxText("http://other.example/", TextEncoding::PDFText).Text());
+    strict.PutInt("flags", 1);
+    required.PutCab("timeStampspec", strict.Handover());
+    const HxPKI::CabPrefContext strictSpec(QvkHandlerUtils_TimeStampContextFromSpec(required));
+    EXPECT_TRUE(HxPKI::GetReqSigProp(HxPKI::kSign, strictSpec));
     // Nothing named: an empty layer.
-    EXPECT_FALSE(HxPKI::CabPrefContext(TimeStampContextFromSpec(CHxCab()))
+    EXPECT_FALSE(HxPKI::CabPrefContext(QvkHandlerUtils_TimeStampContextFromSpec(CHxCab()))
                      .HasPref("HxPKI", "Sign:ReqSigPropRetrieval"));
 
-    HxPKI::CabPrefContext offline(OfflineRevocationContext());
+    HxPKI::CabPrefContext offline(QvkHandlerUtils_OfflineRevocationContext());
     EXPECT_EQ(offline.GetInt("HxPKI", "Verify:ReqRevCheck", -1), 1);
     EXPECT_FALSE(offline.GetBool("Orvane_OCSPRevChecker", "GoOnline", true));
     EXPECT_TRUE(offline.GetBool("Orvane_CRLRevChecker", "IgnoreValidityDates", false));
-    EXPECT_TRUE(HxPKI::CabPrefContext(NoTimeStampContext()).HasPref("Orvane_TSPProvider", "URL"));
+    EXPECT_TRUE(HxPKI::CabPrefContext(QvkHandlerUtils_NoTimeStampContext())
+                    .HasPref("Orvane_TSPProvider", "URL"));
 }
 
 TEST_F(EngineUtils, IndexKeyedLists) {
@@ -117,9 +128,10 @@ TEST_F(EngineUtils, IndexKeyedLists) {
             return std::stoi(TextEntry(l.GetCab(static_cast<int32_t>(n)), "Name")) % 2 == 1;
         }
     } odd;
-    EXPECT_EQ(FindNextMatch(list, odd, 0), 1);
-    EXPECT_EQ(FindNextMatch(list, odd, 4), 5) << "no match: the first missing index";
-    EXPECT_EQ(RemoveMatching(list, odd, 0), 2);
+    EXPECT_EQ(QvkHandlerUtils_FindNextMatch(list, odd, 0), 1);
+    EXPECT_EQ(QvkHandlerUtils_FindNextMatch(list, odd, 4), 5)
+        << "no match: the first missing index";
+    EXPECT_EQ(QvkHandlerUtils_RemoveMatching(list, odd, 0), 2);
     EXPECT_EQ(Names(list), "0 2 4 ");
     EXPECT_FALSE(list.HasKey(3));
 }

@@ -4,14 +4,15 @@
 
 namespace QvkHandler {
 
-int32_t FindNextMatch(const CHxCab& list, const EntryMatcher& accept, int32_t start) {
+int32_t QvkHandlerUtils_FindNextMatch(const CHxCab& list, const EntryMatcher& accept,
+                                      int32_t start) {
     int32_t i = start;
     while (list.HasKey(i) && !accept(list, i))
         ++i;
     return i;
 }
 
-int32_t RemoveMatching(CHxCab& list, const EntryMatcher& accept, int32_t start) {
+int32_t QvkHandlerUtils_RemoveMatching(CHxCab& list, const EntryMatcher& accept, int32_t start) {
     int32_t removed = 0;
     for (int32_t i = start; list.HasKey(i); ++i) {
         const std::string key = std::to_string(i);

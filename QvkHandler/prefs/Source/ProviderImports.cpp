@@ -157,7 +157,7 @@ void FileCredProviderImports::Save(CHxCab& list) {
 
 int32_t FileCredProviderImports::FindFileEntry(const CHxCab& list,
                                                const HxCrypt::IBinaryFileAccessor& file) const {
-    const int32_t at = FindNextMatch(list, PathMatcher(PathOf(file)), 0);
+    const int32_t at = QvkHandlerUtils_FindNextMatch(list, PathMatcher(PathOf(file)), 0);
     return list.HasKey(at) ? at : -1;
 }
 
@@ -210,7 +210,7 @@ int32_t FileCredProviderImports::addCertToEntry(const HxCrypt::IBinaryFileAccess
     const char* key = credentials ? "Credentials" : "Certificates";
     CHxCab certs = QvkPrefs::CabCopy(entry, key);
     const HxUtil::CMemBlob der = cert.getEncoded();
-    const int32_t same = FindNextMatch(certs, DERMatcher(der), 0);
+    const int32_t same = QvkHandlerUtils_FindNextMatch(certs, DERMatcher(der), 0);
     if (!certs.HasKey(same)) certs.PutBinary(same, der);
     certs.EnsureCab();
     entry.PutCab(key, certs.Handover());
@@ -237,7 +237,7 @@ void FileCredProviderImports::removeFile(const HxCrypt::IBinaryFileAccessor& fil
     const int32_t at = FindFileEntry(list, file);
     if (at < 0) return;
     ForgetPassword(list, at, FileCredProviderImports_LockboxKey(file));
-    RemoveMatching(list, IndexMatcher(at), at);
+    QvkHandlerUtils_RemoveMatching(list, IndexMatcher(at), at);
     Save(list);
 }
 
@@ -249,7 +249,7 @@ void FileCredProviderImports::eraseCert(const HxCrypt::IBinaryFileAccessor& file
     CHxCab entry = QvkPrefs::CabCopy(list, at);
     const char* key = credentials ? "Credentials" : "Certificates";
     CHxCab certs = QvkPrefs::CabCopy(entry, key);
-    if (RemoveMatching(certs, DERMatcher(cert.getEncoded()), 0) == 0) return;
+    if (QvkHandlerUtils_RemoveMatching(certs, DERMatcher(cert.getEncoded()), 0) == 0) return;
     certs.EnsureCab();
     entry.PutCab(key, certs.Handover());
     PutEntry(list, at, entry);
@@ -359,9 +359,8 @@ void P11CredentialCache::addCert(const P11TokenInfo& token, const HxCrypt::CCert
 
 void P11CredentialCache::removeCert(const P11TokenInfo& token, const HxCrypt::CCert& cert) {
     CHxCab list = CHxCab::Adopt(prefs_.GetCab(kListName));
-    if (RemoveMatching(list, iCertAndTokenPropertyMatcher(cert.getEncoded(), P11TokenKey(token)),
-                       0) == 0)
-        return;
+    const iCertAndTokenPropertyMatcher same(cert.getEncoded(), P11TokenKey(token));
+    if (QvkHandlerUtils_RemoveMatching(list, same, 0) == 0) return;
     list.EnsureCab();
     prefs_.PutCab(kListName, list.Handover());
     prefs_.Commit(true);

@@ -10,18 +10,18 @@ TSSCategoryHandler::TSSCategoryHandler(CPrefsCab& prefs, QvkHandler::TSSListServ
 
 TSSCategoryHandler::~TSSCategoryHandler() = default;
 
-CHxText TSSCategoryHandler::GetTitle() {
+CHxText TSSCategoryHandler::getTitle() {
     return QvkHandler::SCTSSListHandler::Title();
 }
 
-void TSSCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailPane) {
+void TSSCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailPane) {
     if (!list_)
         list_ =
             std::make_unique<QvkHandler::SCTSSListHandler>(prefs_, services_, listPane, detailPane);
     list_->Show();
 }
 
-HxUtil::CMemBlob TSSCategoryHandler::GetKey() {
+HxUtil::CMemBlob TSSCategoryHandler::getIdentifier() {
     const char* key = QvkHandler::SCTSSListHandler::Key();
     return HxUtil::CMemBlob(key, static_cast<uint32_t>(std::strlen(key)));
 }

@@ -257,12 +257,12 @@ TEST_F(FileAccess, MatchersFindEntriesAndRemovalRenumbers) {
     EXPECT_FALSE(QvkHandler::iCertAndTokenPropertyMatcher(Blob("B"), Blob("t2"))(list, 1));
     EXPECT_FALSE(QvkHandler::iCertAndTokenPropertyMatcher(Blob("B"), Blob("t1"))(list, 0));
     EXPECT_FALSE(QvkHandler::iCertAndTokenPropertyMatcher(Blob("B"), Blob("t1"))(list, 7));
-    EXPECT_EQ(QvkHandler::RemoveMatching(list, QvkHandler::IndexMatcher(1), 0), 1);
+    EXPECT_EQ(QvkHandler::QvkHandlerUtils_RemoveMatching(list, QvkHandler::IndexMatcher(1), 0), 1);
     ASSERT_TRUE(list.HasKey(1));
     EXPECT_FALSE(list.HasKey(2));
     CHxCab second = list.GetCab(1);
     EXPECT_EQ(Bytes(second.GetBinary("Cert")), "C");
-    EXPECT_EQ(QvkHandler::RemoveMatching(list, QvkHandler::IndexMatcher(5), 0), 0);
+    EXPECT_EQ(QvkHandler::QvkHandlerUtils_RemoveMatching(list, QvkHandler::IndexMatcher(5), 0), 0);
     EXPECT_TRUE(list.HasKey(1));
 }
 

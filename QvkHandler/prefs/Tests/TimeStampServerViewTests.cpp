@@ -110,7 +110,7 @@ protected:
         s.listPane = std::make_unique<CWyBaseView>(s.list);
         s.detailsPane = std::make_unique<CWyBaseView>(s.details);
         categories.push_back(std::make_unique<TSSCategoryHandler>(prefs, services));
-        categories.back()->Show(*s.listPane, *s.detailsPane);
+        categories.back()->activate(*s.listPane, *s.detailsPane);
         panes.push_back(std::move(s));
         return *categories.back();
     }
@@ -564,7 +564,7 @@ TEST_F(TimeStampServerViews, OneToolBarActsOnTheNewestList) {
 
     // Showing the first again binds the bar to it.
     CWyBaseView listPane(panes[0].list), detailsPane(panes[0].details);
-    categories[0]->Show(listPane, detailsPane);
+    categories[0]->activate(listPane, detailsPane);
     edits = {{"Gamma TSA", "http://c.tsa/"}};
     EXPECT_TRUE(Press("New"));
     EXPECT_EQ(Rows(0),
@@ -599,7 +599,7 @@ TEST_F(TimeStampServerViews, PanesReleasedBeforeTheCategory) {
     views::ReleaseView(panes[0].details);
     // Shown again over views the host has taken back, the list asks nothing of them.
     CWyBaseView listPane(views::NewPane("list pane")), detailsPane(views::NewPane("details"));
-    categories[0]->Show(listPane, detailsPane);
+    categories[0]->activate(listPane, detailsPane);
     EXPECT_EQ(Enabled(), "101000");
     categories.clear();
     EXPECT_EQ(Failures(), "");
@@ -607,15 +607,15 @@ TEST_F(TimeStampServerViews, PanesReleasedBeforeTheCategory) {
 
 TEST_F(TimeStampServerViews, CategoryAnswersAndMakesItsListOnce) {
     TSSCategoryHandler& category = Open();
-    EXPECT_EQ(Str(category.GetTitle()), Text("IDS_SC_Category_TimeStampServers"));
-    EXPECT_EQ(Bytes(category.GetKey()), "TimeStampServers");
-    EXPECT_EQ(category.ChildrenBegin().Get(), nullptr);
-    EXPECT_EQ(category.ChildrenEnd().Get(), nullptr);
-    EXPECT_TRUE(category.ChildrenBegin() == category.ChildrenEnd());
+    EXPECT_EQ(Str(category.getTitle()), Text("IDS_SC_Category_TimeStampServers"));
+    EXPECT_EQ(Bytes(category.getIdentifier()), "TimeStampServers");
+    EXPECT_EQ(category.beginChildren().Get(), nullptr);
+    EXPECT_EQ(category.endChildren().Get(), nullptr);
+    EXPECT_TRUE(category.beginChildren() == category.endChildren());
     SCTSSListHandler* list = category.ListHandler();
     ASSERT_NE(list, nullptr);
     CWyBaseView listPane(panes[0].list), detailsPane(panes[0].details);
-    category.Show(listPane, detailsPane);
+    category.activate(listPane, detailsPane);
     EXPECT_EQ(category.ListHandler(), list);
     EXPECT_EQ(views::FindViews(panes[0].list, "table").size(), 1u);
     EXPECT_EQ(views::FindViews(panes[0].details, "html").size(), 1u);
@@ -627,7 +627,7 @@ TEST_F(TimeStampServerViews, CategoryAnswersAndMakesItsListOnce) {
     ASSERT_EQ(made.size(), 1u);
     std::unique_ptr<SCCategoryHandler> owned(made[0]);
     EXPECT_NE(dynamic_cast<TSSCategoryHandler*>(owned.get()), nullptr);
-    EXPECT_EQ(Bytes(owned->GetKey()), "TimeStampServers");
+    EXPECT_EQ(Bytes(owned->getIdentifier()), "TimeStampServers");
 }
 
 } // namespace

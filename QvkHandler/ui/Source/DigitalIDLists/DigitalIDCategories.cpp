@@ -39,11 +39,11 @@ CHxText TextOf(const std::string& utf8) {
 
 // --- children ---
 
-HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenBegin() {
+HxUtil::CIterator<SCCategoryHandler> ParentCategory::beginChildren() {
     return HxUtil::CIterator<SCCategoryHandler>(new ChildPosition(children_.cbegin()));
 }
 
-HxUtil::CIterator<SCCategoryHandler> ParentCategory::ChildrenEnd() {
+HxUtil::CIterator<SCCategoryHandler> ParentCategory::endChildren() {
     return HxUtil::CIterator<SCCategoryHandler>(new ChildPosition(children_.cend()));
 }
 
@@ -75,24 +75,24 @@ AllCredentialsCategoryHandler::AllCredentialsCategoryHandler(CQvkHandlerEngineIm
 
 AllCredentialsCategoryHandler::~AllCredentialsCategoryHandler() = default;
 
-void AllCredentialsCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void AllCredentialsCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_) list_ = std::make_unique<SCAllCredListHandler>(engine_, listPane, detailsPane);
     list_->showListHandler();
 }
 
-CHxText AllCredentialsCategoryHandler::GetTitle() {
+CHxText AllCredentialsCategoryHandler::getTitle() {
     return Resource("IDS_SC_Category_AllCreds");
 }
 
-HxUtil::CMemBlob AllCredentialsCategoryHandler::GetKey() {
+HxUtil::CMemBlob AllCredentialsCategoryHandler::getIdentifier() {
     return KeyOf("DigitalIDs");
 }
 
-CHxText RCCategoryHandler::GetTitle() {
+CHxText RCCategoryHandler::getTitle() {
     return Resource("IDS_SC_RC_CategoryTitle");
 }
 
-HxUtil::CMemBlob RCCategoryHandler::GetKey() {
+HxUtil::CMemBlob RCCategoryHandler::getIdentifier() {
     return KeyOf("Roaming Credentials");
 }
 
@@ -107,7 +107,7 @@ RCCategoryHandler::~RCCategoryHandler() {
     accounts_.RemoveObserver(this);
 }
 
-void RCCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void RCCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_) list_ = std::make_unique<RCListHandler>(engine_, listPane, detailsPane);
     list_->Show();
 }
@@ -133,7 +133,7 @@ void RCCategoryHandler::AccountRemoved(RC::IServerAccount& account) {
 
 RCAccountCategoryHandler::~RCAccountCategoryHandler() = default;
 
-CHxText RCAccountCategoryHandler::GetTitle() {
+CHxText RCAccountCategoryHandler::getTitle() {
     if (!account_) return CHxText();
     const std::string name = RoamingAccounts::NameOf(*account_);
     if (!name.empty()) return TextOf(name);
@@ -146,11 +146,11 @@ CHxText RCAccountCategoryHandler::GetTitle() {
     }
 }
 
-HxUtil::CMemBlob RCAccountCategoryHandler::GetKey() {
+HxUtil::CMemBlob RCAccountCategoryHandler::getIdentifier() {
     return account_ ? KeyOf(RoamingAccounts::URLOf(*account_)) : HxUtil::CMemBlob();
 }
 
-void RCAccountCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void RCAccountCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_ && account_)
         list_ = std::make_unique<RCAccountListHandler>(engine_, account_, listPane, detailsPane);
     if (list_) list_->showListHandler();
@@ -163,16 +163,16 @@ void RCAccountCategoryHandler::Detach() {
 
 SCKeychainCredCategoryHandler::~SCKeychainCredCategoryHandler() = default;
 
-void SCKeychainCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCKeychainCredCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_) list_ = std::make_unique<SCKeychainCredListHandler>(engine_, listPane, detailsPane);
     list_->showListHandler();
 }
 
-CHxText SCKeychainCredCategoryHandler::GetTitle() {
+CHxText SCKeychainCredCategoryHandler::getTitle() {
     return Resource("IDS_SC_Category_KeychainCreds");
 }
 
-HxUtil::CMemBlob SCKeychainCredCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCKeychainCredCategoryHandler::getIdentifier() {
     return KeyOf("KeychainDigitalIDs");
 }
 
@@ -182,14 +182,14 @@ SCFileCredCategoryHandler::SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engi
                                                      HxCrypt::ICredentialFile& file)
     : engine_(engine), file_(&file), accessor_(file.getAccessor()->Clone()) {}
 
-CHxText SCFileCredCategoryHandler::GetTitle() {
+CHxText SCFileCredCategoryHandler::getTitle() {
     if (!file_) return CHxText();
     const std::string path = ToUtf8(accessor_->GetPathText());
     const size_t slash = path.find_last_of('/');
     return TextOf(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-void SCFileCredCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCFileCredCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_ && file_)
         list_ = std::make_unique<SCFileCredListHandler>(engine_, file_, listPane, detailsPane);
     if (list_) list_->showListHandler();
@@ -200,7 +200,7 @@ void SCFileCredCategoryHandler::Detach() {
     if (list_) list_->ForgetItem();
 }
 
-HxUtil::CMemBlob SCFileCredCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCFileCredCategoryHandler::getIdentifier() {
     return file_ ? KeyOf(ToUtf8(accessor_->GetPathText())) : HxUtil::CMemBlob();
 }
 
@@ -231,16 +231,16 @@ SCAllFilesCategoryHandler::~SCAllFilesCategoryHandler() {
     }
 }
 
-void SCAllFilesCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCAllFilesCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_) list_ = std::make_unique<SCFileListHandler>(engine_, listPane, detailsPane);
     list_->Show();
 }
 
-CHxText SCAllFilesCategoryHandler::GetTitle() {
+CHxText SCAllFilesCategoryHandler::getTitle() {
     return Resource("IDS_SC_Category_FileCreds");
 }
 
-HxUtil::CMemBlob SCAllFilesCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCAllFilesCategoryHandler::getIdentifier() {
     return KeyOf("FileDigitalIDs");
 }
 
@@ -265,13 +265,13 @@ void SCAllFilesCategoryHandler::OnCredentialFileRemoved(HxCrypt::ICredentialFile
 
 // --- PKCS#11 modules and tokens ---
 
-CHxText SCTokenCategoryHandler::GetTitle() {
+CHxText SCTokenCategoryHandler::getTitle() {
     return token_ ? TextOf(ToUtf8(token_->GetLabel())) : CHxText();
 }
 
 SCTokenCategoryHandler::~SCTokenCategoryHandler() = default;
 
-void SCTokenCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCTokenCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_ && token_)
         list_ = std::make_unique<SCTokenListHandler>(engine_, token_, listPane, detailsPane);
     if (list_) list_->showListHandler();
@@ -282,7 +282,7 @@ void SCTokenCategoryHandler::Detach() {
     if (list_) list_->ForgetItem();
 }
 
-HxUtil::CMemBlob SCTokenCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCTokenCategoryHandler::getIdentifier() {
     if (!token_) return HxUtil::CMemBlob();
     return KeyOf(ToUtf8(token_->GetLabel()) + ToUtf8(token_->GetManufacturerID()) +
                  ToUtf8(token_->GetModel()) + ToUtf8(token_->GetSerialNumber()));
@@ -306,17 +306,17 @@ SCModuleCategoryHandler::~SCModuleCategoryHandler() {
     }
 }
 
-void SCModuleCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCModuleCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_) list_ = std::make_unique<SCModuleListHandler>(engine_, module_, listPane, detailsPane);
     list_->Show();
 }
 
-CHxText SCModuleCategoryHandler::GetTitle() {
+CHxText SCModuleCategoryHandler::getTitle() {
     const std::string description = ToUtf8(module_->GetLibraryDescription());
     return TextOf(description.empty() ? ToUtf8(module_->GetManufacturerID()) : description);
 }
 
-HxUtil::CMemBlob SCModuleCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCModuleCategoryHandler::getIdentifier() {
     return KeyOf(ToUtf8(module_->GetPath()));
 }
 
@@ -350,11 +350,11 @@ SCModulesAndTokensCategoryHandler::SCModulesAndTokensCategoryHandler(CQvkHandler
         Insert(std::make_unique<SCModuleCategoryHandler>(engine, it), false);
 }
 
-CHxText SCModulesAndTokensCategoryHandler::GetTitle() {
+CHxText SCModulesAndTokensCategoryHandler::getTitle() {
     return Resource("IDS_SC_Category_TokenCreds");
 }
 
-HxUtil::CMemBlob SCModulesAndTokensCategoryHandler::GetKey() {
+HxUtil::CMemBlob SCModulesAndTokensCategoryHandler::getIdentifier() {
     return KeyOf("P11DigitalIDs");
 }
 
@@ -373,7 +373,7 @@ SCCategoryHandler* SCModulesAndTokensCategoryHandler::ChildFor(PKCS11::IModule& 
     return nullptr;
 }
 
-void SCModulesAndTokensCategoryHandler::Show(CWyBaseView& listPane, CWyBaseView& detailsPane) {
+void SCModulesAndTokensCategoryHandler::activate(CWyBaseView& listPane, CWyBaseView& detailsPane) {
     if (!list_)
         list_ = std::make_unique<SCModulesAndTokensListHandler>(engine_, *this, listPane, detailsPane);
     list_->Show();

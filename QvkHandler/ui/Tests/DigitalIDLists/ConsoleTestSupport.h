@@ -37,7 +37,7 @@ inline std::string Text(const char* key) {
 }
 
 inline std::string Title(SCCategoryHandler& c) {
-    const CHxText t = c.GetTitle();
+    const CHxText t = c.getTitle();
     if (!t.Text() || t.IsEmpty()) return "";
     int32_t n = 0;
     const char* bytes = t.GetBytesRef(&n, TextEncoding::Viewer8Bit);
@@ -45,13 +45,13 @@ inline std::string Title(SCCategoryHandler& c) {
 }
 
 inline std::string Key(SCCategoryHandler& c) {
-    const HxUtil::CMemBlob k = c.GetKey();
+    const HxUtil::CMemBlob k = c.getIdentifier();
     return std::string(reinterpret_cast<const char*>(k.Data()), k.Size());
 }
 
 inline std::vector<SCCategoryHandler*> ChildrenOf(SCCategoryHandler& c) {
     std::vector<SCCategoryHandler*> out;
-    auto it = c.ChildrenBegin(), end = c.ChildrenEnd();
+    auto it = c.beginChildren(), end = c.endChildren();
     if (!it.Get()) return out;
     for (; !(it == end); ++it)
         out.push_back(&*it);
@@ -165,7 +165,7 @@ protected:
         p.details = views::NewPane("details pane");
         p.listPane = std::make_unique<CWyBaseView>(p.list);
         p.detailsPane = std::make_unique<CWyBaseView>(p.details);
-        category.Show(*p.listPane, *p.detailsPane);
+        category.activate(*p.listPane, *p.detailsPane);
         panes.push_back(std::move(p));
         return panes.back();
     }

@@ -280,7 +280,7 @@ TEST_F(CredentialLists, AnIDAddedElsewhereAddsOneRowToEveryAcceptingList) {
     HxPKI::NotifyCredentialAdded(IDOf("expired"));
     EXPECT_EQ(Rows(all).size(), 3u);
     // The expired ID: the alert icon, and Options disabled for it.
-    Branch().Show(*all.listPane, *all.detailsPane);
+    Branch().activate(*all.listPane, *all.detailsPane);
     views::SelectRows(ListIn(all), {2});
     EXPECT_EQ(views::Rows(ListIn(all)).at(2).icons.at(0), "A_Alert2_Sm_N.png");
     EXPECT_EQ(Enabled(), "101111");
@@ -575,7 +575,7 @@ TEST_F(CredentialLists, DetailsAndDoubleClickOpenTheViewer) {
 TEST_F(CredentialLists, SelectingANodeTwiceShowsOneList) {
     Panes& p = Show(Branch());
     SCCredListHandler* list = static_cast<AllCredentialsCategoryHandler&>(Branch()).ListHandler();
-    Branch().Show(*p.listPane, *p.detailsPane);
+    Branch().activate(*p.listPane, *p.detailsPane);
     EXPECT_EQ(static_cast<AllCredentialsCategoryHandler&>(Branch()).ListHandler(), list);
     EXPECT_EQ(views::FindViews(p.list, "list").size(), 1u);
 }

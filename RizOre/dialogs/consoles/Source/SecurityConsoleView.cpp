@@ -100,7 +100,7 @@ void SecurityConsole::reopenCategories() {
     CHxCab open = CHxCab::Adopt(prefs_.GetCab(kOpenCategories));
     if (open.IsEmpty()) return;
     for (auto& [node, category] : nodes_) {
-        const HxUtil::CMemBlob key = MakeCategoryKey(category->GetKey());
+        const HxUtil::CMemBlob key = MakeCategoryKey(category->getIdentifier());
         for (int32_t i = 0; open.HasKey(std::to_string(i).c_str()); ++i) {
             if (!SameBytes(open.GetBinary(std::to_string(i).c_str()), key)) continue;
             tree_.treeProc23(node, 1, 0);
@@ -114,7 +114,7 @@ void SecurityConsole::reselect() {
     const HxUtil::CMemBlob stored = prefs_.GetBinary(kCategory);
     if (stored.Size() > 0)
         for (auto& [node, category] : nodes_) {
-            if (!SameBytes(MakeCategoryKey(category->GetKey()), stored)) continue;
+            if (!SameBytes(MakeCategoryKey(category->getIdentifier()), stored)) continue;
             tree_.treeProc33(root);
             tree_.treeProc26(node, 1);
             return;
@@ -132,14 +132,14 @@ void SecurityConsole::saveState() {
     prefs_.PutInt(kSVS, rightToLeft_ ? kWidth - vertical : vertical);
     if (tree_.treeProc17() == 1) {
         auto it = nodes_.find(tree_.treeProc16());
-        if (it != nodes_.end()) prefs_.PutBinary(kCategory, MakeCategoryKey(it->second->GetKey()));
+        if (it != nodes_.end()) prefs_.PutBinary(kCategory, MakeCategoryKey(it->second->getIdentifier()));
     }
     CHxCab open;
     open.EnsureCab();
     int32_t next = 0;
     for (auto& [node, category] : nodes_)
         if (tree_.treeProc101(node))
-            open.PutBinary(std::to_string(next++).c_str(), MakeCategoryKey(category->GetKey()));
+            open.PutBinary(std::to_string(next++).c_str(), MakeCategoryKey(category->getIdentifier()));
     prefs_.PutCab(kOpenCategories, open);
 }
 
@@ -150,8 +150,8 @@ void SecurityConsole::onCommand(int32_t kind, TarvViewEvent event) {
 void SecurityConsole::addCategoryNode(SCCategoryHandler& category, int32_t parent) {
     const int32_t node = tree_.treeProc8(1, parent);
     nodes_[node] = &category;
-    auto it = category.ChildrenBegin();
-    const auto end = category.ChildrenEnd();
+    auto it = category.beginChildren();
+    const auto end = category.endChildren();
     if (!it.Get()) return;
     for (; !(it == end); ++it)
         addCategoryNode(*it, node);
@@ -190,7 +190,7 @@ TarvText SecurityConsole::labelProc(int32_t node, void* client) {
         auto* self = static_cast<SecurityConsole*>(client);
         auto it = self->nodes_.find(node);
         if (it == self->nodes_.end()) return nullptr;
-        CHxText title = it->second->GetTitle();
+        CHxText title = it->second->getTitle();
         TarvText text = title.Handover();
         return text;
     } catch (...) {
@@ -202,7 +202,7 @@ void SecurityConsole::selectionProc(int32_t node, void* client) {
     try {
         auto* self = static_cast<SecurityConsole*>(client);
         auto it = self->nodes_.find(node);
-        if (it != self->nodes_.end()) it->second->Show(self->top_, self->bottom_);
+        if (it != self->nodes_.end()) it->second->activate(self->top_, self->bottom_);
     } catch (...) {
         CQvkError::Report(__LINE__, "SecurityConsole");
     }

@@ -28,22 +28,22 @@ namespace windows = tarv::host::ui::windows;
 class TestCategory : public SCCategoryHandler {
 public:
     TestCategory(std::string title, std::string key) : title_(std::move(title)), key_(std::move(key)) {}
-    CHxText GetTitle() override {
+    CHxText getTitle() override {
         if (titleThrows) throw std::runtime_error("no title");
         return CHxText(title_.c_str(), TextEncoding::Viewer8Bit);
     }
-    HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override {
+    HxUtil::CIterator<SCCategoryHandler> beginChildren() override {
         return children.empty() ? HxUtil::CIterator<SCCategoryHandler>() : Position(children.begin());
     }
-    HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() override {
+    HxUtil::CIterator<SCCategoryHandler> endChildren() override {
         return children.empty() ? HxUtil::CIterator<SCCategoryHandler>() : Position(children.end());
     }
-    void Show(CWyBaseView&, CWyBaseView&) override {
+    void activate(CWyBaseView&, CWyBaseView&) override {
         ++shows;
         if (onShow) onShow();
         if (showThrows) throw std::runtime_error("cannot show");
     }
-    HxUtil::CMemBlob GetKey() override {
+    HxUtil::CMemBlob getIdentifier() override {
         return HxUtil::CMemBlob(key_.data(), static_cast<uint32_t>(key_.size()));
     }
     TestCategory& Add(std::string title, std::string key) {

@@ -16,10 +16,10 @@ public:
     ~TSSCategoryHandler() override;
 
     // The text of "IDS_SC_Category_TimeStampServers".
-    CHxText GetTitle() override;
-    void Show(CWyBaseView& listPane, CWyBaseView& detailPane) override;
+    CHxText getTitle() override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailPane) override;
     // "TimeStampServers".
-    HxUtil::CMemBlob GetKey() override;
+    HxUtil::CMemBlob getIdentifier() override;
 
     // The list, once shown; none before.
     QvkHandler::SCTSSListHandler* ListHandler() const { return list_.get(); }

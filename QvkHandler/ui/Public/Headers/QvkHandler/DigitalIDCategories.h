@@ -33,10 +33,10 @@ namespace QvkHandler {
 class ParentCategory : public HxUtil::CBase, public SCCategoryHandler {
 public:
     explicit ParentCategory(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
-    HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() override;
-    HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() override;
+    HxUtil::CIterator<SCCategoryHandler> beginChildren() override;
+    HxUtil::CIterator<SCCategoryHandler> endChildren() override;
     // A category without a list of its own shows nothing.
-    void Show(CWyBaseView&, CWyBaseView&) override {}
+    void activate(CWyBaseView&, CWyBaseView&) override {}
 
     const std::vector<std::unique_ptr<SCCategoryHandler>>& Children() const { return children_; }
     const std::vector<std::unique_ptr<SCCategoryHandler>>& Retired() const { return retired_; }
@@ -55,10 +55,10 @@ class AllCredentialsCategoryHandler : public ParentCategory {
 public:
     explicit AllCredentialsCategoryHandler(CQvkHandlerEngineImpl& engine);
     ~AllCredentialsCategoryHandler() override;
-    CHxText GetTitle() override;
-    HxUtil::CMemBlob GetKey() override;
+    CHxText getTitle() override;
+    HxUtil::CMemBlob getIdentifier() override;
     // Every digital ID: the list is made on the first show.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
@@ -72,10 +72,10 @@ public:
         : engine_(engine), account_(&account) {}
     ~RCAccountCategoryHandler() override;
     // The account's name ("IDS_SC_RC_NameColEmpty" without one); empty once detached.
-    CHxText GetTitle() override;
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    CHxText getTitle() override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // The name and the server URL run together; empty once detached.
-    HxUtil::CMemBlob GetKey() override;
+    HxUtil::CMemBlob getIdentifier() override;
     void Detach();
     RC::IServerAccount* Account() const { return account_; }
 
@@ -91,9 +91,9 @@ class RCCategoryHandler : public ParentCategory, public RC::IServerAccountObserv
 public:
     explicit RCCategoryHandler(CQvkHandlerEngineImpl& engine);
     ~RCCategoryHandler() override;
-    CHxText GetTitle() override;
-    HxUtil::CMemBlob GetKey() override;
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    CHxText getTitle() override;
+    HxUtil::CMemBlob getIdentifier() override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     RCListHandler* ListHandler() const { return list_.get(); }
 
     void AccountAdded(RC::IServerAccount& account) override;
@@ -109,11 +109,11 @@ class SCFileCredCategoryHandler : public HxUtil::CBase, public SCCategoryHandler
 public:
     SCFileCredCategoryHandler(CQvkHandlerEngineImpl& engine, HxCrypt::ICredentialFile& file);
     // The file's name as its accessor presents it; empty once detached.
-    CHxText GetTitle() override;
+    CHxText getTitle() override;
     // The file's IDs; nothing once detached before its list was made.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // The file's full path in UTF-8; empty once detached.
-    HxUtil::CMemBlob GetKey() override;
+    HxUtil::CMemBlob getIdentifier() override;
     // Forgets the file (the provider dropped it); its list accepts nothing more.
     void Detach();
     SCCredListHandler* ListHandler() const { return list_.get(); }
@@ -131,15 +131,15 @@ class SCAllFilesCategoryHandler : public ParentCategory, public HxCrypt::ICreden
 public:
     explicit SCAllFilesCategoryHandler(CQvkHandlerEngineImpl& engine);
     ~SCAllFilesCategoryHandler() override;
-    CHxText GetTitle() override;
-    HxUtil::CMemBlob GetKey() override;
+    CHxText getTitle() override;
+    HxUtil::CMemBlob getIdentifier() override;
 
     void FileAdded(HxCrypt::ICredentialFile& file) override { OnCredentialFileAdded(file); }
     void FileRemoved(HxCrypt::ICredentialFile& file) override { OnCredentialFileRemoved(file); }
     void OnCredentialFileAdded(HxCrypt::ICredentialFile& file);
     void OnCredentialFileRemoved(HxCrypt::ICredentialFile& file);
     // The attached files: the list is made on the first show.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     SCFileListHandler* ListHandler() const { return list_.get(); }
 
 private:
@@ -151,9 +151,9 @@ class SCKeychainCredCategoryHandler : public HxUtil::CBase, public SCCategoryHan
 public:
     explicit SCKeychainCredCategoryHandler(CQvkHandlerEngineImpl& engine) : engine_(engine) {}
     ~SCKeychainCredCategoryHandler() override;
-    CHxText GetTitle() override;
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
-    HxUtil::CMemBlob GetKey() override;
+    CHxText getTitle() override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    HxUtil::CMemBlob getIdentifier() override;
     SCCredListHandler* ListHandler() const { return list_.get(); }
 
 private:
@@ -167,11 +167,11 @@ public:
         : engine_(engine), token_(&token) {}
     ~SCTokenCategoryHandler() override;
     // The token's label; empty once detached.
-    CHxText GetTitle() override;
+    CHxText getTitle() override;
     // The token's IDs; nothing once detached before its list was made.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     // Label, manufacturer, model and serial number run together; empty once detached.
-    HxUtil::CMemBlob GetKey() override;
+    HxUtil::CMemBlob getIdentifier() override;
     void Detach();
     PKCS11::IToken* Token() const { return token_; }
     SCCredListHandler* ListHandler() const { return list_.get(); }
@@ -187,9 +187,9 @@ public:
     SCModuleCategoryHandler(CQvkHandlerEngineImpl& engine, PKCS11::ModuleViewIterator module);
     ~SCModuleCategoryHandler() override;
     // The library description, else the manufacturer.
-    CHxText GetTitle() override;
+    CHxText getTitle() override;
     // The library path in UTF-8.
-    HxUtil::CMemBlob GetKey() override;
+    HxUtil::CMemBlob getIdentifier() override;
     PKCS11::IModule& Module() const { return *module_; }
 
     void TokenAdded(PKCS11::IToken& token) override { OnTokenAdded(token); }
@@ -197,7 +197,7 @@ public:
     void OnTokenAdded(PKCS11::IToken& token);
     void OnTokenRemoved(PKCS11::IToken& token);
     // The module's tokens: the list is made on the first show.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     SCModuleListHandler* ListHandler() const { return list_.get(); }
 
 private:
@@ -209,8 +209,8 @@ private:
 class SCModulesAndTokensCategoryHandler : public ParentCategory {
 public:
     explicit SCModulesAndTokensCategoryHandler(CQvkHandlerEngineImpl& engine);
-    CHxText GetTitle() override;
-    HxUtil::CMemBlob GetKey() override;
+    CHxText getTitle() override;
+    HxUtil::CMemBlob getIdentifier() override;
     // After a module was loaded: its node, with its tokens.
     void AddModuleNode(PKCS11::ModuleViewIterator module);
     // After a module was unloaded: its node leaves the tree (a child of another: nothing).
@@ -218,7 +218,7 @@ public:
     // The live node of the module, or null.
     SCCategoryHandler* ChildFor(PKCS11::IModule& module) const;
     // The loaded modules: the list is made on the first show.
-    void Show(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
+    void activate(CWyBaseView& listPane, CWyBaseView& detailsPane) override;
     SCModulesAndTokensListHandler* ListHandler() const { return list_.get(); }
 
 private:

@@ -18,14 +18,14 @@ public:
     virtual ~SCCategoryHandler() = default;
 
     // The label of the category's node, a new text.
-    virtual CHxText GetTitle() = 0;
+    virtual CHxText getTitle() = 0;
     // The children in order; two empty handles (the base's) mean none.
-    virtual HxUtil::CIterator<SCCategoryHandler> ChildrenBegin() { return {}; }
-    virtual HxUtil::CIterator<SCCategoryHandler> ChildrenEnd() { return {}; }
+    virtual HxUtil::CIterator<SCCategoryHandler> beginChildren() { return {}; }
+    virtual HxUtil::CIterator<SCCategoryHandler> endChildren() { return {}; }
     // Fills the list pane and the detail pane; the category makes its list on the first call.
-    virtual void Show(CWyBaseView& listPane, CWyBaseView& detailPane) = 0;
+    virtual void activate(CWyBaseView& listPane, CWyBaseView& detailPane) = 0;
     // The key under which the console remembers the category between runs.
-    virtual HxUtil::CMemBlob GetKey() = 0;
+    virtual HxUtil::CMemBlob getIdentifier() = 0;
 };
 
 // Where a category factory puts the categories it makes; the console owns what it receives.
