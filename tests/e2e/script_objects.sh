@@ -5,14 +5,14 @@
 # a certificate that cannot encrypt, and one without an e-mail address when the options ask for
 # one, each listed with its reason; the user's own certificates as the first group with every
 # permission, and without a digital ID the warning that cancels or goes on), page events
-# refused before arguments are read, a getter that throws (14, once), certificate files refused (trailing bytes, too large,
-# the type "Text"), the usage for signing of a CA and of an encryption certificate, a login
-# with a PKCS#12 file from openssl whose certificate fields equal what openssl prints, the
-# opened file detached, throwing getters of login's arguments
-# and of oParams (the script catches what they threw), a wrong password, a new self-signed ID that openssl opens, and the
-# signature value and certificate of a field signed by tarvix sign and validated in the run;
-# with bUI the certificate files chosen in the host's open and save dialogs (the scripted
-# user's answers).
+# refused before arguments are read, a getter that throws (14, once), certificate files
+# refused (trailing bytes, too large, the type "Text"), the usage for signing of a CA and of
+# an encryption certificate, a login with a PKCS#12 file from openssl whose certificate fields
+# equal what openssl prints, the opened file detached, throwing getters of login's arguments
+# and of oParams (the script catches what they threw), a wrong password, a new self-signed ID
+# that openssl opens, and the signature value and certificate of a field signed by tarvix
+# sign and validated in the run; with bUI the certificate files chosen in the host's open and
+# save dialogs (the scripted user's answers).
 set -u
 tarvix=$1 src=$2
 . "$src/tests/e2e/sign-common.sh"
