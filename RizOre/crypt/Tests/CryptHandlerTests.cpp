@@ -191,6 +191,58 @@ TEST_F(CryptHandlerTest, CancelOnTheNoOwnCredentialWarningEndsThePreparation) {
     SetRecipientsDialog(nullptr);
 }
 
+// The user's IDs as a handler's listing hands them over: DER under "0", "1", ...
+struct ListedIDs {
+    std::vector<std::string> der;
+    int32_t answer = 1;
+    static int32_t List(void* engine, TarvCab out, uint16_t) {
+        auto& ids = *static_cast<ListedIDs*>(engine);
+        CHxCab cab = CHxCab::Borrow(out);
+        for (size_t i = 0; i < ids.der.size(); ++i)
+            cab.PutBinary(std::to_string(i).c_str(), Blob(ids.der[i]));
+        return ids.answer;
+    }
+};
+
+TEST_F(CryptHandlerTest, TheOwnCertificatesComeWithEveryPermissionOrAfterTheWarning) {
+    ListedIDs ids;
+    TarvSecurityHandlerRec h{};
+    h.size = sizeof h;
+    h.engine = &ids;
+    h.forEachCredential = reinterpret_cast<TarvCallback>(&ListedIDs::List);
+    Permissions all;
+    all.PermissionsFromCode(kPermissionCodeAll);
+
+    ids.der = {CertDer("alice"), CertDer("bob")};
+    std::unique_ptr<RecipientList> own = CRizOreCrypt_CollectOwnCertificates(&h, true);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->size(), 2u);
+    for (size_t i = 0; i < own->size(); ++i) {
+        ASSERT_TRUE(own->at(i).HasPermissions());
+        EXPECT_TRUE(own->at(i).GetPermissions() == all);
+    }
+    EXPECT_TRUE(ui::Alerts().empty());
+
+    // No ID: silently an empty list; with the warning, Cancel drops it and Continue keeps it.
+    ids.der.clear();
+    own = CRizOreCrypt_CollectOwnCertificates(&h, false);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->size(), 0u);
+    ui::SetScript(ui::ParseScript("alert \"not among the recipients\"\n    press 1\n"
+                                  "alert \"not among the recipients\"\n    press 2\n"));
+    EXPECT_FALSE(CRizOreCrypt_CollectOwnCertificates(&h, true));
+    own = CRizOreCrypt_CollectOwnCertificates(&h, true);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->size(), 0u);
+    EXPECT_EQ(ui::Alerts().size(), 2u);
+    EXPECT_TRUE(ui::Failures().empty());
+
+    // A listing that fails is an error, not an empty list.
+    ids.der = {CertDer("alice")};
+    ids.answer = 0;
+    EXPECT_THROW(CRizOreCrypt_CollectOwnCertificates(&h, false), HxUtil::CErr);
+}
+
 TEST_F(CryptHandlerTest, ABatchLeftWithoutRecipientsIsRefused) {
     ui::SetScript(ui::ParseScript("alert \"not among the recipients\"\n    press 2\n"
                                   "alert \"at least one recipient\"\n    press 1\n"));

@@ -109,8 +109,11 @@ bool NoOwnCredentialContinues() {
                     kNoOwnCredentialContinue) != 1;
 }
 
-// The user's own certificates as a list with every permission; null when the user drops it.
-std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* handler, bool warn) {
+} // namespace rizore_crypt
+
+std::unique_ptr<RecipientList> CRizOreCrypt_CollectOwnCertificates(TarvSecurityHandlerRec* handler,
+                                                                   bool warn) {
+    using namespace rizore_crypt;
     auto list = std::make_unique<RecipientList>();
     if (handler && handler->forEachCredential) {
         Permissions all;
@@ -122,6 +125,8 @@ std::unique_ptr<RecipientList> CollectOwnCertificates(TarvSecurityHandlerRec* ha
     if (warn && !list->HasRecipients() && !NoOwnCredentialContinues()) return nullptr;
     return list;
 }
+
+namespace rizore_crypt {
 
 int32_t CRizOreCrypt_BatchChooseSecurity(TarvCab paramsCab) {
     return GuardCallback(kSource, __LINE__, int32_t(0), [&] {
@@ -254,7 +259,7 @@ int32_t CRizOreCrypt_BatchPrepare(TarvCab paramsCab) {
             if (!RunWizard(policy)) return int32_t(0);
         } else if (CRizOreCrypt_HasEmptyRecipientList(*sd)) {
             std::unique_ptr<RecipientList> own =
-                CollectOwnCertificates(ChooseSecurityHandler(true), true);
+                CRizOreCrypt_CollectOwnCertificates(ChooseSecurityHandler(true), true);
             // Cancel on the no-own-credential warning ends the preparation as cancelled.
             if (!own) {
                 MarkUserAborted(params);

@@ -1,7 +1,7 @@
 // The policies as the scripting layer reaches them ("getSecurityPolicies",
 // "chooseSecurityPolicy", "encryptUsingPolicy"): through the store and the apply operation;
-// "chooseRecipientsDialog" runs the recipient picker over a recipient list.  The handler
-// chooser and the user's own certificates stay with the services installed before.
+// "chooseRecipientsDialog" runs the recipient picker over a recipient list, which may start
+// with the user's own certificates under the chosen handler.
 #include "SecPolicy/SecPolicyApply.h"
 #include "SecPolicy/SecPolicyStartup.h"
 
@@ -12,7 +12,12 @@
 #include "KsErrors.h"
 #include "KsRecipients.h"
 
+#include "RizOre/CRizOreCrypt.h"
 #include "RizOre/RecipientList.h"
+
+#include <RizOre/Callbacks/ChooseSecurityHandler.h>
+
+#include "CUtil.h"
 
 #include <HxUtil/Exception.h>
 
@@ -52,11 +57,21 @@ public:
     }
     TarvSecurityHandlerRec* ChooseSecurityHandler(const char* operation, const char* preference,
                                                   int32_t stringId) override {
-        return others_.ChooseSecurityHandler(operation, preference, stringId);
+        char text[256];
+        const char* prompt = LoadResourceStringIntoBuffer(static_cast<uint16_t>(stringId), text,
+                                                          sizeof text);
+        return ::ChooseSecurityHandler(operation, preference, prompt ? prompt : "", true, nullptr,
+                                       kTarvNullAtom, nullptr);
     }
+    // Every own certificate with every permission; null when the user, told there is none,
+    // cancels.
     std::unique_ptr<RecipientGroupList>
-    MakeOwnCertRecipientGroup(TarvSecurityHandlerRec* handler, bool flag) override {
-        return others_.MakeOwnCertRecipientGroup(handler, flag);
+    MakeOwnCertRecipientGroup(TarvSecurityHandlerRec* handler, bool warn) override {
+        std::unique_ptr<RecipientList> own = CRizOreCrypt_CollectOwnCertificates(handler, warn);
+        if (!own) return nullptr;
+        auto group = std::make_unique<PickerGroups>();
+        group->List() = std::move(*own);
+        return group;
     }
     bool RunRecipientPicker(const CHxCab& options, RecipientGroupList& groups) override {
         auto* picked = dynamic_cast<PickerGroups*>(&groups);

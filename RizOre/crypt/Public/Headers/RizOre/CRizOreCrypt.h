@@ -11,6 +11,7 @@
 #include <TarvSecurityHandler.h>
 
 #include <functional>
+#include <memory>
 
 // Gives the host's crypt-handler blocks their procedures (before they are built).
 void InstallRizOreCrypt();
@@ -47,6 +48,10 @@ TarvSecurityHandlerRec* CRizOreCrypt_OpenRecipientList(TarvPDDoc doc, RecipientL
                                                        bool userInterface, int32_t mode);
 bool CRizOreCrypt_OpenAllFilters(CSecurityData& sd, bool userInterface);
 bool CRizOreCrypt_HasEmptyRecipientList(CSecurityData& sd);
+// The user's own certificates through the handler's credential listing, each with every
+// permission.  With warn the user is told when there are none and may cancel: then null.
+std::unique_ptr<RecipientList> CRizOreCrypt_CollectOwnCertificates(TarvSecurityHandlerRec* handler,
+                                                                   bool warn);
 
 // Opens envelopes with one security handler's callbacks (openCMSEnvelope when the record is
 // large enough to carry it, else the older decryption callback).
