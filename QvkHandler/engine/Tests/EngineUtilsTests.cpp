@@ -1,7 +1,9 @@
-// The engine's small routines: request kinds, the settings layers of time-stamp requests and
-// offline verification, the stored time-stamp servers and index-keyed cabinets.
+// The engine's small routines: request kinds, the settings layers of time-stamp requests,
+// offline verification, the validation time, the stored time-stamp
+// servers and index-keyed cabinets.
 #include "EngineTestSupport.h"
 #include "EngineInternal.h"
+#include "EngineValidation.h"
 #include "QvkHandler/IndexedCabs.h"
 #include "RequestKinds.h"
 #include "SettingsLayers.h"
@@ -136,6 +138,32 @@ TEST_F(EngineUtils, IndexKeyedLists) {
     EXPECT_FALSE(list.HasKey(3));
 }
 
+// The validation time each "QvkHandler:SigVerificationTime" gives: now for 0, the signing time
+// for 2 when the signature states one, else none (the verification chooses).
+TEST_F(EngineUtils, VerificationTimeSource) {
+    const TarvDateRec signed2026{2026, 1, 2, 3, 4, 5, 0, 0, 0};
+    const TarvDateRec unstated{1904, 1, 1, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        int32_t setting;
+        const TarvDateRec* signingTime;
+        bool hasTime;
+    } cases[] = {
+        {0, nullptr, true},  {0, &signed2026, true}, {2, &signed2026, true},
+        {2, &unstated, false}, {2, nullptr, false}, {1, &signed2026, false},
+        {3, &signed2026, false},
+    };
+    for (const Case& c : cases) {
+        const auto time =
+            QvkHandlerUtils_VerificationTimeSource(c.signingTime, ValidationTimePolicy(c.setting));
+        EXPECT_EQ(time != nullptr, c.hasTime) << c.setting;
+    }
+    const auto at =
+        QvkHandlerUtils_VerificationTimeSource(&signed2026, ValidationTimePolicy(2));
+    ASSERT_NE(at, nullptr);
+    const auto now = QvkHandlerUtils_VerificationTimeSource(nullptr, ValidationTimePolicy(0));
+    EXPECT_TRUE(*at < *now);
+}
+
 } // namespace
 
 namespace {
@@ -147,11 +175,11 @@ TEST_F(EngineUtils, PicturesFromImageData) {
                      std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(png.empty());
-    EXPECT_NE(MakePictureFromImageData(HxUtil::CConstMem(png.data(), png.size())), nullptr);
+    EXPECT_NE(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(png.data(), png.size())), nullptr);
     const std::string half = png.substr(0, png.size() / 2);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(half.data(), half.size())), nullptr);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem("GIF89a", 6)), nullptr);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(nullptr, 0)), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(half.data(), half.size())), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem("GIF89a", 6)), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(nullptr, 0)), nullptr);
 }
 
 } // namespace
