@@ -4,6 +4,7 @@
 #include "EngineInternal.h"
 #include "RequestKinds.h"
 #include "EngineValidation.h"
+#include "SettingsLayers.h"
 
 #include "QvkHandler/EngineGlobal.h"
 
@@ -26,9 +27,6 @@
 
 #include <QvkHandler/Transports.h>
 #include <RizOre/State/CRizOreGlobal.h>
-#include <QvkHandler/RootPrefContext.h>
-#include <HxCrypt/Keys/AlgorithmIDParams.h>
-#include <HxCrypt/Keys/PublicKey.h>
 #include <RizOre/Callbacks/SigDocRecords.h>
 
 #include <TarvSigHostHFT.h>
@@ -54,16 +52,6 @@ std::vector<HxUtil::CMemBlob> QvkHandler::RunTrustedCertificates(const CQvkHandl
 }
 
 namespace {
-
-// The maker's root, unless one was set: the signature layer's built-in root certificate.
-void UseBuiltInMakerRoot() {
-    if (MakerRootKeyIdentifier().Size() != 0) return;
-    const HxUtil::CMemBlob der = BuiltInRoot(0);
-    if (der.Size() == 0) return;
-    const HxCrypt::CCert root(der);
-    SetMakerRootKeyIdentifier(root.getPublicKey().computeKeyIdentifier(
-        HxCrypt::CAlgorithmID(HxCrypt::SHA1Params())));
-}
 
 extern "C" void DeleteVerSession(void* session) {
     delete static_cast<HxPKI::IDocVerSession*>(session);
@@ -294,11 +282,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     // The configured cap on the cache lifetime of the maker's root's revocation information.
-    if (request->maxRevInfoCacheLifetime >= 0) {
-        UseBuiltInMakerRoot();
-        HxPKI::AddCertPrefs(*prefs, OrvaneRootRevInfoMaxCacheLifetimePrefContext(
-                                        request->maxRevInfoCacheLifetime));
-    }
+    if (request->maxRevInfoCacheLifetime >= 0)
+        HxPKI::AddCertPrefs(*prefs,
+                            QvkHandlerUtils_RootLifetimeContext(request->maxRevInfoCacheLifetime));
     CRizOreDataSource data(request->source);
 
     // The certificates the signature carries, the signer's under "0".

@@ -1,5 +1,5 @@
 // The engine's small routines: request kinds, the settings layers of time-stamp requests,
-// offline verification, the validation time, the stored time-stamp
+// offline verification and the root lifetime, the validation time, the stored time-stamp
 // servers and index-keyed cabinets.
 #include "EngineTestSupport.h"
 #include "EngineInternal.h"
@@ -13,6 +13,7 @@
 #include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/ConstMem.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <QvkHandler/Workflows.h>
 
@@ -136,6 +137,29 @@ TEST_F(EngineUtils, IndexKeyedLists) {
     EXPECT_EQ(QvkHandlerUtils_RemoveMatching(list, odd, 0), 2);
     EXPECT_EQ(Names(list), "0 2 4 ");
     EXPECT_FALSE(list.HasKey(3));
+}
+
+// The root lifetime context takes the built-in root as the maker's root when none was set, and
+// answers the cap for the certificate that follows it; a root set before stays.
+TEST_F(EngineUtils, RootLifetimeContextUsesTheBuiltInRoot) {
+    SetMakerRootKeyIdentifier(HxUtil::CMemBlob());
+    const HxCrypt::CCert root(BuiltInRoot(0));
+    OrvaneRootRevInfoMaxCacheLifetimePrefContext context = QvkHandlerUtils_RootLifetimeContext(42);
+    EXPECT_EQ(MakerRootKeyIdentifier().Size(), 20u);
+    context.PushCertificate(root);
+    EXPECT_EQ(context.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), -1);
+    context.PushCertificate(root);
+    EXPECT_EQ(context.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), 42);
+
+    const uint8_t other[20] = {1};
+    SetMakerRootKeyIdentifier(HxUtil::CConstMem(other, sizeof other));
+    OrvaneRootRevInfoMaxCacheLifetimePrefContext kept = QvkHandlerUtils_RootLifetimeContext(7);
+    EXPECT_EQ(MakerRootKeyIdentifier().Size(), 20u);
+    EXPECT_EQ(MakerRootKeyIdentifier().Data()[0], 1);
+    kept.PushCertificate(root);
+    kept.PushCertificate(root);
+    EXPECT_EQ(kept.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), -1);
+    SetMakerRootKeyIdentifier(HxUtil::CMemBlob());
 }
 
 // The validation time each "QvkHandler:SigVerificationTime" gives: now for 0, the signing time
