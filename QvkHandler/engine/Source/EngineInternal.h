@@ -63,7 +63,9 @@ bool UsageAllows(const HxCrypt::CCert& cert, int32_t use);
 HxUtil::CMemBlob StoredDigest(const char* key);
 HxUtil::CMemBlob CertSHA1(const HxPKI::Credential& id);
 
-// The signed bytes of a byte-range record, in chunks of at most 8096 bytes.
+// The engine's source of the signed bytes of a byte-range record: the signature layer's
+// cursor, read from the host in chunks of kSignedBytesChunk bytes and served in pieces of at
+// most the size asked.
 using CRizOreDataSource = CByteRangeDataSource;
 
 } // namespace QvkHandler

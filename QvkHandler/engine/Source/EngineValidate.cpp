@@ -4,6 +4,7 @@
 #include "EngineInternal.h"
 #include "RequestKinds.h"
 #include "EngineValidation.h"
+#include "SettingsLayers.h"
 
 #include "QvkHandler/EngineGlobal.h"
 
@@ -26,9 +27,6 @@
 
 #include <QvkHandler/Transports.h>
 #include <RizOre/State/CRizOreGlobal.h>
-#include <QvkHandler/RootPrefContext.h>
-#include <HxCrypt/Keys/AlgorithmIDParams.h>
-#include <HxCrypt/Keys/PublicKey.h>
 #include <RizOre/Callbacks/SigDocRecords.h>
 
 #include <TarvSigHostHFT.h>
@@ -54,16 +52,6 @@ std::vector<HxUtil::CMemBlob> QvkHandler::RunTrustedCertificates(const CQvkHandl
 }
 
 namespace {
-
-// The maker's root, unless one was set: the signature layer's built-in root certificate.
-void UseBuiltInMakerRoot() {
-    if (MakerRootKeyIdentifier().Size() != 0) return;
-    const HxUtil::CMemBlob der = BuiltInRoot(0);
-    if (der.Size() == 0) return;
-    const HxCrypt::CCert root(der);
-    SetMakerRootKeyIdentifier(root.getPublicKey().computeKeyIdentifier(
-        HxCrypt::CAlgorithmID(HxCrypt::SHA1Params())));
-}
 
 extern "C" void DeleteVerSession(void* session) {
     delete static_cast<HxPKI::IDocVerSession*>(session);
@@ -222,7 +210,15 @@ void DiscardActiveSession(HxPKI::Context& context) {
 
 } // namespace
 
-int32_t QvkHandler::DigestStatus(int32_t digestState, int32_t overallState) {
+std::unique_ptr<HxUtil::CTime>
+QvkHandler::QvkHandlerUtils_VerificationTimeSource(const TarvDateRec* signatureTime,
+                                                   const ValidationTimePolicy& when) {
+    if (when.AtCurrentTime()) return std::make_unique<HxUtil::CTime>();
+    if (when.AtStatedTime() && signatureTime) return TimeOfRecord(*signatureTime);
+    return nullptr;
+}
+
+int32_t QvkHandler::QvkHandlerUtils_DigestStatus(int32_t digestState, int32_t overallState) {
     switch (digestState) {
     case 0:
         return kTarvSigValTrue;
@@ -235,8 +231,8 @@ int32_t QvkHandler::DigestStatus(int32_t digestState, int32_t overallState) {
     }
 }
 
-int32_t QvkHandler::IdentityStatus(HxPKI::IDocVerSession& session, bool ownID,
-                                   uint32_t revCheckLevel) {
+int32_t QvkHandler::QvkHandlerUtils_ComputeIdentityStatus(HxPKI::IDocVerSession& session,
+                                                          bool ownID, uint32_t revCheckLevel) {
     HxPKI::ICertGraph* graph = session.GetGraph();
     if (!graph) return kTarvSigIdBrokenChain;
     const bool pathValid =
@@ -286,11 +282,9 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
 
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
     // The configured cap on the cache lifetime of the maker's root's revocation information.
-    if (request->maxRevInfoCacheLifetime >= 0) {
-        UseBuiltInMakerRoot();
-        HxPKI::AddCertPrefs(*prefs, OrvaneRootRevInfoMaxCacheLifetimePrefContext(
-                                        request->maxRevInfoCacheLifetime));
-    }
+    if (request->maxRevInfoCacheLifetime >= 0)
+        HxPKI::AddCertPrefs(*prefs,
+                            QvkHandlerUtils_RootLifetimeContext(request->maxRevInfoCacheLifetime));
     CRizOreDataSource data(request->source);
 
     // The certificates the signature carries, the signer's under "0".
@@ -310,11 +304,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     // The time of validation: now, the time the signature states, or the services choose (a
     // time stamp, the stored time, or now).
     const ValidationTimePolicy when = ValidationTimePolicy::Read(handlerPrefs);
-    std::unique_ptr<HxUtil::CTime> time;
-    if (when.AtCurrentTime())
-        time = std::make_unique<HxUtil::CTime>();
-    else if (when.AtStatedTime() && request->signingTime)
-        time = TimeOfRecord(*request->signingTime);
+    std::unique_ptr<HxUtil::CTime> time =
+        QvkHandlerUtils_VerificationTimeSource(request->signingTime, when);
     // The document's validation data, unless the time is now or the setting turns it off.
     HxPKI::CDocVerInfo* store =
         when.UsesStoredValidationData() ? DocumentValidationData(request->qelDoc) : nullptr;
@@ -370,7 +361,8 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
             // The document keeps the record of the validation that stands.
             store->putInformation(value, &session->GetSigVerInfo());
         }
-    } else if (source == TimeSource::kTimeStamp && ShouldRevalidateNow(overall, *session)) {
+    } else if (source == TimeSource::kTimeStamp &&
+               QvkHandlerUtils_NeedsTimeStampRevalidation(overall, *session)) {
         // A proven time that could not decide: the first session's validation data, judged
         // again at the current time; that session stands from here on.
         const HxUtil::CTime now;
@@ -394,10 +386,10 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     }
 
     CHxCab status = CHxCab::Borrow(request->sigInfo);
-    SetDigestProperty(status, DigestStatus(session->GetSignatureStatus(), overall));
+    SetDigestProperty(status, QvkHandlerUtils_DigestStatus(session->GetSignatureStatus(), overall));
     const uint32_t level =
         static_cast<uint32_t>(prefs->GetInt("HxPKI", "Verify:ReqRevCheck", 2));
-    SetIdPrivProperty(status, IdentityStatus(*session, ownID, level));
+    SetIdPrivProperty(status, QvkHandlerUtils_ComputeIdentityStatus(*session, ownID, level));
     // Nor does it rescue an expired signer: only a verified time-stamp proves the signature
     // was made while the certificate was valid.
     if (!TimeIsProven(*session) && GetIdPrivProperty(status) != kTarvSigIdRevoked &&

@@ -6,6 +6,7 @@
 
 #include "CHxCab.h"
 #include "CSubPluginPrefs.h"
+#include "ValidationTimePolicy.h"
 
 #include <HxPKI/CertGraphUtils.h>
 #include <HxPKI/Context.h>
@@ -14,6 +15,7 @@
 #include <TarvDateHFT.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph);
 // The trust flags of the trust anchor of that chain (0 when it has none).
 uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph);
 
+// The time a validation is made at: now when the policy says the current time, the signing
+// time when it says that time and the signature states one; else none (the verification
+// chooses).
+std::unique_ptr<HxUtil::CTime> QvkHandlerUtils_VerificationTimeSource(
+    const TarvDateRec* signatureTime, const ValidationTimePolicy& when);
 // Whether a host date record states a moment (a record left at the host's reference date, as a
 // dictionary without /M gives, does not).
 bool StatesTime(const TarvDateRec& record);
@@ -61,7 +68,7 @@ bool SignerRevoked(HxPKI::IDocVerSession& session);
 // Whether a validation at a proven time is to be made again at the current time: the overall
 // state is 2 or 3, the graph has a trusted chain, none is trusted and unrevoked, and the
 // session's time is a time-stamp's.
-bool ShouldRevalidateNow(uint32_t overall, HxPKI::IDocVerSession& session);
+bool QvkHandlerUtils_NeedsTimeStampRevalidation(uint32_t overall, HxPKI::IDocVerSession& session);
 // Whether the certificate's validity ended before now.
 bool ExpiredNow(const HxUtil::CMemBlob& certificate);
 // The time-stamp token's verdict: "TimeStampStatus" (0 valid, else not), "TimeStampTime" (PDF

@@ -149,7 +149,7 @@ bool SignerRevoked(HxPKI::IDocVerSession& session) {
     return graph && HxPKI::GetGraphRevocationStatus(*graph) == HxPKI::kRevInvalid;
 }
 
-bool ShouldRevalidateNow(uint32_t overall, HxPKI::IDocVerSession& session) {
+bool QvkHandlerUtils_NeedsTimeStampRevalidation(uint32_t overall, HxPKI::IDocVerSession& session) {
     HxPKI::ICertGraph* graph = session.GetGraph();
     if ((overall != 2 && overall != 3) || !graph || !TimeIsProven(session)) return false;
     return !(HxPKI::GetTrustedChains(*graph) == HxPKI::GetTrustedChainsEnd(*graph)) &&

@@ -13,6 +13,10 @@
 #include <HxUtil/Exception.h>
 #include <HxUtil/Text.h>
 
+#include <HxCrypt/Keys/AlgorithmIDParams.h>
+#include <HxCrypt/Keys/PublicKey.h>
+#include <RizOre/State/CRizOreGlobal.h>
+
 #include <functional>
 #include <optional>
 
@@ -64,6 +68,18 @@ HxUtil::CCab QvkHandlerUtils_OfflineRevocationContext() {
     HxCrypt::ProviderPrefs::SetCRLGoOnline(layer, false);
     HxCrypt::ProviderPrefs::SetCRLIgnoreValidityDates(layer, true);
     return layer;
+}
+
+OrvaneRootRevInfoMaxCacheLifetimePrefContext QvkHandlerUtils_RootLifetimeContext(
+    int32_t maxLifetime) {
+    // The maker's root, unless one was set: the signature layer's built-in root certificate.
+    if (MakerRootKeyIdentifier().Size() == 0) {
+        const HxUtil::CMemBlob der = BuiltInRoot(0);
+        if (der.Size() != 0)
+            SetMakerRootKeyIdentifier(HxCrypt::CCert(der).getPublicKey().computeKeyIdentifier(
+                HxCrypt::CAlgorithmID(HxCrypt::SHA1Params())));
+    }
+    return OrvaneRootRevInfoMaxCacheLifetimePrefContext(maxLifetime);
 }
 
 HxUtil::CCab QvkHandlerUtils_NoTimeStampContext() {

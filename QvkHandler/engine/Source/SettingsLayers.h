@@ -1,10 +1,12 @@
 // Settings layers (cabinets for HxPKI::CabPrefContext) of an offline verification and of a
-// time-stamp request, and the stored time-stamp servers they name.
+// time-stamp request, the root revocation-information lifetime of a validation, and the
+// stored time-stamp servers they name.
 #pragma once
 #include "CHxCab.h"
 
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxUtil/Cab.h>
+#include <QvkHandler/RootPrefContext.h>
 
 #include <string>
 
@@ -12,6 +14,10 @@ namespace QvkHandler {
 
 HxUtil::CCab QvkHandlerUtils_OfflineRevocationContext();
 HxUtil::CCab QvkHandlerUtils_NoTimeStampContext();
+// A validation's cap on the cache lifetime of the revocation information of the certificate
+// the maker's root issued; the maker's root is the built-in one unless one was set.
+OrvaneRootRevInfoMaxCacheLifetimePrefContext QvkHandlerUtils_RootLifetimeContext(
+    int32_t maxLifetime);
 // From the signer's certificate: the time-stamp server its time-stamp extension names and the
 // archived revocation information its extension asks for; either one critical makes them
 // required.

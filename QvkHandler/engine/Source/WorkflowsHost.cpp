@@ -151,7 +151,7 @@ bool QvkHandlerWorkflows_ChooseProfileFile(const CUIContext& context, std::strin
     }
 }
 
-TarvRtkIcon MakePictureFromImageData(const HxUtil::IConstMem& bytes) {
+TarvRtkIcon QvkHandlerUtils_ImageFromPNG(const HxUtil::IConstMem& bytes) {
     if (bytes.Size() == 0) return nullptr;
     return HX_HOST_CALL("QvkHandlerWorkflows",
                         HostEntry<TarvUiIcons::IconFromImageDataProc>(

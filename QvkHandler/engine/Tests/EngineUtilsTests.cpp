@@ -1,7 +1,9 @@
-// The engine's small routines: request kinds, the settings layers of time-stamp requests and
-// offline verification, the stored time-stamp servers and index-keyed cabinets.
+// The engine's small routines: request kinds, the settings layers of time-stamp requests,
+// offline verification and the root lifetime, the validation time, the stored time-stamp
+// servers and index-keyed cabinets.
 #include "EngineTestSupport.h"
 #include "EngineInternal.h"
+#include "EngineValidation.h"
 #include "QvkHandler/IndexedCabs.h"
 #include "RequestKinds.h"
 #include "SettingsLayers.h"
@@ -11,6 +13,7 @@
 #include <HxPKI/Library.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/ConstMem.h>
+#include <RizOre/State/CRizOreGlobal.h>
 
 #include <QvkHandler/Workflows.h>
 
@@ -136,6 +139,55 @@ TEST_F(EngineUtils, IndexKeyedLists) {
     EXPECT_FALSE(list.HasKey(3));
 }
 
+// The root lifetime context takes the built-in root as the maker's root when none was set, and
+// answers the cap for the certificate that follows it; a root set before stays.
+TEST_F(EngineUtils, RootLifetimeContextUsesTheBuiltInRoot) {
+    SetMakerRootKeyIdentifier(HxUtil::CMemBlob());
+    const HxCrypt::CCert root(BuiltInRoot(0));
+    OrvaneRootRevInfoMaxCacheLifetimePrefContext context = QvkHandlerUtils_RootLifetimeContext(42);
+    EXPECT_EQ(MakerRootKeyIdentifier().Size(), 20u);
+    context.PushCertificate(root);
+    EXPECT_EQ(context.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), -1);
+    context.PushCertificate(root);
+    EXPECT_EQ(context.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), 42);
+
+    const uint8_t other[20] = {1};
+    SetMakerRootKeyIdentifier(HxUtil::CConstMem(other, sizeof other));
+    OrvaneRootRevInfoMaxCacheLifetimePrefContext kept = QvkHandlerUtils_RootLifetimeContext(7);
+    EXPECT_EQ(MakerRootKeyIdentifier().Size(), 20u);
+    EXPECT_EQ(MakerRootKeyIdentifier().Data()[0], 1);
+    kept.PushCertificate(root);
+    kept.PushCertificate(root);
+    EXPECT_EQ(kept.GetInt("HxPKI", "RevokeInfoCacheLifeTime", -1), -1);
+    SetMakerRootKeyIdentifier(HxUtil::CMemBlob());
+}
+
+// The validation time each "QvkHandler:SigVerificationTime" gives: now for 0, the signing time
+// for 2 when the signature states one, else none (the verification chooses).
+TEST_F(EngineUtils, VerificationTimeSource) {
+    const TarvDateRec signed2026{2026, 1, 2, 3, 4, 5, 0, 0, 0};
+    const TarvDateRec unstated{1904, 1, 1, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        int32_t setting;
+        const TarvDateRec* signingTime;
+        bool hasTime;
+    } cases[] = {
+        {0, nullptr, true},  {0, &signed2026, true}, {2, &signed2026, true},
+        {2, &unstated, false}, {2, nullptr, false}, {1, &signed2026, false},
+        {3, &signed2026, false},
+    };
+    for (const Case& c : cases) {
+        const auto time =
+            QvkHandlerUtils_VerificationTimeSource(c.signingTime, ValidationTimePolicy(c.setting));
+        EXPECT_EQ(time != nullptr, c.hasTime) << c.setting;
+    }
+    const auto at =
+        QvkHandlerUtils_VerificationTimeSource(&signed2026, ValidationTimePolicy(2));
+    ASSERT_NE(at, nullptr);
+    const auto now = QvkHandlerUtils_VerificationTimeSource(nullptr, ValidationTimePolicy(0));
+    EXPECT_TRUE(*at < *now);
+}
+
 } // namespace
 
 namespace {
@@ -147,11 +199,11 @@ TEST_F(EngineUtils, PicturesFromImageData) {
                      std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(png.empty());
-    EXPECT_NE(MakePictureFromImageData(HxUtil::CConstMem(png.data(), png.size())), nullptr);
+    EXPECT_NE(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(png.data(), png.size())), nullptr);
     const std::string half = png.substr(0, png.size() / 2);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(half.data(), half.size())), nullptr);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem("GIF89a", 6)), nullptr);
-    EXPECT_EQ(MakePictureFromImageData(HxUtil::CConstMem(nullptr, 0)), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(half.data(), half.size())), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem("GIF89a", 6)), nullptr);
+    EXPECT_EQ(QvkHandlerUtils_ImageFromPNG(HxUtil::CConstMem(nullptr, 0)), nullptr);
 }
 
 } // namespace

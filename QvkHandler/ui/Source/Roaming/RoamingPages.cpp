@@ -385,7 +385,7 @@ std::string KnownPlainUser(HxUtil::Workflow& workflow) {
 void ShowServerImage(CRtkIconDrawer& drawer, const RC::AuthExtraInfo& info) {
     TarvRtkIcon picture = nullptr;
     if (info.image.Size() > 0 && ToUtf8(info.imageType) == "PNG")
-        picture = QvkHandler::MakePictureFromImageData(info.image);
+        picture = QvkHandler::QvkHandlerUtils_ImageFromPNG(info.image);
     if (picture)
         drawer.SetIcon(picture, false);
     else

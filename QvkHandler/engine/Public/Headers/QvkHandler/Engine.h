@@ -34,9 +34,10 @@ enum Use : int32_t { kUseSign = 0, kUseEncrypt = 1, kUseCertify = 2 };
 int32_t CreatorKind(int32_t format);
 
 // The status codes a verification session maps to ("digest" and "idPriv").
-int32_t DigestStatus(int32_t digestState, int32_t overallState);
+int32_t QvkHandlerUtils_DigestStatus(int32_t digestState, int32_t overallState);
 // ownID: the signer is one of the user's digital IDs.  revCheckLevel: "Verify:ReqRevCheck".
-int32_t IdentityStatus(HxPKI::IDocVerSession& session, bool ownID, uint32_t revCheckLevel);
+int32_t QvkHandlerUtils_ComputeIdentityStatus(HxPKI::IDocVerSession& session, bool ownID,
+                                              uint32_t revCheckLevel);
 
 // A digital ID the current signing operation may sign with, and its authentication handle
 // (may be null).

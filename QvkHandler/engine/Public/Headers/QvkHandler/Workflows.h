@@ -131,7 +131,7 @@ bool OpenURLInBrowser(const CUIContext& context, const std::string& url);
 // dialog shows it.  The answer of the host's web link, or true after the dialog.
 bool QvkHandlerWorkflows_OpenURL(const std::string& url);
 // A host picture of the bytes of a PNG image, or null when they do not decode as one.
-TarvRtkIcon MakePictureFromImageData(const HxUtil::IConstMem& bytes);
+TarvRtkIcon QvkHandlerUtils_ImageFromPNG(const HxUtil::IConstMem& bytes);
 
 // Whether the host runs inside a web browser (its main bundle's information has the number
 // "PDFViewerVersion"); asked once and kept.
