@@ -28,6 +28,8 @@ digits() { sed 's/^[^=]*=//; s/://g' | tr a-f A-F; }
 x509() { openssl x509 -in signer.pem -noout "$@"; }
 sha1=$(x509 -fingerprint -sha1 | digits) md5=$(x509 -fingerprint -md5 | digits)
 serial=$(x509 -serial | digits)
+# openssl prints the number; serialNumber is the DER content, where 00 leads a top bit.
+case $serial in [89A-F]*) serial=00$serial ;; esac
 end=$(($(date -u -d "$(x509 -enddate | sed 's/^notAfter=//')" +%s) * 1000))
 start=$(($(date -u -d "$(x509 -startdate | sed 's/^notBefore=//')" +%s) * 1000))
 der=$(hexof signer.cer)

@@ -304,6 +304,10 @@ TEST_F(Tessary, CertificateFactsAndItsSignatureAgainstOpensslX509) {
     std::string hex = Hex(std::string(reinterpret_cast<const char*>(got.Data()), got.Size()));
     for (char& c : serial)
         c = static_cast<char>(std::tolower(c));
+    // openssl prints the number; the cabinet holds its DER content, where a 00 leads a number
+    // whose top bit is set (a random serial now and then).
+    if (serial.size() % 2) serial = "0" + serial;
+    if (!serial.empty() && serial[0] >= '8') serial = "00" + serial;
     EXPECT_EQ(hex, serial);
     auto text = [&](const char* key) { return Utf8(info.GetTextRef(key)); };
     EXPECT_EQ(text("signatureOID"), "1.2.840.113549.1.1.11");
