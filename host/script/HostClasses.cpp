@@ -7,6 +7,7 @@
 #include "SigInfoCab.h"
 
 #include "cab/Cabinets.h"
+#include "core/HexDigits.h"
 #include "core/Host.h"
 #include "pdf/entries/AttachedFiles.h"
 #include "pdf/entries/QelHandles.h"
@@ -212,24 +213,6 @@ void PutPlainEntries(const cab::Cab& c) {
     }
 }
 
-// Bytes from hex digits; false for an odd count or another character.
-bool FromHex(const std::string& hex, std::string& out) {
-    if (hex.size() % 2) return false;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    out.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-    }
-    return true;
-}
-
 // validateDataSignature(cData, cValue [, oSig [, nKind [, cCert]]]): a data signature's value
 // over the data (both hex) validated by the handler a SecurityHandler object oSig names (without
 // one, by the first handler's record); nKind as the data signatures have it (default 4), cCert
@@ -256,9 +239,9 @@ TarvKsBool16 ValidateDataSignature(TarvKsObject self, const char*, TarvKsObject 
         kind = static_cast<int32_t>(k);
     }
     Argument(args, 4, certHex);
-    const char* bad = !FromHex(hex[0], data)    ? "cData"
-                      : !FromHex(hex[1], value) ? "cValue"
-                      : !FromHex(certHex, cert) ? "cCert"
+    const char* bad = !Unhex(hex[0], data)    ? "cData"
+                      : !Unhex(hex[1], value) ? "cValue"
+                      : !Unhex(certHex, cert) ? "cCert"
                                                 : nullptr;
     if (bad) {
         RaiseError(kTarvKsScriptBadParameter, bad);
