@@ -43,24 +43,6 @@ extern "C" void DeleteSigSession(void* session) {
     delete static_cast<HxPKI::IDocSigSession*>(session);
 }
 
-uint32_t DigestRow(int32_t method) {
-    namespace R = HxCrypt::OIDRow;
-    switch (method) {
-    case 1:
-        return R::kMd5;
-    case 2:
-        return R::kSha1;
-    case 3:
-        return R::kSha256;
-    case 4:
-        return R::kSha384;
-    case 5:
-        return R::kSha512;
-    default:
-        return R::kRipemd160;
-    }
-}
-
 bool HoldsAttributeCertChain(HxPKI::ICertGraph& graph) {
     for (auto chain = graph.ChainsBegin(), end = graph.ChainsEnd(); !(chain == end); ++chain)
         for (auto link = chain->LinksBegin(), stop = chain->LinksEnd(); !(link == stop); ++link)
@@ -200,7 +182,9 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     const int32_t format = request->subFilterKind;
     const int32_t method = format == 2 ? request->digestMethod : 2;
     CheckRequest(format, method, __LINE__);
-    const HxCrypt::CAlgorithmID digest{HxCrypt::COID(DigestRow(method))};
+    HxCrypt::COID digestOID;
+    QvkHandlerUtils_DigestAlgorithmOID(method, digestOID);
+    const HxCrypt::CAlgorithmID digest{digestOID};
 
     if (context.GetActiveSigSession()) {
         context.PopActiveSigSession();

@@ -402,7 +402,7 @@ void CQvkHandlerEngineImpl::ValidateSignature(VerifyRequest* request) {
     if (graph && SignerUsageRefused(signer)) SetIdPrivReason(status, "IDS_NotAnSigningCert");
     SetTrustFlagsProperty(status, !graph  ? 0
                                   : ownID ? 0xFFFF
-                                          : static_cast<int32_t>(GraphTrustFlags(*graph)));
+                                          : static_cast<int32_t>(GraphTrustFlags(context, *graph)));
 
     // The chain chosen for the signer, the signer's certificate first.
     if (graph && !chain.IsEmpty()) {

@@ -32,8 +32,14 @@ void MarkSignerKeyUsage(HxPKI::Context& context, HxPKI::IDocVerSession* session)
 // chains, else of the path-valid and trusted, else of the trusted, else of all chains; the end
 // of the graph's chains when it has none.
 HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph);
-// The trust flags of the trust anchor of that chain (0 when it has none).
-uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph);
+// The trust flags of the trust anchor of that chain (0 when it has none), with those of
+// QvkHandlerUtils_CheckTrustedAnchors.
+uint32_t GraphTrustFlags(HxPKI::Context& context, HxPKI::ICertGraph& graph);
+// The trusted identities' answer for each trusted chain of the graph (its certificates, the
+// signer's first, checked for the first one), or-ed together; 0 without trusted chains.
+int32_t QvkHandlerUtils_CheckTrustedAnchors(HxPKI::Context& context, HxPKI::ICertGraph& graph);
+// Whether no record of the range carries the plug-in's own signature-property identifier.
+bool QvkHandlerUtils_LacksPropertyOID(HxPKI::PropIterator first, const HxPKI::PropIterator& end);
 
 // The time a validation is made at: now when the policy says the current time, the signing
 // time when it says that time and the signature states one; else none (the verification

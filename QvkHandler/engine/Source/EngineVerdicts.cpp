@@ -55,14 +55,8 @@ HxPKI::ChainIterator SignerChain(HxPKI::ICertGraph& graph) {
     return graph.ChainsEnd();
 }
 
-uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph) {
-    uint32_t flags = 0;
-    const HxPKI::ChainIterator chain = SignerChain(graph);
-    if (chain == graph.ChainsEnd()) return 0;
-    const HxPKI::LinkIterator anchor = HxPKI::FindTrustedLink(*chain);
-    if (!(anchor == chain->LinksEnd())) flags = HxPKI::SPIUtils::GetTrustFlags(*anchor);
-    // An anchor from the trusted identities only says "trusted": what it is trusted for is
-    // the trusted identities' answer for each trusted chain, the signer's certificate first.
+int32_t QvkHandlerUtils_CheckTrustedAnchors(HxPKI::Context&, HxPKI::ICertGraph& graph) {
+    int32_t flags = 0;
     for (auto it = HxPKI::GetTrustedChains(graph), end = HxPKI::GetTrustedChainsEnd(graph);
          !(it == end); ++it) {
         CHxCab certificates;
@@ -71,11 +65,30 @@ uint32_t GraphTrustFlags(HxPKI::ICertGraph& graph) {
              ++link)
             certificates.PutBinary(n++, link->GetCertificate());
         if (n == 0) continue;
-        const HxUtil::CMemBlob& signer = it->LinksReverseBegin()->GetCertificate();
+        const HxUtil::CMemBlob& first = it->LinksReverseBegin()->GetCertificate();
         flags |= RizOreHFT_GetCertificateTrustFlags(
-            signer.Data(), static_cast<int32_t>(signer.Size()), certificates.Cab(), nullptr);
+            first.Data(), static_cast<int32_t>(first.Size()), certificates.Cab(), nullptr);
     }
     return flags;
+}
+
+bool QvkHandlerUtils_LacksPropertyOID(HxPKI::PropIterator first, const HxPKI::PropIterator& end) {
+    const HxUtil::CText wanted =
+        HxCrypt::attributeKey(HxCrypt::COID(HxCrypt::OIDRow::kPrivateArc_1_2_4));
+    for (; !(first == end); ++first)
+        if (HxUtil::EqualText(HxPKI::CPropAttributes::GetID(first->GetCab()), wanted)) return false;
+    return true;
+}
+
+uint32_t GraphTrustFlags(HxPKI::Context& context, HxPKI::ICertGraph& graph) {
+    uint32_t flags = 0;
+    const HxPKI::ChainIterator chain = SignerChain(graph);
+    if (chain == graph.ChainsEnd()) return 0;
+    const HxPKI::LinkIterator anchor = HxPKI::FindTrustedLink(*chain);
+    if (!(anchor == chain->LinksEnd())) flags = HxPKI::SPIUtils::GetTrustFlags(*anchor);
+    // An anchor from the trusted identities only says "trusted": what it is trusted for is
+    // the trusted identities' answer for each trusted chain.
+    return flags | static_cast<uint32_t>(QvkHandlerUtils_CheckTrustedAnchors(context, graph));
 }
 
 bool StatesTime(const TarvDateRec& r) {

@@ -11,6 +11,9 @@
 #include "CSubPluginPrefs.h"
 
 #include <HxPKI/Library.h>
+#include <HxPKI/PropAttributes.h>
+#include <HxPKI/Sessions.h>
+#include <HxCrypt/Algorithms/OIDRows.h>
 #include <HxPKI/PrefContext.h>
 #include <HxUtil/ConstMem.h>
 #include <RizOre/State/CRizOreGlobal.h>
@@ -53,9 +56,54 @@ TEST_F(EngineUtils, RequestKindsAndDigestCodes) {
         EXPECT_EQ(QvkHandlerUtils_MapRequestKind(c.kind, out), c.accepted) << c.kind;
         EXPECT_EQ(out, c.mapped) << c.kind;
     }
-    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(0));
-    EXPECT_TRUE(QvkHandlerUtils_IsDigestCodeAccepted(6));
-    EXPECT_FALSE(QvkHandlerUtils_IsDigestCodeAccepted(7));
+    // A digest code is accepted when it names an algorithm; another leaves the identifier.
+    const struct {
+        int32_t code;
+        const char* dotted;
+    } digests[] = {{0, nullptr},
+                   {1, "1.2.840.113549.2.5"},
+                   {2, "1.3.14.3.2.26"},
+                   {3, "2.16.840.1.101.3.4.2.1"},
+                   {4, "2.16.840.1.101.3.4.2.2"},
+                   {5, "2.16.840.1.101.3.4.2.3"},
+                   {6, "1.3.36.3.2.1"},
+                   {7, nullptr},
+                   {-1, nullptr}};
+    for (const auto& d : digests) {
+        HxCrypt::COID out = HxCrypt::COID::fromDotted("1.2.3");
+        EXPECT_EQ(QvkHandlerUtils_DigestAlgorithmOID(d.code, out), d.dotted ? 1 : 0) << d.code;
+        EXPECT_EQ(out.toDotted(), d.dotted ? d.dotted : "1.2.3") << d.code;
+        EXPECT_EQ(QvkHandlerUtils_IsDigestCodeAccepted(d.code), d.dotted != nullptr) << d.code;
+    }
+}
+
+// Whether a signature's property results lack the plug-in's own property: a record of that
+// type anywhere in the range is enough, one of another type is not.
+TEST_F(EngineUtils, LacksPropertyOIDLooksAtEveryRecord) {
+    const std::string own = HxCrypt::COID(HxCrypt::OIDRow::kPrivateArc_1_2_4).toDotted();
+    const std::string timeStamp = HxCrypt::COID(HxCrypt::OIDRow::kIdAaTimeStampToken).toDotted();
+    struct Case {
+        std::vector<std::string> types;
+        bool lacks;
+    } cases[] = {{{}, true},
+                 {{timeStamp}, true},
+                 {{own}, false},
+                 {{timeStamp, own}, false},
+                 {{own + ".1"}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types.size());
+        HxPKI::CDocSigSession session("Doc", nullptr);
+        for (const std::string& type : c.types) {
+            HxPKI::CPropAttributes record;
+            HxPKI::CPropAttributes::SetID(
+                record.GetCab(),
+                HxCrypt::attributeKey(HxCrypt::COID::fromDotted(type)));
+            session.AddSignedPropResult(record);
+        }
+        EXPECT_EQ(QvkHandlerUtils_LacksPropertyOID(session.SignedPropResultsBegin(),
+                                                   session.SignedPropResultsEnd()),
+                  c.lacks);
+    }
 }
 
 TEST_F(EngineUtils, TimeStampLayers) {
