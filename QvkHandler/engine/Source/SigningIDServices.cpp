@@ -66,12 +66,15 @@ int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
     return made;
 }
 
-bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request,
-                             std::vector<HxUtil::CMemBlob>& found) {
+bool QvkHandler_AttachLoginatorUI(const SigningWorkflowRequest& request,
+                                  std::vector<HxUtil::CMemBlob>& found) {
     CQvkHandlerEngineImpl* engine = EngineOf(request);
     QvkHandler::AddDigitalIDProc wizard = QvkHandler::AddDigitalIDWizard();
+    if (!engine || !wizard) return false;
+    // A token or file the wizard opens asks for its password over the document being signed.
+    if (request.document) engine->AttachLoginator(request.document);
     std::vector<HxCrypt::CCert> discovered;
-    if (!engine || !wizard || !wizard(*engine, CCredConstraints(), &discovered)) return false;
+    if (!wizard(*engine, CCredConstraints(), &discovered)) return false;
     for (const HxCrypt::CCert& cert : discovered)
         found.push_back(cert.getEncoded());
     return true;
@@ -81,6 +84,6 @@ void InstallQvkHandlerSigningServices() {
     DefaultHandlerSigningServices services;
     services.listSigningIDs = &QvkHandler_ListSigningIDs;
     services.loginFromContext = &QvkHandler_LoginFromContext;
-    services.addSigningID = &QvkHandler_AddSigningID;
+    services.addSigningID = &QvkHandler_AttachLoginatorUI;
     SetDefaultHandlerSigningServices(services);
 }

@@ -8,6 +8,8 @@
 #include "EngineInternal.h"
 
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/Loginator.h"
+#include "QvkHandler/SigningIDServices.h"
 #include "QvkHandler/Workflows.h"
 #include "CWyDoc.h"
 
@@ -351,4 +353,43 @@ TEST_F(WorkflowChoice, TheContextOfADocumentIsThatOfItsWindow) {
     EXPECT_EQ(forDocument.title.CompareExact(forView.title), 0);
     EXPECT_EQ(QvkHandlerWorkflows_UIContextForDocument(hidden.Doc()).parent, nullptr);
     EXPECT_EQ(QvkHandlerWorkflows_UIContextForDocument(nullptr).parent, nullptr);
+}
+
+namespace {
+TarvUiWindow gWizardLoginParent = nullptr;
+int gWizardRuns = 0;
+// The wizard as the signing dialog's "add" button runs it: it reads which window a login it
+// needed would be asked over, and finds no ID.
+bool NoteLoginParent(CQvkHandlerEngineImpl& engine, const ICredConstraints&,
+                     std::vector<HxCrypt::CCert>*) {
+    ++gWizardRuns;
+    auto* loginator = dynamic_cast<Loginator*>(HxPKI::FindLoginator(engine.Context()));
+    gWizardLoginParent = loginator ? loginator->Parent() : nullptr;
+    return true;
+}
+} // namespace
+
+// The signing dialog's add-ID button: the wizard runs with its logins asked over the window of
+// the document being signed; without a wizard or an engine nothing runs.
+TEST_F(WorkflowChoice, TheSigningDialogsWizardAsksItsLoginsOverTheDocument) {
+    namespace view = tarv::host::view;
+    CPDDoc shown = Open(Copy("form.pdf", "signed.pdf"));
+    const CWyDoc window(view::ShowDocument(shown.Doc()));
+    SigningWorkflowRequest request;
+    request.document = shown.Doc();
+    request.context = static_cast<CQvkHandlerEngine*>(engine.get());
+    std::vector<HxUtil::CMemBlob> found;
+    SetAddDigitalIDWizard(nullptr);
+    EXPECT_FALSE(QvkHandler_AttachLoginatorUI(request, found));
+    SetAddDigitalIDWizard(&NoteLoginParent);
+    gWizardRuns = 0;
+    EXPECT_TRUE(QvkHandler_AttachLoginatorUI(request, found));
+    EXPECT_EQ(gWizardRuns, 1);
+    ASSERT_NE(gWizardLoginParent, nullptr);
+    EXPECT_EQ(gWizardLoginParent, QvkHandlerWorkflows_UIContextForDocument(shown.Doc()).parent);
+    EXPECT_TRUE(found.empty());
+    request.context = nullptr;
+    EXPECT_FALSE(QvkHandler_AttachLoginatorUI(request, found));
+    EXPECT_EQ(gWizardRuns, 1);
+    SetAddDigitalIDWizard(nullptr);
 }

@@ -173,6 +173,8 @@ public:
     const std::vector<QvkHandler::SigningIDData>* Candidates() const { return candidates_.get(); }
     // Whether an operation's login interface is registered.
     bool HasLoginator() const { return loginator_ != nullptr; }
+    // Until the operation ends, the logins the PKI services need are asked over the document.
+    void AttachLoginator(TarvPDDoc document);
     // The IDs that may sign and pass the signing operation's filter, its optional seed values
     // dropped one at a time until at least one passes.
     std::vector<HxPKI::Credential> QualifyingIDs(std::vector<HxPKI::Credential> ids) const;
@@ -194,7 +196,6 @@ private:
     void PrepareSigning(SigningRequest* request);
     void DropCurrentID();
     void MakeCandidates(const std::vector<HxPKI::Credential>& ids);
-    void AttachLoginator(TarvPDDoc document);
     // No ID can sign: the page the seed values name, opened when it is a browser page the
     // host lets the document reach (true).
     bool OpenedSeedValuePage(TarvPDDoc document);

@@ -12,9 +12,10 @@ void QvkHandler_ListSigningIDs(const SigningWorkflowRequest& request,
 int32_t QvkHandler_LoginFromContext(const SigningWorkflowRequest& request,
                                     const SigningWorkflow::DigitalID& id,
                                     const osutil::SecretBytes* password);
-// Runs the add-digital-ID wizard of the request's engine: true when the user finished it;
-// found receives the certificates (DER) of the IDs the run discovered.
-bool QvkHandler_AddSigningID(const SigningWorkflowRequest& request,
-                             std::vector<HxUtil::CMemBlob>& found);
+// Runs the add-digital-ID wizard of the request's engine, the logins it needs parented by the
+// request's document: true when the user finished it; found receives the certificates (DER)
+// of the IDs the run discovered.
+bool QvkHandler_AttachLoginatorUI(const SigningWorkflowRequest& request,
+                                  std::vector<HxUtil::CMemBlob>& found);
 // Hands them to the signature layer's workflow.
 void InstallQvkHandlerSigningServices();
