@@ -9,6 +9,7 @@
 
 #include "SecPolicy/SecPolicyStartup.h"
 
+#include "CResContext.h"
 #include "HostAccess.h"
 #include "HostFrame.h"
 #include "HostTestUser.h"
@@ -43,6 +44,8 @@ class PolicyMenus : public ::testing::Test {
 protected:
     void SetUp() override {
         tarv::testing::BootHost();
+        // The icons the plug-in keeps belong to the host they came from: each case has its own.
+        ResetResourceState();
         ASSERT_EQ(SecPolicy_Init(), 1);
         // The built-in favourites are cleared so that the tests' policies stand alone.
         for (const char* id : {secpolicy::kStdDefaultId, secpolicy::kPkiDefaultId})
@@ -55,6 +58,7 @@ protected:
                                   0));
         EXPECT_EQ(SecPolicy_Unload(), 1);
         EXPECT_EQ(view::HeldUiMenuItems(), 0u);
+        ResetResourceState();
     }
     std::string Favourite(const std::string& name, int32_t category = 2) {
         CHxCab p;

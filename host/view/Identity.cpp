@@ -3,6 +3,7 @@
 // temporary file and a rename (osutil::ReplaceFile), mode 0600.
 #include "Identity.h"
 
+#include "core/HexDigits.h"
 #include "core/Host.h"
 #include "fs/FileSystem.h"
 #include "text/Charsets.h"
@@ -13,7 +14,6 @@
 #include <osutil/AtomicFile.h>
 #include <osutil/FileError.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -38,18 +38,6 @@ std::string Hex(const std::string& s) {
     return h;
 }
 
-std::optional<std::string> Unhex(const std::string& h) {
-    if (h.size() % 2) return std::nullopt;
-    std::string s;
-    for (size_t i = 0; i < h.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(h[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(h[i + 1])))
-            return std::nullopt;
-        s += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-    }
-    return s;
-}
-
 std::map<int32_t, std::string>& Loaded() {
     auto& items = Items();
     if (items) return *items;
@@ -61,7 +49,8 @@ std::map<int32_t, std::string>& Loaded() {
         if (tab == std::string::npos) continue; // a damaged line is skipped
         try {
             int32_t item = std::stoi(line.substr(0, tab));
-            if (auto value = Unhex(line.substr(tab + 1))) (*items)[item] = *value;
+            std::string value;
+            if (Unhex(std::string_view(line).substr(tab + 1), value)) (*items)[item] = value;
         } catch (...) {
         }
     }

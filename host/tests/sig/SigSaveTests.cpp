@@ -220,7 +220,14 @@ TEST_F(SigSave, PlaceholdersAreRecordedExactlyAndTheTargetChangesOnlyWhenTheValu
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the target's permission bits are kept
-    EXPECT_NE(DocFile(), file);
+    // The document's file is now the target itself (a new file record may take the freed
+    // address of the temporary file's, so the handles are not compared).
+    const TarvFileRec& now = tarv::host::fs::FileRec(DocFile());
+    EXPECT_EQ(now.path, target);
+    struct stat nowStat;
+    ASSERT_EQ(fstat(now.fd, &nowStat), 0);
+    EXPECT_EQ(nowStat.st_ino, st.st_ino);
+    EXPECT_TRUE(StreamBytes(DocFile(), 4096) == signedFile);
     auto check = Shell("qpdf --check '" + target + "'");
     EXPECT_EQ(check.status, 0) << check.out;
     auto range = Shell("/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + target +

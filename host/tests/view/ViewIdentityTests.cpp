@@ -75,16 +75,27 @@ TEST_F(ViewIdentity, ItemsPersistInThePrivateProfileFile) {
     EXPECT_NE(stat((view::IdentityFile() + ".tmp").c_str(), &st), 0);
 }
 
+// Each value line as the file may hold it, and the item it gives: hex of either case is read,
+// anything else leaves the item out and the lines after it still count.
 TEST_F(ViewIdentity, DamagedLinesAreSkipped) {
-    {
-        std::FILE* f = std::fopen(view::IdentityFile().c_str(), "w");
-        ASSERT_TRUE(f);
-        std::fputs("1\t6869\nnonsense\n2\tzz\n3\t41\n", f);
-        std::fclose(f);
+    struct Case {
+        const char* value; // after "<item>\t"
+        std::string item;  // what the item reads as; "" when the line is skipped
+    };
+    const Case cases[] = {
+        {"6869", "hi"},      {"4A6b", "Jk"},     {"41", "A"},      {"", ""},
+        {"zz", ""},          {"4g", ""},         {"414", ""},      {"41\r", ""},
+        {" 4", ""},          {"+4", ""},         {"0x41", ""},     {"4 ", ""},
+        {"c3a5", "\xc3\xa5"}, {"00", std::string(1, '\0')},
+    };
+    std::string file = "nonsense\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += std::to_string(i + 1) + "\t" + cases[i].value + "\n";
+    WriteFile(view::IdentityFile(), file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        EXPECT_EQ(view::IdentityItem(static_cast<int32_t>(i + 1)), cases[i].item);
     }
-    EXPECT_EQ(view::IdentityItem(1), "hi");
-    EXPECT_EQ(view::IdentityItem(2), "");
-    EXPECT_EQ(view::IdentityItem(3), "A");
 }
 
 TEST_F(ViewIdentity, AFailedWriteRaisesAndKeepsTheOldValue) {
