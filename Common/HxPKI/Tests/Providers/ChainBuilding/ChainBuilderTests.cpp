@@ -237,8 +237,8 @@ TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
         std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
         HxCrypt::AIACertSource aia(&cache, subject, *prefs, context);
         HxCrypt::CandidateSet set;
-        HxCrypt::findCandidates(context, query, set, aia);
-        HxCrypt::findCandidates(context, query, set, aia);
+        HxCrypt::findIssuerCandidates(context, query, set, aia);
+        HxCrypt::findIssuerCandidates(context, query, set, aia);
         EXPECT_EQ(cache.calls, c.calls) << "uris " << c.uris << " ldap '" << c.ldap << "'";
         EXPECT_EQ(set.Size(), c.calls.empty() ? 0u : 1u);
     }
