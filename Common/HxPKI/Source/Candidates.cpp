@@ -19,8 +19,8 @@ void CandidateSet::Put(const HxUtil::CMemBlob& der, const HxPKI::CertInfo& info)
     map_.emplace(key, Entry(std::move(cert), std::move(copy)));
 }
 
-void findCandidates(HxPKI::Context& context, const HxPKI::CertQuery& query, CandidateSet& set,
-                    HxPKI::ICertSource& source) {
+void findIssuerCandidates(HxPKI::Context& context, const HxPKI::CertQuery& query,
+                          CandidateSet& set, HxPKI::ICertSource& source) {
     set.Clear();
     CandidateOutputIterator out(set);
     source.FindCerts(context, query, out);
@@ -34,7 +34,7 @@ void findIssuerCandidates(HxPKI::Context& context, const CCert* subject, const C
     if (issuer) query.issuerName = EncodeToBlob(*issuer);
     if (authorityKeyId) query.authorityKeyId = HxUtil::CMemBlob(*authorityKeyId);
     if (keyHash) query.keyHash = HxUtil::CMemBlob(*keyHash);
-    findCandidates(context, query, set, source);
+    findIssuerCandidates(context, query, set, source);
 }
 
 } // namespace HxCrypt

@@ -144,6 +144,11 @@ CertSourceComposition::CertSourceComposition(const CertSourceComposition& other)
     : HxUtil::CBase(), ICertSource(), head_(other.head_),
       tail_(other.tail_ ? std::make_unique<CertSourceComposition>(*other.tail_) : nullptr) {}
 
+CertSourceComposition MakeCertSourceComposition3(ICertSource& first, ICertSource& second,
+                                                 ICertSource& third) {
+    return CertSourceComposition(first, CertSourceComposition(second, third));
+}
+
 void CertSourceComposition::FindCerts(HxUtil::MultiSession& store, const CertQuery& query,
                                       CertSink& out) {
     Guarded([&] {

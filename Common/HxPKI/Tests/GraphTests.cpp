@@ -264,8 +264,7 @@ TEST_F(Graph, SourcesCompositionsAndTheUsersCancel) {
 
     // A failing member is passed over; the user's cancel is not.
     Failing broken(0x21000005);
-    HxPKI::CertSourceComposition rest(broken, b);
-    HxPKI::CertSourceComposition three(a, rest);
+    HxPKI::CertSourceComposition three = HxPKI::MakeCertSourceComposition3(a, broken, b);
     found.clear();
     three.FindCerts(context, query, out);
     EXPECT_EQ(found, (std::vector<uint32_t>{1, 2}));

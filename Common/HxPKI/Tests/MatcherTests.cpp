@@ -127,7 +127,7 @@ TEST_F(Matcher, AForgedKeyIdentifierMakesNoIssuer) {
     HxPKI::CertSourceFromSingleCert real(mint.Der("ca"), 0, nullptr);
     HxPKI::CertSourceComposition both(trustedForgery, real);
     HxCrypt::CandidateSet set;
-    HxCrypt::findCandidates(context, leaf, set, both);
+    HxCrypt::findIssuerCandidates(context, leaf, set, both);
     ASSERT_EQ(set.Size(), 1u);
     EXPECT_EQ(Hex(set.begin()->first), Hex(mint.Der("ca")));
 }

@@ -23,7 +23,8 @@ SourcePtr SequenceSource(std::vector<HxCrypt::CCert> certificates) {
 
 SourcePtr Composition(ICertSource& first, ICertSource& second, ICertSource* third) {
     if (!third) return std::make_unique<CertSourceComposition>(first, second);
-    return std::make_unique<CertSourceComposition>(first, CertSourceComposition(second, *third));
+    return std::make_unique<CertSourceComposition>(
+        MakeCertSourceComposition3(first, second, *third));
 }
 
 ICertGraph* BuildGraph(Context& context, const HxCrypt::CCert& cert, ICertSource& source) {

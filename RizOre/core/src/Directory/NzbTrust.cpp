@@ -94,24 +94,11 @@ void NzbGetCertificates(uint32_t mask, TarvCab out) {
     });
 }
 
-int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, TarvCab certificates,
-                          TarvCab chain, uint32_t flags1, uint32_t flags2) {
-    if (!der || length <= 0 || !chain) return 0;
-    const HxCrypt::CCert cert(Bytes(der, length));
-    const CHxCab rootCopy = CopyOf(roots), otherCopy = CopyOf(certificates);
-    const HxUtil::CCab rootCab(rootCopy.Cab()), otherCab(otherCopy.Cab());
-    HxPKI::CertSourceFromJqCab trusted(rootCab, 1, nullptr), untrusted(otherCab, 0, nullptr);
-    HxPKI::CertSourceComposition extra(trusted, untrusted);
-    return NzbBuildCertChainFrom(cert, extra, chain, flags1 == 0 && flags2 == 0);
-}
-
-int32_t NzbBuildCertChainFrom(const HxCrypt::CCert& cert, HxPKI::ICertSource& extra, TarvCab chain,
-                              bool strict) {
-    if (!chain) return 0;
-    HxPKI::Context context;
-    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
-                                                 context.DirProvidersEnd());
-    HxPKI::CertSourceComposition source(extra, directories);
+namespace {
+// The first trusted chain (path-valid too when strict) of the certificate over the source,
+// written from the certificate up into chain; whether there was one.
+int32_t WriteTrustedChain(HxPKI::Context& context, const HxCrypt::CCert& cert,
+                          HxPKI::ICertSource& source, TarvCab chain, bool strict) {
     std::unique_ptr<HxPKI::ICertGraph> graph(
         HxPKI::Services::BuildCertGraph(context, cert, source));
     std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
@@ -129,6 +116,32 @@ int32_t NzbBuildCertChainFrom(const HxCrypt::CCert& cert, HxPKI::ICertSource& ex
     for (auto it = links.rbegin(); it != links.rend(); ++it)
         put.Put(**it);
     return 1;
+}
+} // namespace
+
+int32_t NzbBuildCertChain(const uint8_t* der, int32_t length, TarvCab roots, TarvCab certificates,
+                          TarvCab chain, uint32_t flags1, uint32_t flags2) {
+    if (!der || length <= 0 || !chain) return 0;
+    const HxCrypt::CCert cert(Bytes(der, length));
+    const CHxCab rootCopy = CopyOf(roots), otherCopy = CopyOf(certificates);
+    const HxUtil::CCab rootCab(rootCopy.Cab()), otherCab(otherCopy.Cab());
+    HxPKI::CertSourceFromJqCab trusted(rootCab, 1, nullptr), untrusted(otherCab, 0, nullptr);
+    HxPKI::Context context;
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    HxPKI::CertSourceComposition source =
+        HxPKI::MakeCertSourceComposition3(trusted, untrusted, directories);
+    return WriteTrustedChain(context, cert, source, chain, flags1 == 0 && flags2 == 0);
+}
+
+int32_t NzbBuildCertChainFrom(const HxCrypt::CCert& cert, HxPKI::ICertSource& extra, TarvCab chain,
+                              bool strict) {
+    if (!chain) return 0;
+    HxPKI::Context context;
+    HxPKI::CertSourceFromDirectories directories(context.DirProvidersBegin(),
+                                                 context.DirProvidersEnd());
+    HxPKI::CertSourceComposition source(extra, directories);
+    return WriteTrustedChain(context, cert, source, chain, strict);
 }
 
 uint32_t NzbGetCertTrust(const uint8_t* der, int32_t length, TarvCab chain, TarvCab certificates) {

@@ -56,9 +56,9 @@ private:
 };
 
 // Empties set, then asks source for the query's matches.
-void findCandidates(HxPKI::Context& context, const HxPKI::CertQuery& query, CandidateSet& set,
-                    HxPKI::ICertSource& source);
-// The query from the parts given, then findCandidates.
+void findIssuerCandidates(HxPKI::Context& context, const HxPKI::CertQuery& query,
+                          CandidateSet& set, HxPKI::ICertSource& source);
+// The query from the parts given, then findIssuerCandidates.
 void findIssuerCandidates(HxPKI::Context& context, const CCert* subject, const CCertName* issuer,
                           const HxUtil::IConstMem* authorityKeyId, const HxUtil::IConstMem* keyHash,
                           CandidateSet& set, HxPKI::ICertSource& source);

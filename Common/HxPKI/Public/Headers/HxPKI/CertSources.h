@@ -97,6 +97,10 @@ private:
     std::unique_ptr<CertSourceComposition> tail_;
 };
 
+// first, then second, then third; the three are borrowed and must outlive the composition.
+CertSourceComposition MakeCertSourceComposition3(ICertSource& first, ICertSource& second,
+                                                 ICertSource& third);
+
 } // namespace HxPKI
 
 namespace HxCrypt {

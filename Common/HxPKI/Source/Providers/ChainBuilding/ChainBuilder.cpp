@@ -219,9 +219,9 @@ void ChainBuilder::BuildChains(HxPKI::Context& context, const IBaseCert& subject
     if (cache_) {
         AIACertSource aia(cache_, subject, *state.prefs, context, &state.downloads);
         HxPKI::CertSourceComposition both(source, aia);
-        findCandidates(context, query, candidates, both);
+        findIssuerCandidates(context, query, candidates, both);
     } else {
-        findCandidates(context, query, candidates, source);
+        findIssuerCandidates(context, query, candidates, source);
     }
     if (candidates.Empty()) return;
     removeCandidatesInChain(candidates, *chain);

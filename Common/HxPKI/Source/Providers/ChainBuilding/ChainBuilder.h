@@ -74,5 +74,7 @@ std::string describeForLog(const IBaseCert& cert);
 // and subject.
 bool isAlreadyInChain(HxPKI::ICertChain& chain, const CCert& candidate);
 void removeCandidatesInChain(CandidateSet& set, HxPKI::ICertChain& chain);
+// The identifiers' dotted texts under "0", "1", ... in the list's order.
+void writeOIDListToCab(const std::vector<COID>& oids, HxUtil::CCab& cab);
 
 } // namespace HxCrypt

@@ -173,11 +173,14 @@ private:
     HxUtil::CCab cab_;
 };
 
-void writeOIDListToCab(std::vector<COID> oids, HxUtil::CCab& cab) {
-    std::sort(oids.begin(), oids.end());
+} // namespace
+
+void writeOIDListToCab(const std::vector<COID>& oids, HxUtil::CCab& cab) {
     for (size_t i = 0; i < oids.size(); ++i)
         cab.PutString(std::to_string(i).c_str(), oids[i].toDotted().c_str());
 }
+
+namespace {
 
 // The outputs of one walk's policy processing, held for the wrap-up.
 struct PolicyProcessingResults {

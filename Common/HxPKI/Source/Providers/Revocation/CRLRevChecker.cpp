@@ -305,8 +305,8 @@ std::optional<int32_t> DecideLink(const ChainInputs& c, HxPKI::LinkIterator star
     std::unique_ptr<IBaseCert> subject(GetLinkCertificate(link));
     const CCert issuer(issuerPos->GetCertificate());
     HxPKI::CertSourceFromSingleCert issuerSource(issuerPos->GetCertificate(), 0, nullptr);
-    HxPKI::CertSourceComposition rest(c.evidenceCerts, c.callerSource);
-    HxPKI::CertSourceComposition source(issuerSource, rest);
+    HxPKI::CertSourceComposition source =
+        HxPKI::MakeCertSourceComposition3(issuerSource, c.evidenceCerts, c.callerSource);
     GetRevocationLog().Printf(HxUtil::Logger::kInfo,
                               "CRL: Processing Certificate: \"%s\" issued by: \"%s\"",
                               Described(*subject).c_str(), Described(issuer).c_str());

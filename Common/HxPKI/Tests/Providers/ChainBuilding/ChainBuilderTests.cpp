@@ -237,8 +237,8 @@ TEST_F(Builder, IssuerDownloadsFollowOnlyWhatThePreferencesAllow) {
         std::unique_ptr<HxPKI::PrefContextComposition> prefs(HxPKI::PrefContext::Create());
         HxCrypt::AIACertSource aia(&cache, subject, *prefs, context);
         HxCrypt::CandidateSet set;
-        HxCrypt::findCandidates(context, query, set, aia);
-        HxCrypt::findCandidates(context, query, set, aia);
+        HxCrypt::findIssuerCandidates(context, query, set, aia);
+        HxCrypt::findIssuerCandidates(context, query, set, aia);
         EXPECT_EQ(cache.calls, c.calls) << "uris " << c.uris << " ldap '" << c.ldap << "'";
         EXPECT_EQ(set.Size(), c.calls.empty() ? 0u : 1u);
     }
@@ -431,3 +431,17 @@ TEST_F(Builder, ProviderPreferencesAndTheirDefaults) {
 }
 
 } // namespace
+
+// The policy sets keep the order the valid-policy tree gave them, which need not be sorted.
+TEST_F(Builder, PolicyListsKeepTheTreesOrder) {
+    const std::vector<std::string> dotted = {"2.16.840.1.101.3.2.1.48.2", "1.2.3.4",
+                                             "2.16.840.1.101.3.2.1.48.1"};
+    std::vector<HxCrypt::COID> oids;
+    for (const std::string& d : dotted)
+        oids.push_back(HxCrypt::COID::fromDotted(d));
+    HxUtil::CCab cab;
+    HxCrypt::writeOIDListToCab(oids, cab);
+    ASSERT_EQ(cab.NumKeys(), dotted.size());
+    for (size_t i = 0; i < dotted.size(); ++i)
+        EXPECT_STREQ(cab.GetString(std::to_string(i).c_str()), dotted[i].c_str());
+}
