@@ -182,6 +182,7 @@ enum Entry : unsigned {
     // Secondary texts by index (index 0: the tip shown over the item); an unset one is empty.
     kSetSecondaryText = 136, // (item, index, UTF-16)
     kGetSecondaryText = 137, // (item, index, buffer, capacity in units) -> units copied
+    kSetMark = 155,          // (item, mark): 1 marks the item for the user's attention, 0 clears it
 };
 using CreateProc = TarvRtkItem (*)(TarvRtkDialog dialog, int32_t itemID, const TarvRtkRect* rect,
                                    const char* typeName, TarvRtkItemInitProc init, void* userData,
@@ -220,6 +221,7 @@ using SetMaxLengthProc = void (*)(TarvRtkItem item, int32_t units);
 using SetBoolProc = void (*)(TarvRtkItem item, int32_t value);
 using GetBoolProc = int32_t (*)(TarvRtkItem item);
 using SetMinimumProc = void (*)(TarvRtkItem item, int32_t value);
+using SetMarkProc = void (*)(TarvRtkItem item, int32_t mark);
 using SetMaximumProc = void (*)(TarvRtkItem item, int32_t value);
 using GetHierListProc = TarvRtkHierList (*)(TarvRtkItem item);
 using SetSecondaryTextProc = void (*)(TarvRtkItem item, int32_t index, const uint16_t* text);

@@ -31,6 +31,7 @@ void RtkItemCall52(const TarvRtkItem* item); // marks the item for redrawing
 void RtkItemCall81(const TarvRtkItem* item, int32_t maximumLength);
 void RtkItemSuite_Entry92(const TarvRtkItem* item, bool on);
 bool RtkItemSuite_Entry93(const TarvRtkItem* item);
+void RtkItemCall155(const TarvRtkItem* item, int32_t mark); // 1 marks the item, 0 clears it
 
 // "Rtk List Suite" and "Rtk Hierarchy List Suite".
 TarvRtkItem RtkListCall2(const TarvRtkList* list);

@@ -61,6 +61,9 @@ void RtkItemSuite_Entry92(const TarvRtkItem* item, bool on) {
 bool RtkItemSuite_Entry93(const TarvRtkItem* item) {
     return RtkItemSuiteEntry<I::GetBoolProc>(I::kGetBool)(*item) != 0;
 }
+void RtkItemCall155(const TarvRtkItem* item, int32_t mark) {
+    RtkItemSuiteEntry<I::SetMarkProc>(I::kSetMark)(*item, mark);
+}
 
 TarvRtkItem RtkListCall2(const TarvRtkList* list) {
     return RtkListSuiteEntry<TarvRtkListSuite::GetItemProc>(TarvRtkListSuite::kGetItem)(*list);

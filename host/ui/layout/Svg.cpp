@@ -265,6 +265,7 @@ private:
         if (tip != item.secondaryTexts.end() && !tip->second.empty())
             out_ << " data-tip=\"" << Esc16(tip->second) << "\"";
         if (!usable) out_ << " data-disabled=\"1\" opacity=\"0.45\"";
+        if (item.mark) out_ << " data-marked=\"1\"";
         if (item.paneStyle) out_ << " data-pane-style=\"" << item.paneStyle << "\"";
         out_ << ">";
         switch (item.kind) {

@@ -214,6 +214,7 @@ void Fill(Table& t) {
     t.Set<&GetHierList>(kGetHierList);
     t.Set<&SetSecondaryText>(kSetSecondaryText);
     t.Set<&GetSecondaryText>(kGetSecondaryText);
+    t.Set<&I<&Item::mark>::Set>(kSetMark);
 }
 
 const SuiteModule suite(TarvSuiteName::kRtkItem, 9, &Fill);

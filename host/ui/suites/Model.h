@@ -176,6 +176,7 @@ struct Item : Obj {
     bool password = false, multiline = false, readonly = false;
     int32_t group = 0; // radio buttons
     int32_t maxLength = 0; // typed text is cut to this many units; 0 no limit
+    int32_t mark = 0;      // 1: marked for the user's attention (a field left empty)
     int32_t redraws = 0;   // times the item was marked for redrawing
     int32_t paneStyle = 0; // a pane's look ("Nuk Pane Suite" entry 5)
 

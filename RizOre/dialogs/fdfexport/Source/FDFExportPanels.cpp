@@ -6,6 +6,7 @@
 #include "CHxCab.h"
 #include "CUIOpenDlg.h"
 #include "CUtil.h"
+#include "DialogSuiteCalls.h"
 #include "ErrorReport.h"
 #include "Errors.h"
 #include "HostAccess.h"
@@ -368,7 +369,14 @@ void IdentityPanel::Enter() {
 bool IdentityPanel::validate(CTarvRtkDialog&) {
     try {
         const CHxText name = GetText(C("name")), mail = GetText(C("mail"));
-        if ((Empty(name) || Empty(mail)) && !Ask(Str("IDS_EENV_IDENTITY_WARN"))) return false;
+        if (Empty(name) || Empty(mail)) {
+            // The empty fields are marked before the question about them.
+            for (auto [id, text] : {std::pair{C("name"), &name}, std::pair{C("mail"), &mail}}) {
+                TarvRtkItem item = Item(id);
+                if (item && Empty(*text)) RtkItemCall155(&item, 1);
+            }
+            if (!Ask(Str("IDS_EENV_IDENTITY_WARN"))) return false;
+        }
         if (W().fdfSigned && (name.CompareExact(Identity(1)) != 0 ||
                               mail.CompareExact(Identity(3)) != 0)) {
             if (!Ask(Str("IDS_FDFExport_IdentityChanged"))) return false;

@@ -402,6 +402,25 @@ TEST_F(FDFExportTest, ThePageSequenceByDestinationIdentityAndSigning) {
     }
 }
 
+// Leaving the Identity page with an empty field marks that field before it asks; "No" keeps
+// the page with the mark.
+TEST_F(FDFExportTest, TheIdentityPageMarksAnEmptyFieldBeforeItAsks) {
+    SetIdentity("Tess Sender", "");
+    Run({2002}, "dialog \"" + kTitle + "\"\n" + Next(2) + "  snapshot\n  press 'wzCN'\n" +
+                    "alert \"at least your name\"\n  press 2\n");
+    EXPECT_EQ(failures, "");
+    ASSERT_FALSE(ui::Snapshots().empty());
+    const std::string& svg = ui::Snapshots().back().svg;
+    auto marked = [&](const char* id) {
+        const size_t at = svg.find(std::string("data-id=\"&apos;") + id + "&apos;\"");
+        if (at == std::string::npos) return std::string("absent");
+        const std::string tag = svg.substr(at, svg.find('>', at) - at);
+        return std::string(tag.find("data-marked=\"1\"") != std::string::npos ? "marked" : "plain");
+    };
+    EXPECT_EQ(marked("mail"), "marked");
+    EXPECT_EQ(marked("name"), "plain");
+}
+
 TEST_F(FDFExportTest, AClientWithoutFDFNeverSeesTheWizard) {
     class NoFDF : public FixedClient {
         bool SupportsMode(int32_t) override { return false; }
