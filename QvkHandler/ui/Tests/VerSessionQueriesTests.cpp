@@ -88,7 +88,8 @@ TEST_F(VerSessionQueries, TheRevocationAnswerComesFromTheGraphBuiltAgain) {
 }
 
 // The time stamp's status from its authority's graph: a good chain is valid; a trusted chain
-// that is path-valid but lacks revocation data is still a best chain, so the status is 4.
+// whose only fault is its validity period is expired (4); one that only lacks revocation data
+// has not expired.
 TEST_F(VerSessionQueries, TheTimeStampStatusFollowsTheAuthoritysBestChain) {
     struct Case {
         const char* what;
@@ -98,7 +99,9 @@ TEST_F(VerSessionQueries, TheTimeStampStatusFollowsTheAuthoritysBestChain) {
         int32_t status;
     } cases[] = {
         {"trusted and unrevoked", true, 0, HxPKI::kRevValid, 0},
-        {"trusted, revocation unknown", true, 0, HxPKI::kRevUnknown, 4},
+        {"trusted, revocation unknown", true, 0, HxPKI::kRevUnknown, 0},
+        {"trusted, out of its validity", true, HxPKI::Trouble::kNotTimeValid, HxPKI::kRevUnknown,
+         4},
         {"not trusted", false, 0, HxPKI::kRevUnknown, 0},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,9 @@ public:
         if (HxPKI::ICertGraph* graph = provider->GetGraph()) {
             view.anyGoodChain = !(HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph) ==
                                   HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph));
-            view.bestChain =
-                !(HxPKI::CertGraphUtils::SelectBestChain(*graph) == graph->ChainsEnd());
+            // Only a trusted chain whose one fault is its validity period makes the stamp
+            // "expired": one that merely lacks revocation data has not expired.
+            view.bestChain = HxPKI::HasTrustedChainOnlyOutOfValidity(*graph);
             HxPKI::ChainIterator trusted = HxPKI::GetTrustedChains(*graph);
             if (!(trusted == HxPKI::GetTrustedChainsEnd(*graph)))
                 for (auto l = trusted->LinksReverseBegin(), end = trusted->LinksReverseEnd();
