@@ -11,8 +11,10 @@
 
 #include "Jq_PrefsImpl.h"
 
+#include <HxCrypt/Algorithms/OID.h>
 #include <HxPKI/CertGraphImpl.h>
 #include <HxPKI/PrefContext.h>
+#include <HxPKI/PropAttributes.h>
 #include <HxPKI/SPIUtils.h>
 #include <HxPKI/Sessions.h>
 
@@ -83,6 +85,51 @@ TEST_F(VerSessionQueries, TheRevocationAnswerComesFromTheGraphBuiltAgain) {
     // A session without a graph answers nothing.
     HxPKI::CDocVerSession bare("Doc", nullptr);
     EXPECT_FALSE(queries_->Revocation(&bare).hasResult);
+}
+
+// The time stamp's status from its authority's graph: a good chain is valid; a trusted chain
+// whose only fault is its validity period is expired (4); one that only lacks revocation data
+// has not expired.
+TEST_F(VerSessionQueries, TheTimeStampStatusFollowsTheAuthoritysBestChain) {
+    struct Case {
+        const char* what;
+        bool trusted;
+        uint32_t trouble;
+        int32_t revocation;
+        int32_t status;
+    } cases[] = {
+        {"trusted and unrevoked", true, 0, HxPKI::kRevValid, 0},
+        {"trusted, revocation unknown", true, 0, HxPKI::kRevUnknown, 0},
+        {"trusted, out of its validity", true, HxPKI::Trouble::kNotTimeValid, HxPKI::kRevUnknown,
+         4},
+        {"not trusted", false, 0, HxPKI::kRevUnknown, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HxPKI::CertGraphImpl graph;
+        auto chain = graph.AddChain();
+        chain->AppendLink("PKC", Der("ca.pem"));
+        chain->AppendLink("PKC", Der("v1.pem"));
+        if (c.trusted) U::SetTrustFlags(*chain->LinksBegin(), 0x20);
+        U::SetTroubleFlags(*chain, c.trouble);
+        U::SetChainRevStatus(*chain, c.revocation);
+        auto* authority =
+            new HxPKI::CSigPropVerSession("TSP", "1.2.840.113549.1.9.16.2.14", nullptr);
+        authority->SetGraph(&graph);
+        HxPKI::CPropAttributes token;
+        HxPKI::CPropAttributes::SetID(
+            token.GetCab(),
+            HxCrypt::attributeKey(HxCrypt::COID::fromDotted("1.2.840.113549.1.9.16.2.14")));
+        HxPKI::CPropAttributes::SetStatus(token.GetCab(), 0);
+        token.AddVerSession(authority);
+        HxPKI::CDocVerSession session("Doc", nullptr);
+        session.AddUnsignedPropResult(token);
+        const TimeStampView view =
+            queries_->TimeStamp(static_cast<HxPKI::IDocVerSession*>(&session));
+        EXPECT_EQ(view.providerId, "TSP");
+        EXPECT_TRUE(view.hasObject);
+        EXPECT_EQ(CSign_GetTimeStampStatus(&view), c.status);
+    }
 }
 
 TEST_F(VerSessionQueries, TheSignersChainOpensInTheViewer) {

@@ -4,8 +4,9 @@
 #include "HostAccess.h"
 #include "HostFrame.h"
 
+#include "WyAlert.h"
+
 #include <TarvSigHostHFT.h>
-#include <TarvUiAlert.h>
 
 namespace {
 
@@ -64,21 +65,6 @@ void PermissionOverrideScope::Release() {
 }
 
 int ShowWyAlertQuestion(int32_t icon, TarvText message, int32_t withCancel) {
-    TarvAlertRecord alert{};
-    alert.size = sizeof alert;
-    alert.icon = icon;
-    alert.message = message;
-    alert.buttonSet = withCancel ? 4 : 3;
-    int32_t pressed = HX_HOST_CALL(kSource, HostEntry<TarvUiAlert::ShowAlertProc>(
-                                                gTarvViewHFT, TarvUiAlert::kShowAlert)(&alert));
-    switch (pressed) {
-    case 1:
-        return 3;
-    case 2:
-        return 4;
-    case 3:
-        return withCancel ? 2 : 0;
-    default:
-        return 0;
-    }
+    CWyAlert alert;
+    return alert.Ask(icon, withCancel ? 4 : 3, message, nullptr, nullptr, nullptr, 0);
 }

@@ -48,7 +48,9 @@ std::string RevocationSigner(HxPKI::IChainLink& link) {
         }
     }
     const HxUtil::CMemBlob der = chosen ? chosen->GetSignerCert() : HxUtil::CMemBlob();
-    return der.Size() ? qvkui::Utf8Of(CHxText(HxCrypt::getPartyCommonName(HxCrypt::CCert(der), true).GetText())) : "";
+    return der.Size() ? qvkui::Utf8Of(CHxText(
+                            HxCrypt::getPartyCommonName(HxCrypt::CCert(der), true).GetText()))
+                      : "";
 }
 
 class DefaultHandlerSessions : public IVerSessionQueries {
@@ -75,7 +77,8 @@ public:
         if (HxPKI::ICertGraph* graph = provider->GetGraph()) {
             view.anyGoodChain = !(HxPKI::GetPathValidTrustedAndUnRevokedChains(*graph) ==
                                   HxPKI::GetPathValidTrustedAndUnRevokedChainsEnd(*graph));
-            // The best chain left is a trusted one whose only fault is its validity period.
+            // Only a trusted chain whose one fault is its validity period makes the stamp
+            // "expired": one that merely lacks revocation data has not expired.
             view.bestChain = HxPKI::HasTrustedChainOnlyOutOfValidity(*graph);
             HxPKI::ChainIterator trusted = HxPKI::GetTrustedChains(*graph);
             if (!(trusted == HxPKI::GetTrustedChainsEnd(*graph)))

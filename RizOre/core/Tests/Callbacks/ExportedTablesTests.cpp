@@ -577,9 +577,9 @@ TEST_F(ExportedTables, TheCertificationPermissionDialogAnswersOkOnly) {
 
 TEST_F(ExportedTables, AFreshExportRequest) {
     CertExportRequest r;
-    uint32_t words[] = {r.dataKind,         r.destination, r.sign,        r.requestKind,
-                        r.requestConfirmed, r.callerWord1, r.callerWord2, r.exportPathChanged};
-    for (uint32_t w : words)
+    uintptr_t words[] = {r.dataKind,         r.destination, r.sign,        r.requestKind,
+                         r.requestConfirmed, r.callerWord1, r.callerWord2, r.exportPathChanged};
+    for (uintptr_t w : words)
         EXPECT_EQ(w, 0u);
     EXPECT_EQ(r.interactive, 1u);
     EXPECT_TRUE(r.identifier.empty());

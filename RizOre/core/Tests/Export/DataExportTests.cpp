@@ -1,8 +1,8 @@
 // Data exports through "RizOreHFT" entry 22 as a sibling plug-in starts them (by mail and to the
-// web through the export workflow itself, as the entry takes no destination), with the export's
-// dialogs answered by their doubles and the host's save dialog by the scripted user: the types
-// offered, what each file holds (checked with openssl), names cut to 31 bytes, the mail and its
-// attachment, a failing mail service, and the web reply's post.
+// web through the export workflow itself, as the entry takes a destination only with a request
+// kind), with the export's dialogs answered by their doubles and the host's save dialog by the
+// scripted user: the types offered, what each file holds (checked with openssl), names cut to 31
+// bytes, the mail and its attachment, a failing mail service, and the web reply's post.
 #include "ExportDialogDoubles.h"
 #include "ExportTestData.h"
 #include "TelvorTestSupport.h"
@@ -58,8 +58,9 @@ protected:
     }
     void AddContact(const std::vector<std::string>& certs) { AddExportContact(data, certs); }
     // Without a destination, through entry 22 as a sibling plug-in starts it (its words 1 and
-    // 2 are the caller's own); a destination and a recipient, which the entry does not take,
-    // go to the export workflow itself, its failures reported as the entry reports them.
+    // 2 are the caller's own); a destination and a recipient, which the entry takes only for a
+    // request (the destination) or not at all (the recipient), go to the export workflow itself,
+    // its failures reported as the entry reports them.
     uint32_t Export(uint32_t destination, uint32_t kind, uint32_t requestKind = 0,
                     TarvText recipient = nullptr) {
         if (destination != 0 || recipient) {
@@ -216,6 +217,25 @@ TEST_F(DataExport, TheCallersOwnWordsArePassedThrough) {
     CFDF saved;
     saved.OpenFDF(CHxPathName(fdf.c_str(), true));
     EXPECT_EQ(saved.CountImports(), 1);
+}
+
+// A request kind comes with its destination in word 6: the request dialog opens on that choice.
+// The word is a number, never read as a text.
+TEST_F(DataExport, ARequestThroughTheEntryOpensOnItsDestination) {
+    struct Case {
+        uintptr_t destination;
+        bool save;
+    } cases[] = {{5, false}, {4, true}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        dialogs.confirm = false; // cancelled once shown
+        uintptr_t request[7] = {
+            28, 0, 0, 0, reinterpret_cast<uintptr_t>(data.Cab()), 1, c.destination};
+        EXPECT_EQ(TarvEntry<R::RequestProc>(rizore, R::kExportCertificate)(request), 0u);
+        ASSERT_FALSE(dialogs.requestInfos.empty());
+        EXPECT_EQ(dialogs.requestInfos.back().saveToFile, c.save);
+        EXPECT_TRUE(ui::Failures().empty());
+    }
 }
 
 TEST_F(DataExport, WithoutTheMailServiceAnEmailExportIsSaved) {

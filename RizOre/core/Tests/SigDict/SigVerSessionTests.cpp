@@ -186,6 +186,12 @@ TEST_F(SigVerSession, RevocationInformation) {
     S().rev.source = 1;
     S().rev.hasErrors = true;
     S().rev.validFrom = Date(2026, 1, 2);
+    // A result whose certificates name no signer keeps the signer "not available".
+    signer.clear();
+    EXPECT_EQ(CSign_GetRevocationInfo(doc_.Doc(), field_, widget_, &kind, &status, &src, &errs,
+                                      &from, &to, &signer),
+              1);
+    EXPECT_EQ(signer, Text("IDS_NOT_AVAILABLE"));
     S().rev.signerName = "Test OCSP Responder";
     EXPECT_EQ(CSign_GetRevocationInfo(doc_.Doc(), field_, widget_, &kind, &status, &src, &errs,
                                       &from, &to, &signer),

@@ -323,13 +323,15 @@ TarvBool32 RizOreHFT_ExportCertificate(uintptr_t* request) {
             throw general_error(kErrParameter, kSource, __LINE__);
         CertExportRequest r;
         // Words 1 and 2 are the caller's own (a handler's record and engine), passed through.
-        r.callerWord1 = static_cast<uint32_t>(request[1]);
-        r.callerWord2 = static_cast<uint32_t>(request[2]);
+        r.callerWord1 = request[1];
+        r.callerWord2 = request[2];
         r.dataKind = static_cast<uint32_t>(request[3]);
         r.data = reinterpret_cast<TarvCab>(request[4]);
+        // A request kind comes with the way the answer leaves (word 6, a destination number).
         if (request[5]) {
             r.requestKind = static_cast<uint32_t>(request[5]);
-            if (request[6]) r.identifier = reinterpret_cast<const char*>(request[6]);
+            r.requestConfirmed = 1;
+            r.destination = static_cast<uint32_t>(request[6]);
         }
         return GetOwnContactInfo(r) ? 1 : 0;
     } catch (...) {

@@ -154,7 +154,8 @@ int32_t CSign_GetRevocationInfo(TarvPDDoc doc, TarvQelObj field, TarvQelObj widg
     if (r.validFrom) *validFrom = CSign_FormatDate(&*r.validFrom);
     if (r.validTo) *validTo = CSign_FormatDate(&*r.validTo);
     *hasErrors = r.hasErrors ? 1 : 0;
-    *signer = r.signerName;
+    // Without a certificate to name, the signer stays "not available".
+    if (!r.signerName.empty()) *signer = r.signerName;
     return 1;
 }
 

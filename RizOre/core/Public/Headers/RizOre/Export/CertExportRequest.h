@@ -38,8 +38,8 @@ struct CertExportRequest {
     CHxText recipient;        // the e-mail address, or the web address of destination 6
     uint32_t interactive = 1; // 0 sends mail silently
     // The two words a caller of the exported table hands the export as its target.
-    uint32_t callerWord1 = 0;
-    uint32_t callerWord2 = 0;
+    uintptr_t callerWord1 = 0;
+    uintptr_t callerWord2 = 0;
 
     // The name of the default file name's string.
     const char* DefaultFileNameString() const {
