@@ -78,11 +78,11 @@ $PY "$src/tests/support/tsp/tsa_peer.py" "$work/tsa" "$port" >tsa.log 2>&1 &
 tsa=$!
 trap 'kill $tsa 2>/dev/null; rm -rf "$TARVIX_HOME" "$work"' EXIT
 for i in $(seq 50); do $PY -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
-# stamped CASE: out.pdf's Signature1 carries one token that openssl ts -verify accepts over
-# the signature value; false (and told) when not.
+# stamped CASE [FIELD]: out.pdf's FIELD (Signature1) carries one token that openssl ts -verify
+# accepts over the signature value; false (and told) when not.
 stamped() {
   local why
-  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=1) ||
+  why=$($PY "$src/tests/e2e/sign-check.py" out.pdf "${2:-Signature1}" "$work" timestamp=1) ||
     { bad "$1: $why"; return 1; }
   openssl ts -verify -data stamped.bin -in token.der -token_in -CAfile "$work/tsa/tsa-ca.pem" \
     >ts.log 2>&1 || { bad "$1: openssl ts -verify: $(cat ts.log)"; return 1; }
@@ -106,12 +106,15 @@ else
     bad "time-stamped, its authority not trusted: tarvix verify says $v"
 fi
 
-# Signers whose certificates name a responder get their time-stamp without --tsa (each in a
-# profile of its own: it is no last-used ID of the runs below).  The time-stamp extension is
-# its location structure (version 1, a URI general name, requiresAuth false), or the bare URI
-# general name that earlier certificates carry.  A critical extension makes the time-stamp
-# required: a responder that does not answer then refuses the signing and nothing is written;
-# without it the signature goes without a token.
+# Which server stamps and whether its time-stamp is required: the signer's certificate may
+# name a responder (without --tsa it stamps), --tsa names one for the signing and a field's
+# seed value may name one; the seed value wins over --tsa and --tsa over the certificate.  The
+# certificate's time-stamp extension is its location structure (version 1, a URI general name,
+# requiresAuth false), or the bare URI general name that earlier certificates carry.  A
+# critical extension, a seed value with /Ff 1 and --tsa each make the time-stamp required: a
+# responder that does not answer then refuses the signing and nothing is written; otherwise
+# the signature goes without a token and the failed server is told.  Each signer is new and in
+# a profile of its own (it is no last-used ID of the runs below).
 location_of() {
   local v
   v=$(printf '020101%02x%02x%s010100' 0x86 ${#1} "$(printf %s "$1" | od -An -tx1 | tr -d ' \n')")
@@ -119,39 +122,73 @@ location_of() {
 }
 url="http://127.0.0.1:$port/"
 dead="http://127.0.0.1:$($PY -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')/"
+# seed-SERVER-FF.pdf: form.pdf whose field Sig1 has a seed value naming url or dead with /Ff FF.
+$PY - "$url" "$dead" <<'SEEDEOF' || bad "the seed values"
+import pikepdf, sys
+for server, address in (("url", sys.argv[1]), ("dead", sys.argv[2])):
+    for ff in (0, 1):
+        with pikepdf.open("form.pdf") as p:
+            for f in p.Root.AcroForm.Fields:
+                if str(f.T) == "Sig1":
+                    f.SV = p.make_indirect(pikepdf.Dictionary(
+                        Type=pikepdf.Name.SV,
+                        TimeStamp=pikepdf.Dictionary(Type=pikepdf.Name.SVTimeStamp,
+                                                     URL=pikepdf.String(address), Ff=ff)))
+            p.save(f"seed-{server}-{ff}.pdf")
+SEEDEOF
+refused="The signature could not be created.: [ Signing failed.; Error code: 805307392 ] -> [ The time-stamp property could not be created.; Error code: 553648170 ] -> [ There is no network connection."
+told="time-stamp server $dead (HTTP): cannot connect"
 n=0
-# case | extension value | status | tokens
-while IFS='|' read -r form value want tokens; do
+# case | extension value (-: none) | --tsa (-: none) | seed value (-: none) | status | tokens
+while IFS='|' read -r form value tsa_ seed want tokens; do
   [ -z "$form" ] && continue
   n=$((n + 1))
+  ext=()
+  [ "$value" != - ] && ext=(-addext "1.2.840.113583.1.1.9.1=$value")
   {
     openssl req -x509 -newkey rsa:2048 -nodes -keyout named.key -out named.pem -days 30 \
-      -subj "/CN=Named Stamp Signer $n" -addext "keyUsage=critical,digitalSignature" \
-      -addext "1.2.840.113583.1.1.9.1=$value" &&
+      -subj "/CN=Named Stamp Signer $n" -addext "keyUsage=critical,digitalSignature" "${ext[@]}" &&
       openssl pkcs12 -export -legacy -in named.pem -inkey named.key -name "Named Stamp Signer" \
         -passout pass:signer-pass -out named.p12
   } >named.log 2>&1 || bad "the certificate naming its responder, $form: $(cat named.log)"
+  in=plain.pdf field=Signature1 opts=()
+  [ "$seed" != - ] && in=seed-$seed.pdf field=Sig1 opts=(--field Sig1)
+  [ "$tsa_" != - ] && opts+=(--tsa "$tsa_")
   rm -f out.pdf token.der stamped.bin
   mkdir -p "$work/named-home-$n"
-  out=$(TARVIX_HOME="$work/named-home-$n" "$tarvix" sign plain.pdf -o out.pdf --id named.p12 \
-    --password-file password --format 2 2>&1); s=$?
-  [ $s -eq "$want" ] || { bad "the certificate's responder, $form: status $s: $out"; continue; }
+  out=$(TARVIX_HOME="$work/named-home-$n" "$tarvix" sign "$in" -o out.pdf --id named.p12 \
+    --password-file password --format 2 "${opts[@]}" 2>&1); s=$?
+  [ $s -eq "$want" ] || { bad "$form: status $s: $out"; continue; }
   if [ "$want" -ne 0 ]; then
-    has "$out" "the handler did not sign plain.pdf: " ||
-      bad "the certificate's responder, $form: $out"
-    [ -e out.pdf ] && bad "the certificate's responder, $form: out.pdf was written"
+    has "$out" "the handler did not sign $in: $refused" || bad "$form: $out"
+    [ -e out.pdf ] && bad "$form: out.pdf was written"
+  elif ! has "$out" "signed $field of $in into out.pdf"; then
+    bad "$form: $out"
   elif [ "$tokens" -eq 1 ]; then
-    stamped "the certificate's responder, $form"
+    stamped "$form" "$field"
   else
-    why=$($PY "$src/tests/e2e/sign-check.py" out.pdf Signature1 "$work" timestamp=0) ||
-      bad "the certificate's responder, $form: $why"
+    has "$out" "$told" || bad "$form: the silent server is not told: $out"
+    why=$($PY "$src/tests/e2e/sign-check.py" out.pdf "$field" "$work" timestamp=0) ||
+      bad "$form: $why"
   fi
 done <<EOF
-location structure|DER:$(location_of "$url")|0|1
-bare general name|ASN1:IMPLICIT:6,IA5STRING:$url|0|1
-critical, the responder answers|critical,DER:$(location_of "$url")|0|1
-silent responder|DER:$(location_of "$dead")|0|0
-critical, silent responder|critical,DER:$(location_of "$dead")|1|0
+location structure|DER:$(location_of "$url")|-|-|0|1
+bare general name|ASN1:IMPLICIT:6,IA5STRING:$url|-|-|0|1
+critical, the responder answers|critical,DER:$(location_of "$url")|-|-|0|1
+silent responder|DER:$(location_of "$dead")|-|-|0|0
+critical, silent responder|critical,DER:$(location_of "$dead")|-|-|1|0
+no extension, --tsa silent|-|$dead|-|1|0
+silent responder, --tsa answers|DER:$(location_of "$dead")|$url|-|0|1
+the responder answers, --tsa silent|DER:$(location_of "$url")|$dead|-|1|0
+silent responder, --tsa silent|DER:$(location_of "$dead")|$dead|-|1|0
+critical, silent responder, --tsa answers|critical,DER:$(location_of "$dead")|$url|-|0|1
+critical, the responder answers, --tsa silent|critical,DER:$(location_of "$url")|$dead|-|1|0
+seed value, optional, silent|-|-|dead-0|0|0
+seed value, required, silent|-|-|dead-1|1|0
+seed value, required, answers|-|-|url-1|0|1
+seed value, optional, silent, --tsa answers|-|$url|dead-0|1|0
+seed value, optional, answers, --tsa silent|-|$dead|url-0|0|1
+seed value, optional, silent, over a critical extension|critical,DER:$(location_of "$url")|-|dead-0|0|0
 EOF
 kill $tsa 2>/dev/null
 

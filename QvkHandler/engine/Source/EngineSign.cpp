@@ -160,24 +160,28 @@ void CQvkHandlerEngineImpl::PrepareSigning(SigningRequest* request) {
     HxPKI::Context& context = Context();
     signPrefs_.reset(HxPKI::PrefContext::Create());
     // The signer's certificate's wishes, the request's time-stamp server, then the seed values
-    // of the field.
+    // of the field, each laid over the ones before: the seed values win over the request, the
+    // request over the certificate.
     const HxUtil::CCab certified =
         QvkHandlerUtils_TimeStampContextFromCert(currentID_->GetCertificate());
     CHxCab options = CHxCab::Borrow(request->options);
     HxUtil::CCab asked = QvkHandlerUtils_TimeStampContextFromText(options);
     CHxCab seeds = CHxCab::Borrow(operationParams_);
-    const HxUtil::CCab seeded = QvkHandlerUtils_TimeStampContextFromSpec(seeds);
-    // A server the signer names, or the profile's default server where neither the request nor
-    // the field's seed values name one, is asked for: without its time-stamp there is no
-    // signature.
+    HxUtil::CCab seeded = QvkHandlerUtils_TimeStampContextFromSpec(seeds);
+    // A server the signer names, or the profile's default server where no layer names one, is
+    // asked for: without its time-stamp there is no signature, whatever the seed values allow.
     const bool named = !options.IsEmpty() && !TextEntry(options, "timeStamp").empty();
     const bool unnamed = (options.IsEmpty() || !options.HasKey("timeStamp")) &&
                          !QvkHandlerUtils_HasTimeStampSpec(seeds) &&
+                         !HxPKI::CabPrefContext(certified).HasPref("Orvane_TSPProvider", "URL") &&
                          !HxCrypt::ProviderPrefs::GetTSPURL(*signPrefs_).empty();
-    if (named || unnamed) HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
-    signPrefs_->PushBack(HxPKI::CabPrefContext(certified));
-    signPrefs_->PushBack(HxPKI::CabPrefContext(asked));
-    signPrefs_->PushBack(HxPKI::CabPrefContext(seeded));
+    if (named || unnamed) {
+        HxPKI::SetReqSigProp(asked, HxPKI::kSign, true);
+        HxPKI::SetReqSigProp(seeded, HxPKI::kSign, true);
+    }
+    HxPKI::AddCertPrefs(*signPrefs_, HxPKI::CabPrefContext(certified));
+    HxPKI::AddCertPrefs(*signPrefs_, HxPKI::CabPrefContext(asked));
+    HxPKI::AddCertPrefs(*signPrefs_, HxPKI::CabPrefContext(seeded));
     // Formats 1 and 3 sign with SHA-1 whatever the request names.
     const int32_t format = request->subFilterKind;
     const int32_t method = format == 2 ? request->digestMethod : 2;
