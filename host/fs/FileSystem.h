@@ -31,6 +31,11 @@ struct TarvFileRec {
     int uncaughtAtOpen = 0; // exceptions in flight when it was opened
     // Mode bits that callers set and read back (TarvSupport entry 54); they change nothing here.
     uint16_t modeBits = 0;
+    // Where the signature layer's byte stream over the file reads next, and the file's length
+    // as that stream last saw it (a file only grows; -1 before it looked).  They go with the
+    // file when it closes.
+    int64_t streamPosition = 0;
+    int64_t streamLength = -1;
 };
 
 // A read stream: files, memory, procedures and the object layer's stream data.

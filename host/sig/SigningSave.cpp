@@ -17,7 +17,6 @@
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::sig {
@@ -53,14 +52,10 @@ struct SigningSave::State {
 
 namespace {
 
+// The saves open now.  Each file's stream position lives in its own record, so that it goes
+// with the file however the file is closed.
 struct Registry {
     std::vector<SigningSave::State*> open;
-    // Each file's stream position, and its length as last seen (a file only grows).
-    struct Cursor {
-        int64_t position = 0;
-        int64_t length = -1;
-    };
-    std::unordered_map<TarvFile, Cursor> positions;
 };
 
 Registry& R() {
@@ -215,7 +210,6 @@ TarvPDDocRec* LiveRec(TarvPDDoc pd) {
 void Unregister(SigningSave::State* s) {
     auto& open = R().open;
     open.erase(std::remove(open.begin(), open.end(), s), open.end());
-    if (s->file) R().positions.erase(s->file);
 }
 
 void CloseFileQuietly(TarvFile& file) {
@@ -455,21 +449,23 @@ int32_t StreamLength(TarvFile file) {
 }
 
 void StreamSetPos(TarvFile file, int32_t position) {
-    Registry::Cursor& c = R().positions[file];
+    TarvFileRec& rec = fs::FileRec(file); // raises for a file closed or never opened
     if (position < 0) Host::Get().Raise(kTarvSigErrPosition);
-    if (position > c.length) c.length = FileLength(file); // asked only past the length seen
-    if (position > c.length) Host::Get().Raise(kTarvSigErrPosition);
-    c.position = position;
+    // The file is asked only for a position past the length seen.
+    if (position > rec.streamLength) rec.streamLength = FileLength(file);
+    if (position > rec.streamLength) Host::Get().Raise(kTarvSigErrPosition);
+    rec.streamPosition = position;
 }
 
 int32_t StreamRead(TarvFile file, void* buffer, int32_t count) {
-    const int own = fs::FileRec(file).fd;
+    TarvFileRec& rec = fs::FileRec(file);
+    const int own = rec.fd;
     if (count < 0 || (count > 0 && !buffer)) Host::Get().Raise(kTarvSigErrParameter);
     // A file saved for signing gives its original bytes from the document's file, whose pages
     // are the ones read already (a copy that shares blocks has none of its own in memory).
     const SigningSave::State* save = SaveOf(file);
     const int64_t prefix = save && save->sourceFd >= 0 ? static_cast<int64_t>(save->prefix) : 0;
-    int64_t& at = R().positions[file].position;
+    int64_t& at = rec.streamPosition;
     int32_t done = 0;
     while (done < count) {
         const bool original = at < prefix;
