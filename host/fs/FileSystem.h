@@ -19,6 +19,7 @@ struct TarvPathRec {
 };
 
 struct TarvFileRec {
+    uint64_t id = 0; // this file's own, never given to another file of the process
     int fd = -1;
     int32_t mode = 0;
     TarvFileSys fs = nullptr;
@@ -91,6 +92,9 @@ std::string NameOf(const std::string& path);
 
 // Files.
 TarvFileRec& FileRec(TarvFile file);
+// Whether file is still the open file whose record has id (a handle whose file was closed may
+// be handed to a file opened later).
+bool IsOpenFile(TarvFile file, uint64_t id);
 // Opens path in the host's mode bits; answers a file error code.  Write and create without
 // read open a replacing file (see TarvFileRec): the path keeps its old content, whole, until
 // the file is closed.
