@@ -197,6 +197,11 @@ TarvFileRec& FileRec(TarvFile file) {
     return *it->second;
 }
 
+bool IsOpenFile(TarvFile file, uint64_t id) {
+    auto it = S().files.find(file);
+    return it != S().files.end() && it->second->id == id;
+}
+
 namespace {
 
 bool Replaces(int32_t mode) {
@@ -265,6 +270,8 @@ int32_t OpenFile(TarvFileSys fs, const std::string& path, int32_t mode, TarvFile
         rec->fd = OpenRegular(path, flags);
         if (rec->fd < 0) return -rec->fd;
     }
+    static uint64_t lastId = 0;
+    rec->id = ++lastId;
     rec->mode = mode;
     rec->fs = fs ? fs : DiskFileSys();
     rec->path = path;

@@ -19,6 +19,7 @@ struct TarvPathRec {
 };
 
 struct TarvFileRec {
+    uint64_t id = 0; // this file's own, never given to another file of the process
     int fd = -1;
     int32_t mode = 0;
     TarvFileSys fs = nullptr;
@@ -31,6 +32,11 @@ struct TarvFileRec {
     int uncaughtAtOpen = 0; // exceptions in flight when it was opened
     // Mode bits that callers set and read back (TarvSupport entry 54); they change nothing here.
     uint16_t modeBits = 0;
+    // Where the signature layer's byte stream over the file reads next, and the file's length
+    // as that stream last saw it (a file only grows; -1 before it looked).  They go with the
+    // file when it closes.
+    int64_t streamPosition = 0;
+    int64_t streamLength = -1;
 };
 
 // A read stream: files, memory, procedures and the object layer's stream data.
@@ -86,6 +92,9 @@ std::string NameOf(const std::string& path);
 
 // Files.
 TarvFileRec& FileRec(TarvFile file);
+// Whether file is still the open file whose record has id (a handle whose file was closed may
+// be handed to a file opened later).
+bool IsOpenFile(TarvFile file, uint64_t id);
 // Opens path in the host's mode bits; answers a file error code.  Write and create without
 // read open a replacing file (see TarvFileRec): the path keeps its old content, whole, until
 // the file is closed.

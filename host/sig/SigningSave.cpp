@@ -17,7 +17,6 @@
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace tarv::host::sig {
@@ -35,7 +34,10 @@ struct SigningSave::State {
     std::unique_ptr<osutil::AtomicFile> out;
     TarvFile file = nullptr;    // the temporary file, read by the signature layer
     TarvFile ownFile = nullptr; // the document's own file while the save is open
-    size_t prefix = 0;          // the original bytes
+    // Their records' ids: a document closed (or saved) while the save is open closes the file
+    // it reads, and its handle may then name a file opened later.
+    uint64_t fileId = 0, ownFileId = 0;
+    size_t prefix = 0; // the original bytes
     // The document's own file, which holds the original bytes, and how it was when the save
     // began: the signed bytes of the prefix are read from it, and it must not change before
     // the commit.  -1 when the prefix came from memory.
@@ -53,14 +55,10 @@ struct SigningSave::State {
 
 namespace {
 
+// The saves open now.  Each file's stream position lives in its own record, so that it goes
+// with the file however the file is closed.
 struct Registry {
     std::vector<SigningSave::State*> open;
-    // Each file's stream position, and its length as last seen (a file only grows).
-    struct Cursor {
-        int64_t position = 0;
-        int64_t length = -1;
-    };
-    std::unordered_map<TarvFile, Cursor> positions;
 };
 
 Registry& R() {
@@ -70,7 +68,7 @@ Registry& R() {
 
 SigningSave::State* SaveOf(TarvFile file) {
     for (auto* s : R().open)
-        if (s->file == file) return s;
+        if (s->file == file && fs::IsOpenFile(file, s->fileId)) return s;
     return nullptr;
 }
 
@@ -215,12 +213,17 @@ TarvPDDocRec* LiveRec(TarvPDDoc pd) {
 void Unregister(SigningSave::State* s) {
     auto& open = R().open;
     open.erase(std::remove(open.begin(), open.end(), s), open.end());
-    if (s->file) R().positions.erase(s->file);
 }
 
-void CloseFileQuietly(TarvFile& file) {
-    if (file) fs::CloseFile(file);
+// Closes file unless it was closed already (by its document).
+void CloseFileQuietly(TarvFile& file, uint64_t id) {
+    if (file && fs::IsOpenFile(file, id)) fs::CloseFile(file);
     file = nullptr;
+}
+
+// Whether the document still reads the save's temporary file.
+bool Lent(const SigningSave::State& s, const TarvPDDocRec* rec) {
+    return rec && s.file && rec->file == s.file && fs::IsOpenFile(s.file, s.fileId);
 }
 
 // Where the placeholders landed (the dictionary written again beside the saved bytes proves
@@ -277,6 +280,7 @@ void Land(SigningSave::State& s, tarv::pdf::Document& doc, uint32_t num, const N
     if (err) Fail(kTarvSigErrSave, err, "the temporary file cannot be written");
     if (int32_t rc = fs::OpenFile(fs::DiskFileSys(), s.out->TempPath(), kTarvFileRead, &s.file))
         Fail(kTarvSigErrSave, 0, "the temporary file cannot be read (" + std::to_string(rc) + ")");
+    s.fileId = fs::FileRec(s.file).id;
 
     record.byteRangeOffset = s.byteRangeOffset;
     record.byteRangeLength = s.byteRangeLength;
@@ -325,6 +329,7 @@ std::unique_ptr<SigningSave> SigningSave::Begin(TarvPDDoc pd, const std::string&
     Land(s, *doc, num, byteRange, contents, record);
     TarvPDDocRec& rec = pdf::PDRec(pd);
     s.ownFile = rec.file;
+    s.ownFileId = rec.file ? fs::FileRec(rec.file).id : 0;
     rec.file = s.file;
     s.open = true;
     R().open.push_back(&s);
@@ -382,8 +387,12 @@ void SigningSave::Abandon() {
     if (!s.open) return;
     s.open = false;
     Unregister(&s);
-    if (TarvPDDocRec* rec = LiveRec(s.pd); rec && rec->file == s.file) rec->file = s.ownFile;
-    CloseFileQuietly(s.file);
+    TarvPDDocRec* rec = LiveRec(s.pd);
+    if (Lent(s, rec))
+        rec->file = s.ownFile;
+    else
+        CloseFileQuietly(s.ownFile, s.ownFileId); // the document is gone or reads another file
+    CloseFileQuietly(s.file, s.fileId);
     s.out->Abandon();
 }
 
@@ -400,15 +409,21 @@ void SigningSave::Commit() {
     }
     Unregister(&s);
     s.open = false;
-    CloseFileQuietly(s.file);
     TarvPDDocRec* rec = LiveRec(s.pd);
+    const bool lent = Lent(s, rec);
+    CloseFileQuietly(s.file, s.fileId);
     if (int err = s.out->Commit()) {
-        if (rec) rec->file = s.ownFile;
+        if (lent)
+            rec->file = s.ownFile;
+        else
+            CloseFileQuietly(s.ownFile, s.ownFileId);
         Fail(kTarvSigErrSave, err,
              std::string("the signed file cannot be put in place (") + s.out->FailedStep() + ")");
     }
+    CloseFileQuietly(s.ownFile, s.ownFileId);
     if (!rec) return;
-    CloseFileQuietly(s.ownFile);
+    // A file the document opened for itself meanwhile gives way to the signed file too.
+    if (!lent && rec->file) fs::CloseFile(rec->file);
     TarvFile file = nullptr;
     rec->file =
         fs::OpenFile(fs::DiskFileSys(), s.target, kTarvFileRead, &file) == 0 ? file : nullptr;
@@ -455,21 +470,23 @@ int32_t StreamLength(TarvFile file) {
 }
 
 void StreamSetPos(TarvFile file, int32_t position) {
-    Registry::Cursor& c = R().positions[file];
+    TarvFileRec& rec = fs::FileRec(file); // raises for a file closed or never opened
     if (position < 0) Host::Get().Raise(kTarvSigErrPosition);
-    if (position > c.length) c.length = FileLength(file); // asked only past the length seen
-    if (position > c.length) Host::Get().Raise(kTarvSigErrPosition);
-    c.position = position;
+    // The file is asked only for a position past the length seen.
+    if (position > rec.streamLength) rec.streamLength = FileLength(file);
+    if (position > rec.streamLength) Host::Get().Raise(kTarvSigErrPosition);
+    rec.streamPosition = position;
 }
 
 int32_t StreamRead(TarvFile file, void* buffer, int32_t count) {
-    const int own = fs::FileRec(file).fd;
+    TarvFileRec& rec = fs::FileRec(file);
+    const int own = rec.fd;
     if (count < 0 || (count > 0 && !buffer)) Host::Get().Raise(kTarvSigErrParameter);
     // A file saved for signing gives its original bytes from the document's file, whose pages
     // are the ones read already (a copy that shares blocks has none of its own in memory).
     const SigningSave::State* save = SaveOf(file);
     const int64_t prefix = save && save->sourceFd >= 0 ? static_cast<int64_t>(save->prefix) : 0;
-    int64_t& at = R().positions[file].position;
+    int64_t& at = rec.streamPosition;
     int32_t done = 0;
     while (done < count) {
         const bool original = at < prefix;

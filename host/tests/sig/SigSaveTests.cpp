@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace tarv::testing::pdf;
 using tarv::host::sig::SigningSave;
@@ -428,3 +429,37 @@ TEST_F(SigSave, TheStreamGivesTheSavedBytesAndAFileChangedWhileSignedIsNotCommit
 }
 
 } // namespace
+
+// A document closed while saved for signing closes the file it reads, the save's: the save
+// then gives the document's own file up and leaves alone a file opened since with the handle
+// its file had, which reads as itself.
+TEST_F(SigSave, ADocumentClosedWhileSavedForSigningLeavesTheSaveToLetGoCleanly) {
+    namespace fs = tarv::host::fs;
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "a file opened in its place" : "nothing opened since");
+        if (!pd) OpenTarget();
+        PlaceholderRecord rec{};
+        AddSigDict(64, rec);
+        const size_t before = fs::LiveFiles();
+        auto save = SigningSave::Begin(pd, target, rec);
+        const TarvFile lent = save->File();
+        Entry<P::CloseProc>("PDModel", P::kClose)(pd);
+        pd = nullptr;
+        std::vector<TarvFile> opened;
+        TempDir elsewhere;
+        const std::string other = elsewhere / "other.bin", otherBytes = "not the document";
+        WriteFile(other, otherBytes);
+        for (int i = 0; reopened && i < 64 && (opened.empty() || opened.back() != lent); ++i) {
+            TarvFile f = nullptr;
+            ASSERT_EQ(fs::OpenFile(fs::DiskFileSys(), other, kTarvFileRead, &f), kTarvFileOK);
+            opened.push_back(f);
+        }
+        for (TarvFile f : opened) EXPECT_EQ(StreamBytes(f, 4096), otherBytes);
+        save.reset();
+        EXPECT_EQ(fs::LiveFiles(), before - 1 + opened.size());
+        for (TarvFile f : opened) EXPECT_EQ(fs::CloseFile(f), kTarvFileOK);
+        EXPECT_EQ(tarv::host::sig::OpenSigningSaves(), 0u);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_TRUE(ReadFile(target) == original);
+    }
+}
