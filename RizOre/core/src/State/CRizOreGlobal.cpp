@@ -445,7 +445,7 @@ void CRizOreGlobal::LoadAddressBook() {
                                   TarvStandardFolder::kSecurity,
                                   CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
     if (rc == 0 && found) {
-        book.Adopt(found, fs);
+        book.Attach(found, fs);
     } else {
         // A profile without its security folder yet gets one: the book is made in it.
         if (folder.IsEmpty()) folder = DataFolder(true);
