@@ -88,7 +88,7 @@ CHxPathName FileOf(TarvPDDoc doc) {
     TarvFile file = Call<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile, doc);
     if (!file) return CHxPathName();
     CHxPathName p;
-    p.Adopt(Call<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath, file),
+    p.Attach(Call<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath, file),
             Call<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys, file));
     return p;
 }
@@ -262,7 +262,7 @@ TarvPDDoc MakeProtectedCopy(const std::string& policyId, TarvPDDoc doc) {
     }
     if (!temp) return nullptr;
     CHxPathName folder;
-    folder.Adopt(temp, source.FileSys());
+    folder.Attach(temp, source.FileSys());
     // The fresh name becomes a folder of its own.
     eEnvelope::RemoveFile(folder);
     if (!folder.CreateFolder(0)) return nullptr;
@@ -378,7 +378,7 @@ void CreateSecureEnvelope(const std::string& policyId, TarvPDDoc doc) {
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
-    held.Adopt(folder, fs);
+    held.Attach(folder, fs);
     eEnvelope::CollectPDFFiles(fs, folder, templates, &CollectPDFFile);
     if (templates.empty()) return;
 

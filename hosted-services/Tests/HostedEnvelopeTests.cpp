@@ -245,7 +245,7 @@ TEST_F(HostedEnvelope, ProtectedCopiesEachInAFolderOfTheirOwn) {
         open_.push_back(copy);
         TarvFile file = HX_HOST_CALL("test", HostEntry<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile)(copy));
         CHxPathName p;
-        p.Adopt(HX_HOST_CALL("test", HostEntry<TarvFiles::FilePathProc>(
+        p.Attach(HX_HOST_CALL("test", HostEntry<TarvFiles::FilePathProc>(
                                          gTarvSupportHFT, TarvFiles::kFilePath)(file)));
         EXPECT_EQ(p.GetName(), "report (secured).pdf");
         char* platform = HX_HOST_CALL("test", HostEntry<TarvFiles::PlatformPathProc>(gTarvSupportHFT, TarvFiles::kPlatformPath)(nullptr, p.Path()));

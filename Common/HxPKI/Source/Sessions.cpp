@@ -22,7 +22,9 @@ public:
     CBaseSessionImpl(const CBaseSessionImpl& o)
         : name(o.name), sigKind(o.sigKind), sigValue(o.sigValue),
           digestAlgorithm(o.digestAlgorithm), digest(o.digest), dataSource(o.dataSource),
-          signerCert(o.signerCert), graph(o.graph ? o.graph->Clone() : nullptr), prefs(o.prefs) {}
+          signerCert(o.signerCert), prefs(o.prefs) {
+        HxUtil::ClonePtr(graph, o.graph);
+    }
     CBaseSessionImpl& operator=(const CBaseSessionImpl&) = delete;
     ~CBaseSessionImpl() { delete graph; }
 
@@ -122,7 +124,8 @@ ICertGraph* CBaseSession::GetGraph() const {
     return impl_->graph;
 }
 void CBaseSession::SetGraph(const ICertGraph* graph) {
-    ICertGraph* copy = graph ? graph->Clone() : nullptr;
+    ICertGraph* copy;
+    HxUtil::ClonePtr(copy, graph);
     delete std::exchange(impl_->graph, copy);
 }
 CMemBlob CBaseSession::GetSignatureValue() const {

@@ -188,10 +188,10 @@ TEST_F(DigitalIDScripts, ExportAndImportCertificateFiles) {
 int32_t SaveIntoEmbeddedFiles(const TarvFileDialogParams*, TarvFileSys* fs, TarvPath* path,
                               int16_t*) {
     CHxPathName chosen;
-    chosen.Adopt(nullptr, tarv::host::fs::EmbeddedFileSys());
+    chosen.Attach(nullptr, tarv::host::fs::EmbeddedFileSys());
     chosen.SetFromString("/chosen.cer", true);
     *fs = chosen.FileSys();
-    *path = chosen.Handover();
+    *path = chosen.Detach();
     return 1;
 }
 

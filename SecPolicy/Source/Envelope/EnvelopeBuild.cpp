@@ -37,7 +37,7 @@ void AttachDocuments(TarvPDDoc envelope, const WizardData& data) {
     if (int32_t rc = Call<TarvAttachedFiles::OpenProc>(gCoreToolHFT, TarvAttachedFiles::kOpen, envelope, &fs, &base))
         ThrowHostRaise(static_cast<uint32_t>(rc), kModule, __LINE__);
     CHxPathName folder;
-    folder.Adopt(base, fs);
+    folder.Attach(base, fs);
     std::vector<std::pair<std::string, CHxText>> described;
     try {
         for (const CHxPathName* doc : data.documents) {

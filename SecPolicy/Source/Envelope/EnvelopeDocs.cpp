@@ -168,7 +168,7 @@ void CollectEnvelopeTemplates(int32_t category, std::vector<CHxPathName>& out) {
     }
     if (rc != 0 || !folder) return;
     CHxPathName held;
-    held.Adopt(folder, fs);
+    held.Attach(folder, fs);
     CollectPDFFiles(fs, folder, out);
 }
 
@@ -217,7 +217,7 @@ TarvPDDoc OpenTemplateCopy(const CHxPathName& source, uint32_t flags, CHxPathNam
         temp = nullptr;
     }
     if (!temp) return nullptr;
-    copy.Adopt(temp, source.FileSys());
+    copy.Attach(temp, source.FileSys());
     TarvPDDoc doc = nullptr;
     try {
         OpenFile target, from;

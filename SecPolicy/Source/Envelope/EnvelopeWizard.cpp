@@ -167,7 +167,7 @@ extern "C" TarvBool32 CollectOpenDocumentProc(TarvWyDoc view, void* data) {
         TarvPath path = HostEntry<TarvFiles::FilePathProc>(gTarvSupportHFT, TarvFiles::kFilePath)(file);
         TarvFileSys fs = HostEntry<TarvFiles::FileFileSysProc>(gTarvSupportHFT, TarvFiles::kFileFileSys)(file);
         CHxPathName p;
-        p.Adopt(path, fs);
+        p.Attach(path, fs);
         static_cast<std::vector<CHxPathName>*>(data)->push_back(p);
     } catch (...) {
         LogCaughtFailure(kModule, __LINE__, "collecting an open document");

@@ -69,7 +69,7 @@ std::string CPDDoc::FileName() const {
     TarvFile file = GetFile();
     if (!file) return {};
     CHxPathName path;
-    path.Adopt(HX_HOST_CALL(kSource, HostEntry<TarvFiles::FilePathProc>(
+    path.Attach(HX_HOST_CALL(kSource, HostEntry<TarvFiles::FilePathProc>(
                                          gTarvSupportHFT, TarvFiles::kFilePath)(file)),
                HX_HOST_CALL(kSource, HostEntry<TarvFiles::FileFileSysProc>(
                                          gTarvSupportHFT, TarvFiles::kFileFileSys)(file)));

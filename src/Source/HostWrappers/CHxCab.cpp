@@ -503,7 +503,7 @@ void CHxCab::GetPathName(const char* key, CHxPathName& out, uint32_t flag) const
             HostEntry<TarvCabTool::GetPathNameProc>(gCoreToolHFT, TarvCabTool::kGetPathName)(
                 cab, key, &fs, &path, flag);
         });
-        out.Adopt(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
+        out.Attach(static_cast<TarvPath>(path), static_cast<TarvFileSys>(fs));
         return;
     }
     case kTarvCabString:
@@ -538,7 +538,7 @@ void CHxCab::PutPathName(const char* key, const CHxPathName& path) {
         Call(kLinePutPathName, [&] { StorePath(cab, key, fs, copy); });
     } catch (...) {
         CHxPathName giveBack;
-        giveBack.Adopt(copy, fs); // released here
+        giveBack.Attach(copy, fs); // released here
         throw;
     }
 }
@@ -548,7 +548,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     EnsureCab();
     TarvCab cab = cab_;
     TarvFileSys fs = path.FileSys();
-    TarvPath own = path.Handover();
+    TarvPath own = path.Detach();
     if (!own) {
         Call(kLinePutPathNameAdopt, [&] { RemoveHostKey(cab, key); });
         return;
@@ -556,7 +556,7 @@ void CHxCab::PutPathNameAdopt(const char* key, CHxPathName& path) {
     try {
         Call(kLinePutPathNameAdopt, [&] { StorePath(cab, key, fs, own); });
     } catch (...) {
-        path.Adopt(own, fs); // still the caller's
+        path.Attach(own, fs); // still the caller's
         throw;
     }
 }

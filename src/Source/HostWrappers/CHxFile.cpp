@@ -73,7 +73,7 @@ CHxPathName CHxFile::GetPathName() const {
     TarvFile f = file_;
     TarvFileSys fs = HX_HOST_CALL(kSource, Sup<F::FileFileSysProc>(F::kFileFileSys)(f));
     TarvPath path = HX_HOST_CALL(kSource, Sup<F::FilePathProc>(F::kFilePath)(f));
-    out.Adopt(path, fs);
+    out.Attach(path, fs);
     return out;
 }
 

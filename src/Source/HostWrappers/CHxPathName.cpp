@@ -139,13 +139,13 @@ void CHxPathName::Set(TarvPath path, TarvFileSys fs) {
     if (path) path_ = HX_HOST_CALL(kSource, CopyHostPath(fs_, path));
 }
 
-void CHxPathName::Adopt(TarvPath path, TarvFileSys fs) {
+void CHxPathName::Attach(TarvPath path, TarvFileSys fs) {
     Release();
     if (fs) fs_ = fs;
     path_ = path;
 }
 
-TarvPath CHxPathName::Handover() {
+TarvPath CHxPathName::Detach() {
     return std::exchange(path_, nullptr);
 }
 

@@ -165,7 +165,7 @@ bool CUIOpenDlg::Run() {
             std::vector<CHxPathName> owned;
             for (uint16_t i = 0; i < count; ++i) {
                 if (!paths[i]) continue;
-                owned.emplace_back().Adopt(paths[i], fs);
+                owned.emplace_back().Attach(paths[i], fs);
                 paths[i] = nullptr;
             }
             Jq_MemFree(paths);
@@ -182,7 +182,7 @@ bool CUIOpenDlg::Run() {
                      : HX_HOST_CALL(kSource, HostEntry<V::ChooseFolderProc>(
                                                  gTarvViewHFT, V::kChooseFolder)(&p, &fs, &path));
         CHxPathName owned;
-        if (path) owned.Adopt(path, fs);
+        if (path) owned.Attach(path, fs);
         if (answer && !owned.IsEmpty()) chosen.push_back(std::move(owned));
         break;
     }

@@ -38,7 +38,7 @@ std::string FolderOf(TarvPDDoc doc) {
         "KsSettings", HostEntry<TarvPDModel::GetFileProc>(gPDModelHFT, TarvPDModel::kGetFile)(doc));
     if (!file) return {};
     CHxPathName path;
-    path.Adopt(HX_HOST_CALL("KsSettings", HostEntry<TarvFiles::FilePathProc>(
+    path.Attach(HX_HOST_CALL("KsSettings", HostEntry<TarvFiles::FilePathProc>(
                                               gTarvSupportHFT, TarvFiles::kFilePath)(file)));
     std::string text = KsUtf8(CHxText::Adopt(path.GetParent().GetText(1)));
     if (!text.empty() && text.back() != '/') text += '/';

@@ -63,7 +63,7 @@ TEST_F(FileWrapper, WriteAllReplacesTheWholeContent) {
     EXPECT_EQ(ReadLocal("made"), "new");
     // A file system that is not on disk gets nothing.
     CHxPathName embedded;
-    embedded.Adopt(nullptr, tarv::host::fs::EmbeddedFileSys());
+    embedded.Attach(nullptr, tarv::host::fs::EmbeddedFileSys());
     embedded.SetFromString(Local("embedded").c_str(), true);
     EXPECT_FALSE(embedded.IsOnDiskFileSystem());
     EXPECT_EQ(f.WriteAll(embedded, bytes), 0);

@@ -47,7 +47,7 @@ TEST_F(PathName, EmptyWrappersAndEquality) {
     CHxPathName alt;
     TarvFileSys altFs =
         HostEntry<TarvFiles::AltFileSysProc>(gTarvSupportHFT, TarvFiles::kAltFileSys)();
-    alt.Adopt(nullptr, altFs);
+    alt.Attach(nullptr, altFs);
     alt.SetFromString(Local("x.pdf").c_str(), true);
     EXPECT_TRUE(alt == c);
     EXPECT_TRUE(c == alt);

@@ -134,9 +134,9 @@ TEST_F(FileDialog, AnUnexpectedDialogOrTwoPathsForASaveDialogFailTheRunAndCancel
 int32_t ThreeSlots(const TarvFileDialogParams*, TarvFileSys* fs, TarvPath** paths, uint16_t* count,
                    int16_t* filter) {
     auto* a = static_cast<TarvPath*>(Host::Get().Alloc(3 * sizeof(TarvPath)));
-    a[0] = CHxPathName("/tmp/one", false).Handover();
+    a[0] = CHxPathName("/tmp/one", false).Detach();
     a[1] = nullptr;
-    a[2] = CHxPathName("/tmp/three", false).Handover();
+    a[2] = CHxPathName("/tmp/three", false).Detach();
     *fs = fs::DiskFileSys();
     *paths = a;
     *count = 3;

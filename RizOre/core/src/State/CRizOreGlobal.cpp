@@ -437,16 +437,9 @@ void CRizOreGlobal::LoadAddressBook() {
     CHxPathName folder = DataFolder(false);
     bool missingAtDefault = folder.IsEmpty() || !Exists(Child(folder, name));
     CHxPathName book;
-    TarvFileSys fs = nullptr;
-    TarvPath found = nullptr;
-    int32_t rc =
-        HX_HOST_CALL(kSource, HostEntry<TarvUserFile::FileInUserFolderProc>(
-                                  gTarvViewUserInterfaceHFT, TarvUserFile::kFileInUserFolder)(
-                                  TarvStandardFolder::kSecurity,
-                                  CHxText(name, TextEncoding::Viewer8Bit).Text(), &fs, &found));
-    if (rc == 0 && found) {
-        book.Adopt(found, fs);
-    } else {
+    const int32_t rc = book.SetToFileInStandardFolder(
+        TarvStandardFolder::kSecurity, CHxText(name, TextEncoding::Viewer8Bit).Text());
+    if (rc != 0 || book.IsEmpty()) {
         // A profile without its security folder yet gets one: the book is made in it.
         if (folder.IsEmpty()) folder = DataFolder(true);
         if (folder.IsEmpty()) throw file_error(Child(folder, name), kErrNoFile, nullptr, 0);

@@ -54,7 +54,7 @@ int32_t OpenSettingsAttachment(TarvPDDoc doc, CHxPathName& path) {
         HX_HOST_CALL(kSource, HostEntry<TarvAttachedFiles::OpenProc>(
                                   gCoreToolHFT, TarvAttachedFiles::kOpen)(doc, &fs, &base));
     if (rc != 0 || !base) return rc ? rc : -1;
-    path.Adopt(base, fs);
+    path.Attach(base, fs);
     path.AppendName("SecuritySettings.xml");
     return 0;
 }

@@ -48,6 +48,7 @@ void InstallTreeProcs(CWyTreeViewClass& tree, void* client, TarvTreeLabelProc la
     tree.treeProc88(client);
     tree.treeProc34(label);
     tree.treeProc42(chosen);
+    tree.treeProc91(0);
 }
 
 void PlaceContentPanes(CWySplitterView& splitter, CWyFlipContainerView& top,

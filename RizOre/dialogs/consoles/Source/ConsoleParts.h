@@ -17,7 +17,7 @@ CHxText StringNamed(const char* name);
 void AddCloseRow(TarvView table);
 // The tree in the splitter's side pane, at the right when right to left.
 void PlaceTree(CWySplitterView& splitter, CWyTreeViewClass& tree, bool rtl);
-// The tree's label and chosen procedures, with client data.
+// The tree's client data, label and chosen procedures, then entry 91 with 0.
 void InstallTreeProcs(CWyTreeViewClass& tree, void* client, TarvTreeLabelProc label,
                       TarvTreeChosenProc chosen);
 // The top pane in the upper content pane and the bottom pane inside a scroll view in the

@@ -24,6 +24,7 @@ namespace {
 namespace ui = tarv::host::ui;
 namespace views = tarv::host::ui::views;
 namespace windows = tarv::host::ui::windows;
+using tarv::host::Host;
 
 class TestCategory : public SCCategoryHandler {
 public:
@@ -291,6 +292,28 @@ TEST_F(SecurityConsoleTest, AThrowWhileRunningLeavesNoWindowProcedureOrOpenConso
     EXPECT_TRUE(windows::Live().empty());
     EXPECT_EQ(OpenSecurityConsole(), nullptr);
     EXPECT_EQ(views::LiveViews(), 0u);
+}
+
+TEST_F(SecurityConsoleTest, TheTreeIsFilledThenGivenItsProceduresAndEntry91) {
+    Host::Get().RecordCalls(true);
+    InstallSecurityConsole();
+    ui::SetScript(ui::ParseScript("window \"SecurityConsole\"\n  press \"Close\"\n"));
+    QvkHandler_OpenSecuritySettings();
+    EXPECT_EQ(failures, "");
+    SetSecurityConsoleRunner(nullptr);
+    // The set-up calls of the tree, up to entry 91.
+    std::vector<std::string> order;
+    for (const tarv::host::CallRecord& c : Host::Get().Calls()) {
+        if (c.table != views::kTreeProcsTable) continue;
+        if (c.entry != 0 && c.entry != 8 && c.entry != 88 && c.entry != 34 && c.entry != 42 &&
+            c.entry != 91)
+            continue;
+        order.push_back(std::to_string(c.entry) +
+                        (c.entry == 91 ? c.args.substr(c.args.find(',')) : ""));
+        if (c.entry == 91) break;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "8", "8", "8", "8", "8", "88", "34", "42",
+                                               "91, 0x0)"}));
 }
 
 TEST_F(SecurityConsoleTest, TheSettingsMenuRunsTheInstalledConsoleAndShutDownFreesTheProviders) {

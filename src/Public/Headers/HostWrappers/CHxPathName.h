@@ -31,8 +31,8 @@ public:
 
     void Release();
     void Set(TarvPath path, TarvFileSys fs = nullptr);    // holds a copy of path
-    void Adopt(TarvPath path, TarvFileSys fs = nullptr);  // takes path over
-    TarvPath Handover(); // the path, now the caller's; this name is left without one
+    void Attach(TarvPath path, TarvFileSys fs = nullptr); // takes path over
+    TarvPath Detach(); // the path, now the caller's; this name is left without one
     TarvPath GetCopy() const;
 
     TarvPath Path() const { return path_; }

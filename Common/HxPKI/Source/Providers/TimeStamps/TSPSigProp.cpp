@@ -376,13 +376,15 @@ void TSPSigProp::CheckTimeStamp(HxPKI::Context& context, HxPKI::IPrefContext& pr
     try {
         HxPKI::IDocVerSession* active = context.GetActiveVerSession();
         if (!active) Fail(HxPKI::kErrInternal, 330);
-        // A valid check of this signature earlier in the session stands.
+        // A valid check of this signature earlier in the session stands: it moves from the
+        // session to the caller, who records it again.
         const HxPKI::PropIterator earlier = HxPKI::FindTimeStampResult(active);
         if (!(earlier == active->UnsignedPropResultsEnd())) {
             const HxUtil::CCab& cab = earlier->GetCab();
             if (HxPKI::CPropAttributes::GetStatus(cab) == HxPKI::kStatusValid &&
                 cab.KnownKey("Time")) {
                 const std::unique_ptr<HxPKI::IPropAttributes> copy(earlier->Clone());
+                active->RemoveUnsignedPropResult(*copy);
                 result.Swap(*copy);
                 return;
             }

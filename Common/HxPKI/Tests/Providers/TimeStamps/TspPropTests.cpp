@@ -464,4 +464,12 @@ TEST_F(TspProp, EmptyValuesAndSecondChecks) {
     EXPECT_EQ(HxPKI::CPropAttributes::GetStatus(second.GetCab()), 0);
     EXPECT_EQ(Hex(second.GetCab().GetBinary("Time")), Hex(first.GetCab().GetBinary("Time")));
     EXPECT_EQ(gSent, sent);
+    // The result moved: the session keeps it once, after the caller records it again.
+    EXPECT_TRUE(HxPKI::FindTimeStampResult(&session) == session.UnsignedPropResultsEnd());
+    session.AddUnsignedPropResult(second);
+    int kept = 0;
+    for (auto it = session.UnsignedPropResultsBegin(); !(it == session.UnsignedPropResultsEnd());
+         ++it)
+        ++kept;
+    EXPECT_EQ(kept, 1);
 }
