@@ -6,6 +6,7 @@
 #include "StructCopy.h"
 
 #include "HxCrypt/Certificates/CertParty.h"
+#include "HxUtil/HolderPtr.h"
 #include "HxUtil/ObjectTraits.h"
 
 #include <memory>
@@ -45,9 +46,8 @@ CHxText FromCertificates(const CHxCab& entity,
 
 } // namespace
 
-struct EncryptionChoice {
-    std::unique_ptr<HxCrypt::CCert> cert;
-};
+// The chosen encryption certificate, owned; none when no certificate of the entity may encrypt.
+using EncryptionChoice = HxUtil::CAutoPtr<HxCrypt::CCert*, &HxUtil::deleteDestroyProc<HxCrypt::CCert>>;
 
 class CDirectorySearchResultImpl {
 public:
@@ -79,12 +79,12 @@ public:
             HxCrypt::CCert cert(der);
             CHxText why;
             if (usable.test(cert, why)) {
-                choice->cert = std::make_unique<HxCrypt::CCert>(cert);
+                choice->set(new HxCrypt::CCert(cert));
                 break;
             }
             if (candidates.size() == 1 && !why.IsEmpty()) reason_ = why;
         }
-        if (!choice->cert && candidates.size() > 1) reason_ = Resource("IDS_EncryptionCertCoudntFind");
+        if (!choice->get() && candidates.size() > 1) reason_ = Resource("IDS_EncryptionCertCoudntFind");
         return choice;
     }
 
@@ -170,7 +170,7 @@ const CHxText& CDirectorySearchResult::getEmail() const {
 
 std::unique_ptr<HxCrypt::CCert> CDirectorySearchResult::getEncryptionCert(CHxText* reason) const {
     const EncryptionChoice* choice = Read(impl_->encryption);
-    if (choice && choice->cert) return std::make_unique<HxCrypt::CCert>(*choice->cert);
+    if (choice && choice->get()) return std::make_unique<HxCrypt::CCert>(*choice->get());
     if (reason && reason != &impl_->reason_) *reason = impl_->reason_;
     return nullptr;
 }
