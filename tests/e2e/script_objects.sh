@@ -4,7 +4,8 @@
 # recipient choices (the policy chooser and the recipient picker cancelled; the picker refusing
 # a certificate that cannot encrypt, and one without an e-mail address when the options ask for
 # one, each listed with its reason; the user's own certificates as the first group with every
-# permission, and without a digital ID the warning that cancels or goes on), page events
+# permission, only the IDs whose key may encrypt, and without such an ID the warning that
+# cancels or goes on), page events
 # refused before arguments are read, a getter that throws (14, once), certificate files
 # refused (trailing bytes, too large, the type "Text"), the usage for signing of a CA and of
 # an encryption certificate, a login with a PKCS#12 file from openssl whose certificate fields
@@ -67,16 +68,26 @@ for pick in crypt sig; do
   { cat "add-$pick.ui"
     printf 'dialog "admRejectedRecipients"\n  dump '"'"'RejL'"'"' "%s"\n  press 1\n' "$work/why-$pick.txt"; } >"refuse-$pick.ui"
 done
-# The own-certificate group: the picker confirmed; without an ID the warning answered first.
+# The own-certificate group: the picker confirmed; without an ID that may encrypt the
+# encryption ID chooser (which finds none) is cancelled and the warning answered first.
 printf 'dialog "Choose Recipients"\n  press 1\n' >own.ui
-noown='alert "You are not among the recipients, so you will not be able to open the document yourself."'
-printf '%s\n  press 1\n' "$noown" >noown-cancel.ui
-{ printf '%s\n  press 2\n' "$noown"; cat own.ui; } >noown-continue.ui
-# A profile that knows the signer's ID (tarvix sign --id makes it known).
-own="the own certificates come first with every permission"
-TARVIX_HOME=$work/home-${own// /-} "$tarvix" sign plain.pdf -o own.pdf --id signer.p12 \
-  --password-file password >sign.log 2>&1 || { cat sign.log; echo "FAIL: the own ID's profile"; exit 1; }
+noown='dialog "rtkChooseCredential"\n  press 2\nalert "You are not among the recipients, so you will not be able to open the document yourself."'
+printf "$noown"'\n  press 1\n' >noown-cancel.ui
+{ printf "$noown"'\n  press 2\n'; cat own.ui; } >noown-continue.ui
+# Profiles that know the signer's ID, whose key may only sign (tarvix sign --id makes it
+# known); the script adds an ID whose key may only encrypt by logging in to its file.
+own="the own certificates come first with every permission, only those that encrypt"
+signonly="an ID that may only sign is no own certificate: the warning cancels"
+for name in "$own" "$signonly"; do
+  TARVIX_HOME=$work/home-${name// /-} "$tarvix" sign plain.pdf -o own.pdf --id signer.p12 \
+    --password-file password >sign.log 2>&1 || { cat sign.log; echo "FAIL: the own ID's profile"; exit 1; }
+done
+{ openssl x509 -inform DER -in crypt.cer -out crypt.pem &&
+    openssl pkcs12 -export -legacy -in crypt.pem -inkey crypt.key -name crypt \
+      -passout pass:crypt-pass -out crypt.p12; } >openssl.log 2>&1 || { cat openssl.log; exit 1; }
+cryptder=$(hexof crypt.cer)
 owncert="var r = security.chooseRecipientsDialog({bUserCert: true});\n"
+cryptlogin="console.println(security.getHandler('Orvane.Qvkline').login({cPassword: 'crypt-pass', cDIPath: '$work/crypt.p12'}));\n"
 bui="var c = security.importFromFile({cType: 'Certificate', bUI: true, cMsg: 'Pick one'});\n"
 login="var h = security.getHandler('Orvane.Qvkline');\nconsole.println(h.login({cPassword: 'signer-pass', cDIPath: '$id'}));\nvar c = h.digitalIDs.certs[0];\n"
 # case | options | script | status | standard output ("\n" between lines) | on standard error
@@ -115,7 +126,8 @@ a recipient whose certificate encrypts, no e-mail address asked|plain.pdf run/ca
 a signing certificate is refused by default|plain.pdf run/case.js --script refuse-sig.ui|console.println(security.chooseRecipientsDialog().length);\n|0|0|
 a signing certificate when no encryption is required|plain.pdf run/case.js --script add-sig.ui|console.println(security.chooseRecipientsDialog({bRequireEncryptionCert: false}).length);\n|0|1|
 no e-mail address when one is required|plain.pdf run/case.js --script refuse-crypt.ui|console.println(security.chooseRecipientsDialog({bRequireEmail: true}).length);\n|0|0|
-$own|plain.pdf run/case.js --script own.ui|${owncert}console.println(r.length + ' ' + r[0].permissions.allowAll + ' ' + r[0].userEntities.length);\nconsole.println(r[0].userEntities[0].certificates[0].binary);\n|0|1 true 1\n$der|
+$own|plain.pdf run/case.js --script own.ui|${cryptlogin}${owncert}console.println(r.length + ' ' + r[0].permissions.allowAll + ' ' + r[0].userEntities.length);\nconsole.println(r[0].userEntities[0].certificates[0].binary);\n|0|true\n1 true 1\n$cryptder|
+$signonly|plain.pdf run/case.js --script noown-cancel.ui|${owncert}console.println(r === undefined);\n|0|true|
 no digital ID: the warning cancels|plain.pdf run/case.js --script noown-cancel.ui|${owncert}console.println(r === undefined);\n|0|true|
 no digital ID: the warning goes on to an empty picker|plain.pdf run/case.js --script noown-continue.ui|${owncert}console.println(r.length);\n|0|0|
 chooseRecipientsDialog in a batch|plain.pdf run/case.js --event Batch:Exec|security.chooseRecipientsDialog();\n|1||uncaught script error 11

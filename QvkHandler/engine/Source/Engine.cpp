@@ -260,10 +260,6 @@ std::unique_ptr<DirectDigitalIDs> CQvkHandlerEngineImpl::NewCredentialIterator()
     return std::make_unique<DirectDigitalIDs>(*this, true);
 }
 
-void CQvkHandlerEngineImpl::ForEachCredential(TarvCab out, int32_t) {
-    PutCertificates(out, NewCredentialIterator()->Credentials());
-}
-
 void CQvkHandlerEngineImpl::DropCurrentID() {
     currentID_.reset();
 }

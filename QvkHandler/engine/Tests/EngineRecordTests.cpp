@@ -207,13 +207,15 @@ TEST_F(EngineTest, EncryptionIDsAreFitForEncryption) {
     engine->PerformOperation(11);
 }
 
-// The record's credential listing: every ID's certificate as openssl wrote it, logged in or
-// not, the cabinet emptied first; no cabinet is refused.
-TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
+// The record's credential listing is the engine's list of encryption certificates: every ID
+// fit for encryption as openssl wrote it, an ID that may only sign left out, the cabinet
+// emptied first and nothing left chosen; no cabinet is refused.
+TEST_F(EngineTest, CredentialListingOfTheRecordHasTheEncryptionIDsCertificates) {
     auto list = TarvCallbackProc<TarvHandlerForEachCredentialProc>(rec.forEachCredential);
     ASSERT_TRUE(list);
     EXPECT_EQ(list(engine.get(), nullptr, 0), -1);
     ASSERT_TRUE(AddFile("user"));
+    ASSERT_TRUE(AddFile("policy")); // key usage digitalSignature alone
     ASSERT_TRUE(AddFile("stranger"));
     CHxCab out;
     out.EnsureCab();
@@ -231,6 +233,7 @@ TEST_F(EngineTest, CredentialListingOfTheRecordHasEveryIDsCertificate) {
     std::sort(listed.begin(), listed.end());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(listed, written);
+    EXPECT_FALSE(engine->IsOperationAvailable(11)) << "the listing ended its operation";
 }
 
 // A signature format that is not the engine's is not validated: no failure, nothing written.

@@ -201,11 +201,12 @@ extern "C" int32_t QvkHandler_OpenCMSEnvelope(void* engine, TarvEnvelopeOpenRequ
     return Forward(e, -1, __LINE__,
                    [&] { return e->OpenCMSEnvelope(request, uiAllowed) ? 1 : 0; });
 }
+// The record's credential listing is the engine's list of the user's encryption certificates.
 extern "C" int32_t QvkHandler_ForEachCredential(void* engine, TarvCab out, uint16_t uiAllowed) {
     CQvkHandlerEngine* e = EngineOf(engine);
     if (!e || !out) return -1;
     return Forward(e, -1, __LINE__, [&] {
-        e->ForEachCredential(out, uiAllowed ? 1 : 0);
+        e->GetEncryptionCertificates(out, uiAllowed ? 1 : 0);
         return 1;
     });
 }

@@ -40,7 +40,6 @@ public:
     int32_t OpenCMSEnvelope(TarvEnvelopeOpenRequest*, uint16_t) override { Refuse(); }
     void GetEncryptionCertificates(TarvCab, int32_t) override { Refuse(); }
     CDirSvcsProvider* GetDirectoryServices() override;
-    void ForEachCredential(TarvCab, int32_t) override { Refuse(); }
 
 private:
     [[noreturn]] static void Refuse();

@@ -46,9 +46,6 @@ public:
     virtual void GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) = 0;
     // The directory services whose callbacks the handler record carries; null for none.
     virtual CDirSvcsProvider* GetDirectoryServices() = 0;
-    // The certificates of every digital ID of the user, DER under 0, 1, ... of out (emptied
-    // first).
-    virtual void ForEachCredential(TarvCab out, int32_t uiAllowed) = 0;
 };
 
 // The registered default handler's engine, or null while the handler is not registered.

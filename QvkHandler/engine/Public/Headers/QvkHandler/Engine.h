@@ -92,8 +92,6 @@ public:
     CDirSvcsProvider* GetDirectoryServices() override;
     // A new collection of all the engine's digital IDs, refreshed; the caller's.
     std::unique_ptr<QvkHandler::DirectDigitalIDs> NewCredentialIterator();
-    // The certificates of every digital ID of the collection above, in its order.
-    void ForEachCredential(TarvCab out, int32_t uiAllowed) override;
 
     // The PKI context over the registered providers, made on first use.
     HxPKI::Context& Context();
