@@ -165,18 +165,22 @@ TEST_F(TelvorHandlerCallbacks, AHandlerDrawsTheAppearanceWhenTheOptionsNameAType
     gOwn = nullptr;
 }
 
-// The user's digital IDs as the handler lists them.
+// The user's digital IDs as the handler gives them to scripts (request 7: "certs").
 struct MyIDs {
     int32_t answer = 1;
     std::vector<std::string> certificates;
+    std::vector<int32_t> requests;
 };
 MyIDs* gIDs = nullptr;
 
-int32_t ListMyIDs(void*, TarvCab out, uint16_t) {
-    CHxCab cab = CHxCab::Borrow(out);
+int32_t ListMyIDs(void*, int32_t request, TarvCab out, uint16_t) {
+    gIDs->requests.push_back(request);
+    if (request != 7) return -1;
+    CHxCab certs;
     for (size_t i = 0; i < gIDs->certificates.size(); ++i)
-        cab.PutBinary(std::to_string(i).c_str(), gIDs->certificates[i].data(),
-                      static_cast<int32_t>(gIDs->certificates[i].size()));
+        certs.PutBinary(std::to_string(i).c_str(), gIDs->certificates[i].data(),
+                        static_cast<int32_t>(gIDs->certificates[i].size()));
+    if (!gIDs->certificates.empty()) CHxCab::Borrow(out).PutCab("certs", certs.Handover());
     return gIDs->answer;
 }
 
@@ -188,7 +192,7 @@ TEST_F(TelvorHandlerCallbacks, ASignatureIsMineWhenItsSignerIsOneOfMyIDs) {
     const std::string root = ReadFile(DataDir() / "root.der");
     MyIDs ids;
     gIDs = &ids;
-    handler->rec.forEachCredential = HostCallback(reinterpret_cast<TarvProc>(&ListMyIDs));
+    handler->rec.login = HostCallback(reinterpret_cast<TarvProc>(&ListMyIDs));
 
     // Before validation nothing is known of the signature: 0.
     ids.certificates = {signer};
@@ -214,7 +218,12 @@ TEST_F(TelvorHandlerCallbacks, ASignatureIsMineWhenItsSignerIsOneOfMyIDs) {
     for (const Case& c : cases) {
         ids.certificates = c.mine;
         ids.answer = c.listed;
+        ids.requests.clear();
+        handler->operations.clear();
         EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), c.answer) << c.what;
+        // The IDs are asked for inside their own operation, which ends whatever the answer.
+        EXPECT_EQ(ids.requests, std::vector<int32_t>{7}) << c.what;
+        EXPECT_EQ(handler->operations, (std::vector<int32_t>{15, -15})) << c.what;
     }
     ids.certificates = {signer};
     ids.answer = 1;
@@ -223,8 +232,8 @@ TEST_F(TelvorHandlerCallbacks, ASignatureIsMineWhenItsSignerIsOneOfMyIDs) {
     EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig2), 0);
     EXPECT_EQ(CSign_IsSignedByMyID(atom_, nullptr, sig1), 0);
     EXPECT_EQ(CSign_IsSignedByMyID(HostAtom("No.Such.Handler"), doc.Doc(), sig1), 2);
-    HostDestroyCallback(handler->rec.forEachCredential);
-    handler->rec.forEachCredential = nullptr;
+    HostDestroyCallback(handler->rec.login);
+    handler->rec.login = nullptr;
     EXPECT_EQ(CSign_IsSignedByMyID(atom_, doc.Doc(), sig1), 2);
     gIDs = nullptr;
 }

@@ -1,6 +1,6 @@
 // Whether a field's signature was made with one of the user's digital IDs: the first
-// certificate of the field's signature information against the certificates of the handler's
-// digital IDs.
+// certificate of the field's signature information against the certificates of all the
+// handler's digital IDs (those that only sign too).
 #include "RizOre/Callbacks/CSignCallbacks.h"
 
 #include "CSignShared.h"
@@ -47,12 +47,26 @@ void CSign_GetFieldCertificates(TarvPDDoc doc, TarvQelObj field, CHxCab& out) {
 void CSign_GetMyIDCertificates(TarvAtom atom, CHxCab& out) {
     out.EnsureCab();
     TarvSecurityHandlerRec* h = ResolveHandler(atom, nullptr);
-    if (!h || !h->forEachCredential) return;
-    CHxCab listed;
-    listed.EnsureCab();
-    auto list = TarvCallbackProc<TarvHandlerForEachCredentialProc>(h->forEachCredential);
-    if (HX_HOST_CALL(kTag, list(h->engine, listed.Cab(), 0)) != 1) return;
-    CopyCertificates(listed, out);
+    if (!h || !h->login || !h->selectCredential || !h->performOperation) return;
+    // Every digital ID of the handler, as a script's digitalIDs.certs reads them: request 7
+    // inside operation 15, without user interface.
+    constexpr int32_t kListIDs = 15, kDigitalIDs = 7;
+    auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(h->selectCredential);
+    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(h->performOperation);
+    auto login = TarvCallbackProc<TarvHandlerLoginProc>(h->login);
+    if (HX_HOST_CALL(kTag, begin(h->engine, nullptr, kListIDs, 0, 0, 0)) != 1) return;
+    CHxCab ids;
+    ids.EnsureCab();
+    int32_t status = 0;
+    try {
+        status = HX_HOST_CALL(kTag, login(h->engine, kDigitalIDs, ids.Cab(), 0));
+    } catch (...) {
+        end(h->engine, kListIDs);
+        throw;
+    }
+    end(h->engine, kListIDs);
+    if (status != 1 || ids.GetType("certs") != kTarvCabCab) return;
+    CopyCertificates(ids.GetCab("certs"), out);
 }
 
 extern "C" int32_t CSign_IsSignedByMyID(TarvAtom atom, TarvPDDoc doc, TarvQelObj field) {
