@@ -29,6 +29,7 @@
 
 #include <TarvViewNotifyHFT.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -118,7 +119,6 @@ protected:
         ui::FailureHandler() = nullptr;
         GetRizOreImportClients()->clear();
         SetFDFImportDialogRunner(nullptr);
-        SetFDFImportLogPresenter(nullptr);
         ResetToolkitSuites();
         EngineTest::TearDown();
     }
@@ -322,6 +322,18 @@ TEST_F(TimeStampImport, TheClientsAreAskedInTheirOrderOfRegistration) {
     EXPECT_NE(svg.find("Roaming (https://roam.example/ids)"), std::string::npos) << svg;
     EXPECT_EQ(ui::Alerts().size(), 3u) << "the first import's question and success, then the "
                                           "failure of the second";
+    // The failure is told by the import dialog, still open, and by nothing after it.
+    const std::vector<std::string>& events = ui::Events();
+    const auto closed = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) {
+        return e.rfind("dialog \"Import Data\" closes", 0) == 0;
+    });
+    ASSERT_NE(closed, events.rend());
+    EXPECT_EQ(std::find_if(events.rbegin(), closed,
+                           [](const std::string& e) { return e.rfind("alert", 0) == 0; }),
+              closed)
+        << "no alert after the dialog";
+    EXPECT_EQ((closed + 1)->rfind("alert \"The data could not be imported.\"", 0), 0u)
+        << *(closed + 1);
     EXPECT_EQ(StoredServers().servers, std::vector<std::string>{std::string(kCompany) + "|||"});
 }
 

@@ -3,8 +3,9 @@
 // list with a remove button or as one line; OK ("Import") is enabled while the client has
 // items.  A signed FDF's signature is validated before the dialog shows, with its state's icon,
 // its status and a button for its properties; an FDF that carries a request shows the request
-// cluster.  After the import, its log shows in the import log dialog, a success without log
-// lines in an alert the user may switch off, and a failure in an alert.
+// cluster.  OK imports while the dialog is open, and over it the import's log shows in the
+// import log dialog, a success without log lines in an alert the user may switch off, and a
+// failure in an alert.
 #pragma once
 #include "FDFImport.h"
 
@@ -14,10 +15,10 @@
 
 #include <vector>
 
-// Gives the FDF import its dialog and the presentation of its log.
+// Gives the FDF import its dialog.
 void InstallFDFImportDialog();
 
-// Runs the dialog for a client whose items were read; true on OK.
+// Runs the dialog for a client whose items were read; true when OK imported.
 bool RunFDFImportItemsDialog(IFDFImportClient& client, const CFDFData& fdf);
 // A failure: IDS_ErrFDFImportFailed; a success with log lines: the import log dialog; without
 // any: IDS_FDFIMPORT_SUCCEEDED unless the user switched it off ("qvkline:TSSImportSucceeded").

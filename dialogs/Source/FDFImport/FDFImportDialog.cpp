@@ -173,6 +173,18 @@ public:
         }
     }
     bool Validate() override { return true; }
+    // The import runs here, so that its alert or its log shows over this dialog; a failure
+    // closes the dialog all the same.
+    void Commit() override {
+        try {
+            std::vector<CHxText> log;
+            imported_ = client_.Import(log);
+            PresentFDFImportLog(imported_, log);
+        } catch (...) {
+            Report(__LINE__);
+        }
+    }
+    bool Imported() const { return imported_; }
 
 private:
     void Report(int32_t line) {
@@ -275,7 +287,7 @@ private:
 
     IFDFImportClient& client_;
     const CFDFData& fdf_;
-    bool filling_ = false;
+    bool filling_ = false, imported_ = false;
     CRtkItemNotifiersEx<CRtkFDFImportDialog> notifiers_;
     std::unique_ptr<CRtkIconDrawer> icon_, signatureIcon_;
 };
@@ -324,7 +336,7 @@ private:
 
 bool RunFDFImportItemsDialog(IFDFImportClient& client, const CFDFData& fdf) {
     CRtkFDFImportDialog dialog(client, fdf);
-    return dialog.Run() == kOK;
+    return dialog.Run() == kOK && dialog.Imported();
 }
 
 void RunFDFImportLogDialog(TarvUiWindow parent, const HxUtil::IIterator<CHxText>& first,
@@ -361,5 +373,4 @@ void PresentFDFImportLog(bool imported, const std::vector<CHxText>& log) {
 
 void InstallFDFImportDialog() {
     SetFDFImportDialogRunner(&RunFDFImportItemsDialog);
-    SetFDFImportLogPresenter(&PresentFDFImportLog);
 }

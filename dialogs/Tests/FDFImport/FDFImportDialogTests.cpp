@@ -1,15 +1,18 @@
 // The FDF import dialog over a signed FDF whose signature a handler of the test validates: the
 // validation runs once before the dialog shows, the signature's state picks the icon (the
 // bundle's image, told apart by its bytes), the properties come again while the answer asks
-// for another validation, and an FDF with a request shows the request cluster.  Then the
-// import log dialog with its lines in order.
+// for another validation, and an FDF with a request shows the request cluster.  OK imports
+// while the dialog is open and tells the outcome over it.  Then the import log dialog with its
+// lines in order.
 #include "DialogTestSupport.h"
 
 #include "CFDF.h"
 #include "CHxPathName.h"
+#include "Errors.h"
 #include "FDFImportDialog.h"
 #include "HostAccess.h"
 #include "IconImages.h"
+#include "StringTable.h"
 
 
 #include <TarvTelvorCallbacks.h>
@@ -62,7 +65,7 @@ private:
     const char* name_;
 };
 
-// One item on one line; the import is never asked for here.
+// One item on one line; its import succeeds with no log lines.
 class OneItemClient : public IFDFImportClient {
 public:
     bool CanImport(const CFDFData&) override { return true; }
@@ -82,10 +85,32 @@ public:
     bool CanShowDetails(size_t) const override { return false; }
     CHxText GetDetailsLabel() const override { return CHxText(static_cast<TarvText>(nullptr)); }
     void ShowDetails(size_t) override {}
-    bool Import(std::vector<CHxText>&) override { return false; }
+    bool Import(std::vector<CHxText>&) override { return true; }
 
 private:
     ::Item item_{"Test TSA (http://tsa.test/)"};
+};
+
+// An import that answers as told (or raises the data error), with the log lines given; it
+// counts how often it is asked.
+class ImportingClient : public OneItemClient {
+public:
+    ImportingClient(bool succeeds, std::vector<const char*> lines)
+        : succeeds_(succeeds), lines_(std::move(lines)) {}
+    bool Import(std::vector<CHxText>& log) override {
+        ++imports;
+        for (const char* line : lines_)
+            log.emplace_back(line, TextEncoding::Viewer8Bit);
+        if (!lines_.empty() && std::string(lines_[0]) == "raise")
+            throw general_error(static_cast<uint32_t>(StringTableNumber("IDS_ErrFDFDataError")),
+                                "test", __LINE__);
+        return succeeds_;
+    }
+    int imports = 0;
+
+private:
+    bool succeeds_;
+    std::vector<const char*> lines_;
 };
 
 // A caption and two names too long for one line of the dialog, shown on one line.
@@ -262,7 +287,9 @@ TEST_F(FDFImportDialog, ARequestShowsTheRequestClusterAndAnUnsignedFDFNoSignatur
                .Dialog("Import Data")
                .Press(ItemRef::Code("rSnd"))
                .Snapshot()
-               .Press(ItemRef::Id(1)));
+               .Press(ItemRef::Id(1))
+               .Alert("The data was imported.")
+               .Button(1));
     EXPECT_TRUE(Run(fdf));
     EXPECT_EQ(failures_, "");
     const std::string& svg = ui::Snapshots().back().svg;
@@ -295,6 +322,122 @@ TEST_F(FDFImportDialog, TheCaptionAndTheOneLineListGrowToTheirTexts) {
     const std::string& svg = ui::Snapshots().back().svg;
     EXPECT_GE(ItemHeight(svg, "cLDs"), 2 * ItemHeight(svg, "sNam")) << svg;
     EXPECT_GE(ItemHeight(svg, "cTxt"), 2 * ItemHeight(svg, "sNam"));
+}
+
+// The last opening and closing of the import dialog and the last event that starts with the
+// text, by their places in the run's events; -1 when not there.
+struct Span {
+    long open = -1, event = -1, close = -1;
+};
+Span Where(const std::string& event) {
+    Span s;
+    const std::vector<std::string>& events = ui::Events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        const std::string& e = events[i];
+        if (e == "dialog \"Import Data\" opens") s.open = static_cast<long>(i);
+        if (e.rfind("dialog \"Import Data\" closes", 0) == 0) s.close = static_cast<long>(i);
+        if (e.rfind(event, 0) == 0) s.event = static_cast<long>(i);
+    }
+    return s;
+}
+
+// OK imports in the dialog's commit: the failure alert, the success alert (which the user can
+// switch off) or the import log shows while the import dialog is still open.  Cancel imports
+// nothing.
+TEST_F(FDFImportDialog, OKImportsAndTellsTheOutcomeWhileTheDialogIsOpen) {
+    const char kSucceeded[] = "alert \"The data was imported.\"";
+    struct Case {
+        const char* what;
+        bool succeeds;
+        std::vector<const char*> lines;
+        ui::Script script;
+        int imports;
+        bool imported;
+        const char* shown; // the event inside the dialog's run, or ""
+    } cases[] = {
+        {"failure",
+         false,
+         {"ignored"},
+         ui::Script()
+             .Dialog("Import Data")
+             .Press(ItemRef::Id(1))
+             .Alert("The data could not be imported.")
+             .Button(1),
+         1,
+         false,
+         "alert \"The data could not be imported.\""},
+        {"an import that raises: reported, not told as a failure too",
+         true,
+         {"raise"},
+         ui::Script()
+             .Dialog("Import Data")
+             .Press(ItemRef::Id(1))
+             .Alert("The data file contains errors.")
+             .Button(1),
+         1,
+         false,
+         "alert \"The data file contains errors.\""},
+        {"success without lines, the box ticked",
+         true,
+         {},
+         ui::Script()
+             .Dialog("Import Data")
+             .Press(ItemRef::Id(1))
+             .Alert("The data was imported.")
+             .TickBox()
+             .Button(1),
+         1,
+         true,
+         kSucceeded},
+        // The box ticked in the case before.
+        {"success without lines, switched off",
+         true,
+         {},
+         ui::Script().Dialog("Import Data").Press(ItemRef::Id(1)),
+         1,
+         true,
+         ""},
+        {"success with lines",
+         true,
+         {"first line", "second line"},
+         ui::Script()
+             .Dialog("Import Data")
+             .Press(ItemRef::Id(1))
+             .Dialog("rtkImportLog")
+             .Press(ItemRef::Id(1)),
+         1,
+         true,
+         "dialog \"Import Log\" closes"},
+        {"cancel",
+         true,
+         {},
+         ui::Script().Dialog("Import Data").Press(ItemRef::Cancel()),
+         0,
+         false,
+         ""},
+    };
+    CFDF fdf;
+    Open(fdf, false);
+    CFDFData data(fdf);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportingClient client(c.succeeds, c.lines);
+        const size_t alerts = ui::Alerts().size();
+        Script(std::move(c.script));
+        bool imported = !c.imported;
+        RaisedBy([&] { imported = RunFDFImportItemsDialog(client, data); });
+        EXPECT_EQ(failures_, "");
+        EXPECT_EQ(ui::UnusedAnswers(), std::vector<std::string>{});
+        EXPECT_EQ(client.imports, c.imports);
+        EXPECT_EQ(imported, c.imported);
+        EXPECT_EQ(ui::Alerts().size(), alerts + (std::string(c.shown).rfind("alert", 0) == 0))
+            << "one alert at most, and only the dialog's";
+        if (!*c.shown) continue;
+        const Span s = Where(c.shown);
+        EXPECT_LT(s.open, s.event) << c.shown;
+        EXPECT_LT(s.event, s.close) << "shown while the import dialog is open";
+    }
+    EXPECT_NE(ui::StoredAnswer("qvkline:TSSImportSucceeded"), 0);
 }
 
 TEST_F(FDFImportDialog, TheLogDialogListsItsLinesInOrder) {

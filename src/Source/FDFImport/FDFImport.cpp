@@ -22,7 +22,6 @@ uint32_t Message(const char* key) {
 }
 
 FDFImportDialogRunner gDialogRunner = nullptr;
-FDFImportLogPresenter gLogPresenter = nullptr;
 FDFImportClientFactory gTimeStampFactory = nullptr;
 FDFImportClientFactory gSigningServerFactory = nullptr;
 
@@ -61,9 +60,6 @@ void SetFDFImportDialogRunner(FDFImportDialogRunner runner) {
 FDFImportDialogRunner GetFDFImportDialogRunner() {
     return gDialogRunner;
 }
-void SetFDFImportLogPresenter(FDFImportLogPresenter presenter) {
-    gLogPresenter = presenter;
-}
 
 void SetServerImportClientFactories(FDFImportClientFactory timeStamp,
                                     FDFImportClientFactory signingServer) {
@@ -80,11 +76,7 @@ IFDFImportClient* Tqrv_RegisterImportClient() {
 
 bool RunFDFImportDialog(IFDFImportClient& client, const CFDFData& fdf) {
     client.ReadItems(fdf);
-    if (!gDialogRunner || !gDialogRunner(client, fdf)) return false;
-    std::vector<CHxText> log;
-    const bool imported = client.Import(log);
-    if (gLogPresenter) gLogPresenter(imported, log);
-    return imported;
+    return gDialogRunner && gDialogRunner(client, fdf);
 }
 
 bool DispatchFDF(const CFDFData& fdf, bool* imported) {

@@ -1,7 +1,7 @@
 // The FDF import's side of the bridge: the plug-in's data of a kind read from an opened FDF
 // (counts, cabinets, the refusals of damaged data), and the dispatch to the registered import
-// clients (the first that claims the FDF takes it whole; its dialog and import), as the forms
-// layer's callback runs it.
+// clients (the first that claims the FDF takes it whole; its dialog, which imports on OK), as
+// the forms layer's callback runs it.
 #include "CQelDoc.h"
 #include "Errors.h"
 #include "FDFImport.h"
@@ -62,27 +62,22 @@ public:
     bool CanShowDetails(size_t) const override { return false; }
     CHxText GetDetailsLabel() const override { return CHxText("", TextEncoding::PDFText); }
     void ShowDetails(size_t) override {}
-    bool Import(std::vector<CHxText>& log) override {
+    // The dialog asks for the import; the dialog here never does.
+    bool Import(std::vector<CHxText>&) override {
         gLog.push_back(name_ + " imports");
-        if (failImport) throw HxUtil::CErr("test", __LINE__);
-        log.emplace_back("one line", TextEncoding::PDFText);
-        return true;
+        return false;
     }
-    bool failImport = false;
 
 private:
     std::string name_;
     bool claims_, allows_;
 };
 
+// The dialog's answer: whether the client imported on OK.
 bool gDialogAnswer = true;
 bool Dialog(IFDFImportClient&, const CFDFData& fdf) {
     gLog.push_back("dialog from " + Plain(fdf.QvkText("Name")));
     return gDialogAnswer;
-}
-void Present(bool imported, const std::vector<CHxText>& log) {
-    gLog.push_back(std::string("log ") + (imported ? "imported " : "") +
-                   std::to_string(log.size()));
 }
 
 class FDFImportTest : public restest::ResHost {
@@ -93,7 +88,6 @@ protected:
         gLog.clear();
         gDialogAnswer = true;
         SetFDFImportDialogRunner(&Dialog);
-        SetFDFImportLogPresenter(&Present);
         GetRizOreImportClients()->clear();
     }
     void TearDown() override {
@@ -101,7 +95,6 @@ protected:
             d.Close();
         GetRizOreImportClients()->clear();
         SetFDFImportDialogRunner(nullptr);
-        SetFDFImportLogPresenter(nullptr);
         ResHost::TearDown();
     }
     TarvQelDoc Open(const std::string& bytes) {
@@ -174,20 +167,15 @@ TEST_F(FDFImportTest, FDFsOfOthersHaveNoDataAndDamagedDataIsRefused) {
 }
 
 TEST_F(FDFImportTest, TheFirstClientThatClaimsTheFDFTakesItWhole) {
+    const std::vector<std::string> shown{"first asked", "second asked", "second reads 2",
+                                         "dialog from Sender"};
     struct Case {
         const char* what;
         bool secondAllows, dialogAnswer;
         std::vector<std::string> log;
     } cases[] = {
-        {"imported",
-         true,
-         true,
-         {"first asked", "second asked", "second reads 2", "dialog from Sender", "second imports",
-          "log imported 1"}},
-        {"dialog cancelled",
-         true,
-         false,
-         {"first asked", "second asked", "second reads 2", "dialog from Sender"}},
+        {"imported", true, true, shown},
+        {"dialog cancelled, or the import failed", true, false, shown},
         {"import not allowed", false, true, {"first asked", "second asked"}},
     };
     for (const Case& c : cases) {
@@ -199,8 +187,10 @@ TEST_F(FDFImportTest, TheFirstClientThatClaimsTheFDFTakesItWhole) {
         Add("second", true, c.secondAllows);
         Add("third", true);
         CFDFData fdf(Open(Qvk(kTwo)));
-        EXPECT_TRUE(DispatchFDF(fdf));
-        EXPECT_EQ(gLog, c.log);
+        bool imported = !c.dialogAnswer;
+        EXPECT_TRUE(DispatchFDF(fdf, &imported));
+        EXPECT_EQ(gLog, c.log) << "the import is the dialog's";
+        EXPECT_EQ(imported, c.secondAllows && c.dialogAnswer);
     }
     GetRizOreImportClients()->clear();
     gLog.clear();
@@ -209,27 +199,29 @@ TEST_F(FDFImportTest, TheFirstClientThatClaimsTheFDFTakesItWhole) {
     EXPECT_EQ(gLog, std::vector<std::string>{"only asked"});
 }
 
-TEST_F(FDFImportTest, TheFormsCallbackTakesOnlyThePluginsFDFsAndKeepsAFailedImport) {
-    ui::SetScript(ui::Script().Alert("The data could not be imported.").Button(1));
-    Client& c = Add("client", true);
-    c.failImport = true;
+// The file goes only when the client imported; the dialog has told the user how the import
+// went, so the callback tells nothing more.
+TEST_F(FDFImportTest, TheFormsCallbackTakesOnlyThePluginsFDFsAndKeepsOneNotImported) {
+    Add("client", true);
     TarvFormsFDFRecord theirs{sizeof(TarvFormsFDFRecord), Open(FDF("<< /FDF << >> >>")),
                               kTarvFormsFDFUnhandled};
     FormsFDFCallback(&theirs);
     EXPECT_EQ(theirs.result, kTarvFormsFDFUnhandled);
     EXPECT_TRUE(gLog.empty());
 
+    gDialogAnswer = false;
     TarvFormsFDFRecord ours{sizeof(TarvFormsFDFRecord), Open(Qvk(kTwo)), kTarvFormsFDFUnhandled};
     FormsFDFCallback(&ours);
-    EXPECT_EQ(ours.result, 0) << "a failed import keeps the file";
-    EXPECT_EQ(gLog.back(), "client imports");
-    ASSERT_EQ(ui::Alerts().size(), 1u);
-    EXPECT_EQ(ui::Failures().size(), 0u);
-    c.failImport = false;
+    EXPECT_EQ(ours.result, kTarvFormsFDFKeep) << "a failed or cancelled import keeps the file";
+    EXPECT_EQ(gLog.back(), "dialog from Sender");
+    EXPECT_TRUE(ui::Alerts().empty());
+    EXPECT_TRUE(ui::Failures().empty());
+    gDialogAnswer = true;
     TarvFormsFDFRecord imported{sizeof(TarvFormsFDFRecord), Open(Qvk(kTwo)),
                                 kTarvFormsFDFUnhandled};
     FormsFDFCallback(&imported);
-    EXPECT_EQ(imported.result, 3) << "an imported file may go";
+    EXPECT_EQ(imported.result, kTarvFormsFDFRemove) << "an imported file may go";
+    EXPECT_TRUE(ui::Alerts().empty());
 
     // A record too small to hold the result is left alone.
     TarvFormsFDFRecord small{sizeof(TarvFormsFDFRecord) - 1, ours.fdf, 7};

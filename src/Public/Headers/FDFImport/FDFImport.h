@@ -84,16 +84,12 @@ public:
     virtual bool Import(std::vector<CHxText>& log) = 0;
 };
 
-// The import dialog: shows the FDF's sender and the client's items and answers true on OK (the
-// client's import has not run yet).  The dialog toolkit above the bridge supplies it.
+// The import dialog: shows the FDF's sender and the client's items; on OK, while it is still
+// open, the client imports and the user is told how it went (the log, or an alert).  Answers
+// true when the client imported.  The dialog toolkit above the bridge supplies it.
 using FDFImportDialogRunner = bool (*)(IFDFImportClient& client, const CFDFData& fdf);
 void SetFDFImportDialogRunner(FDFImportDialogRunner runner);
 FDFImportDialogRunner GetFDFImportDialogRunner();
-
-// What the user is told once the client has imported: its log, or that the import succeeded.
-// Without a presenter nothing is shown.
-using FDFImportLogPresenter = void (*)(bool imported, const std::vector<CHxText>& log);
-void SetFDFImportLogPresenter(FDFImportLogPresenter presenter);
 
 // The clients the handler's start-up registers, made by the engine above the bridge; without
 // one a client is registered that claims nothing.
@@ -101,14 +97,14 @@ using FDFImportClientFactory = IFDFImportClient* (*)();
 void SetServerImportClientFactories(FDFImportClientFactory timeStamp,
                                     FDFImportClientFactory signingServer);
 
-// Reads the client's items and runs the import dialog; on OK the client imports and its log
-// is presented.  Answers whether the client imported.  Without a dialog the import is not run.
+// Reads the client's items and runs the import dialog, which imports on OK.  Answers whether
+// the client imported.  Without a dialog the import is not run.
 bool RunFDFImportDialog(IFDFImportClient& client, const CFDFData& fdf);
 
 // The first registered client that claims the FDF takes it.  Answers false when none does;
-// failures of the import are reported (IDS_ErrContextFDFCMSImport) and count as taken.  With
-// imported, tells whether the client imported (a refused or cancelled import, or a failure,
-// did not).
+// failures outside the dialog (reading the items) are reported (IDS_ErrContextFDFCMSImport)
+// and count as taken.  With imported, tells whether the client imported (a refused or
+// cancelled import, or a failure, did not).
 bool DispatchFDF(const CFDFData& fdf, bool* imported = nullptr);
 
 // The forms layer's FDF callback: the FDFs of the plug-in go to the first client that claims
