@@ -238,15 +238,14 @@ int32_t CQvkHandlerEngineImpl::PerformOperation(int32_t operation) {
 }
 
 void CQvkHandlerEngineImpl::GetEncryptionCertificates(TarvCab out, int32_t uiAllowed) {
+    // An operation begun here ends when this call leaves, also on an exception.
     struct Operation {
-        CQvkHandlerEngineImpl& engine;
-        bool open = false;
+        std::optional<CredentialOperationGuard> begun;
         ~Operation() {
-            if (open) engine.PerformOperation(11);
+            if (begun && begun->Selected()) begun->Engine().PerformOperation(begun->Operation());
         }
-    } operation{*this};
-    if (!IsOperationAvailable(11))
-        operation.open = SelectCredential(nullptr, 11, nullptr, nullptr, uiAllowed) != 0;
+    } operation;
+    if (!IsOperationAvailable(11)) operation.begun.emplace(*this, 11, uiAllowed);
     if (encryptionIDs_.empty() || !out) return;
     PutCertificates(out, encryptionIDs_);
 }

@@ -7,6 +7,7 @@
 #include "QvkHandler/CertViewer.h"
 #include "QvkHandler/ContactExport.h"
 #include "QvkHandler/CredConstraints.h"
+#include "QvkHandler/DigitalIDCollections.h"
 #include "QvkHandler/Engine.h"
 #include "QvkHandler/FriendlyCredInfoDlg.h"
 #include "QvkHandler/LoginWorkflows.h"
@@ -169,14 +170,10 @@ void SCCredListHandler::personalize() {
     if (!id) return;
     const HxCrypt::CCert& cert = id->GetCertificate();
     CHxCab info = ExtendedInfo(cert);
-    std::string name;
-    if (info.HasKey("FriendlyName")) {
-        CHxText stored = info.GetText("FriendlyName");
-        name = ToUtf8(stored);
-    }
-    // The name the lists show for an ID without one of its own, which is also the dialog's
-    // default: accepting it unedited keeps no name of its own.
-    if (name.empty()) name = ToUtf8(id->GetDisplayName());
+    // The name given before, else the ID's own, which is also the dialog's default: accepting
+    // it unedited keeps no name of its own.
+    DirectDigitalIDs collection(engine_, false);
+    std::string name = CredentialDisplayItem::Make(collection, *id)->Name();
     if (!EditDigitalIDFriendlyName(CUIContext(), *id, name)) return;
     info.PutText("FriendlyName", qvkui::Utf8Text(name).Text());
     SetExtendedCertInfo(cert.getEncoded(), info.Handover());

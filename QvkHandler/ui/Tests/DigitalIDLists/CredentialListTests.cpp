@@ -380,17 +380,31 @@ TEST_F(CredentialLists, AMarkedIDIsRemovedOnlyOnceItsFileLogsIn) {
     EXPECT_EQ(left.out.find("Marked Self-Signed"), std::string::npos) << left.out;
 }
 
-// The name given through Personalize goes to the ID's record; the Name column keeps the
+// The name given through Personalize goes to the ID's record and is the dialog's name the
+// next time; without one the dialog offers the ID's own name.  The Name column keeps the
 // common name of the certificate's subject.
 TEST_F(CredentialLists, ANameGivenThroughPersonalizeIsStoredWhileTheNameColumnKeepsTheSubject) {
     Panes& p = Show(Branch());
     const char* title = "Personalize Digital ID";
+    const std::string first = Path("first-name.txt");
+    // The name the dialog offers, left by Cancel.
+    const auto offered = [&](const std::string& file) {
+        ui::SetScript(ui::Script()
+                          .Dialog(title)
+                          .Dump(ui::ItemRef::Code("name"), Path(file))
+                          .Press(ui::ItemRef::Cancel()));
+        EXPECT_TRUE(Choose("Personalize"));
+        return tarv::testing::ReadFile(Path(file));
+    };
     ui::SetScript(ui::Script()
                       .Dialog(title)
+                      .Dump(ui::ItemRef::Code("name"), first)
                       .Type(ui::ItemRef::Code("name"), "Work ID")
                       .Press(ui::ItemRef::Default()));
     EXPECT_TRUE(Choose("Personalize"));
     EXPECT_EQ(Failures(), "");
+    EXPECT_EQ(tarv::testing::ReadFile(first), "Engine Test User") << "no name given yet";
+    EXPECT_EQ(offered("again-name.txt"), "Work ID") << "the name given is offered";
     EXPECT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
     const auto given = [&] {
         for (const HxPKI::Credential& id : engine->DigitalIDs()) {
@@ -410,6 +424,8 @@ TEST_F(CredentialLists, ANameGivenThroughPersonalizeIsStoredWhileTheNameColumnKe
                       .Press(ui::ItemRef::Default()));
     EXPECT_TRUE(Choose("Personalize"));
     EXPECT_EQ(Names(p), (std::vector<std::string>{"Engine Test User", "Engine Policy User"}));
+    EXPECT_EQ(given(), "");
+    EXPECT_EQ(offered("reset-name.txt"), "Engine Test User") << "the ID's own name again";
     // Cancel in the attribute-certificate choice leaves the ID's record as it was.
     ui::SetScript(ui::Script().Dialog("Attribute Certificates").Press(ui::ItemRef::Cancel()));
     EXPECT_TRUE(Choose("ChooseAttributeCerts"));
