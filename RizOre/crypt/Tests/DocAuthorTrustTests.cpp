@@ -94,6 +94,19 @@ TEST_F(DocAuthorTrust, KindsOfQuestionAgainstTheTrustFlags) {
     got = 7;
     EXPECT_THROW(DocAuthorTrust_GetSignatureInfo(doc.Doc(), field, none, got, false), HxUtil::CErr);
     EXPECT_EQ(got, 0u);
+    // One failing partway keeps the certificates read before the failure, the flags still 0.
+    SetAuthorSignatureReader([&](TarvPDDoc, const CQelObj&, bool, AuthorSignatureInfo& i) {
+        i.status = 4;
+        i.certificates.push_back(Blob(CertDer("alice")));
+        throw HxUtil::CErr("test", 2);
+    });
+    CHxCab partial;
+    got = 7;
+    EXPECT_THROW(DocAuthorTrust_GetSignatureInfo(doc.Doc(), field, partial, got, false),
+                 HxUtil::CErr);
+    EXPECT_EQ(got, 0u);
+    EXPECT_TRUE(partial.HasKey("0"));
+    EXPECT_FALSE(partial.HasKey("1"));
 }
 
 } // namespace

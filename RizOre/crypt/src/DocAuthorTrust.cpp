@@ -84,14 +84,22 @@ void DocAuthorTrust_GetSignatureInfo(TarvPDDoc doc, const CQelObj& field, CHxCab
     trustFlags = 0;
     if (!Reader()) throw HxUtil::CErr("DocAuthorTrust", __LINE__);
     AuthorSignatureInfo info;
-    Reader()(doc, field, false, info);
-    if (info.status == 1 && validate) {
-        info = AuthorSignatureInfo{};
-        Reader()(doc, field, true, info);
+    auto keepCertificates = [&] {
+        for (size_t k = 0; k < info.certificates.size(); ++k)
+            certificates.PutBinary(std::to_string(k).c_str(), info.certificates[k]);
+    };
+    try {
+        Reader()(doc, field, false, info);
+        if (info.status == 1 && validate) {
+            info = AuthorSignatureInfo{};
+            Reader()(doc, field, true, info);
+        }
+    } catch (const HxUtil::CErr&) {
+        keepCertificates(); // those read before the failure stay; the flags stay 0
+        throw;
     }
     if (info.status != 4) return;
-    for (size_t k = 0; k < info.certificates.size(); ++k)
-        certificates.PutBinary(std::to_string(k).c_str(), info.certificates[k]);
+    keepCertificates();
     trustFlags = info.trustFlags;
 }
 
@@ -111,7 +119,7 @@ extern "C" void DocAuthorTrust_Query(TarvTrustRequest* request) {
         try {
             DocAuthorTrust_GetSignatureInfo(doc, field, certificates, flags, false);
         } catch (const HxUtil::CErr&) {
-            return; // as without an author signature
+            // Answered from what was read: flags 0 and the certificates read so far.
         }
         request->answer = DocAuthorTrust_AnswerFor(kind, flags);
         if (kind == 0 && !(flags & 4)) request->authorName = AuthorName(certificates);

@@ -137,32 +137,32 @@ std::string RoamingAccounts::URLOf(const RC::IServerAccount& account) {
 
 // --- the export client ---
 
-CHxText RCExportClient::getWizardTitle() const {
+CHxText myFDFExportWizardClient::getWizardTitle() const {
     return lists::Str("IDS_FDFEXPORT_WIZARD_TITLE_Tqrv");
 }
-CHxText RCExportClient::getDataTypeText() const {
+CHxText myFDFExportWizardClient::getDataTypeText() const {
     return lists::Str("IDS_ImportDataType_RoamingIDServer");
 }
-std::string RCExportClient::getContentText() const {
+std::string myFDFExportWizardClient::getContentText() const {
     return name_ + " (" + url_ + ")\r";
 }
-CHxText RCExportClient::getDefaultFileName() const {
+CHxText myFDFExportWizardClient::getDefaultFileName() const {
     return lists::Str("IDS_ExportTqrvFileName");
 }
-CHxText RCExportClient::getSignReason() const {
+CHxText myFDFExportWizardClient::getSignReason() const {
     return lists::Str("IDS_ExportSigReason_Generic");
 }
-CHxText RCExportClient::getMailBody() const {
+CHxText myFDFExportWizardClient::getMailBody() const {
     return lists::Str("IDS_ExportBodyContainsTqrvConfig");
 }
-CHxCab RCExportClient::getCMSContent() const {
+CHxCab myFDFExportWizardClient::getCMSContent() const {
     Unsupported(__LINE__);
 }
-CHxCab RCExportClient::getCertificateFileContent() const {
+CHxCab myFDFExportWizardClient::getCertificateFileContent() const {
     Unsupported(__LINE__);
 }
 
-std::string RCExportClient::getFDFIdentifier() const {
+std::string myFDFExportWizardClient::getFDFIdentifier() const {
     HxUtil::CTime now;
     char* date = now.Date() ? now.Date()->Format(5) : nullptr;
     std::string out = std::string("qvkline:tqrvConfig:") + (date ? date : "") + ":";
@@ -174,19 +174,19 @@ std::string RCExportClient::getFDFIdentifier() const {
     return out + hex;
 }
 
-CHxText RCExportClient::GetContentsText() {
+CHxText myFDFExportWizardClient::GetContentsText() {
     return qvkui::Utf8Text(getContentText());
 }
 
-CHxText RCExportClient::GetPacketID() {
+CHxText myFDFExportWizardClient::GetPacketID() {
     return CHxText(getFDFIdentifier().c_str(), TextEncoding::PDFText);
 }
 
-void RCExportClient::AddToFDF(CFDFEncoder& fdfData) {
+void myFDFExportWizardClient::AddToFDF(CFDFEncoder& fdfData) {
     fdfData.SetTqrvSettings(writeFDFData());
 }
 
-CHxCab RCExportClient::writeFDFData() const {
+CHxCab myFDFExportWizardClient::writeFDFData() const {
     CHxCab data, entry, attr;
     data.EnsureCab();
     entry.PutText("Name", qvkui::Utf8Text(name_).Text());
@@ -348,7 +348,7 @@ void RCListHandler::ImportSettings() {
 void RCListHandler::exportButtonProc() {
     RC::IServerAccount* account = Selected();
     if (!account) return;
-    RCExportClient client(RoamingAccounts::NameOf(*account), RoamingAccounts::URLOf(*account));
+    myFDFExportWizardClient client(RoamingAccounts::NameOf(*account), RoamingAccounts::URLOf(*account));
     if (RoamingListServices().exportWizard)
         RoamingListServices().exportWizard(client);
     else

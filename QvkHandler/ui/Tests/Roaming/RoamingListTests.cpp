@@ -30,7 +30,7 @@ class RoamingLists : public ConsoleLists {
 protected:
     void SetUp() override {
         ConsoleLists::SetUp();
-        RoamingListServices().exportWizard = [this](RCExportClient& c) {
+        RoamingListServices().exportWizard = [this](myFDFExportWizardClient& c) {
             exported.push_back({c.getContentText(), c.getFDFIdentifier(), c.writeFDFData()});
             formats = {c.supportsExportFormat(3), c.supportsExportFormat(4),
                        c.supportsExportFormat(5), c.supportsExportFormat(6)};

@@ -12,6 +12,7 @@
 
 #include <HxCrypt/Certificates/Cert.h>
 #include <HxCrypt/Certificates/CertParty.h>
+#include <HxUtil/Exception.h>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,19 @@ print(sorted(int(x.Trust) for x in e if int(x.ABEType) == 1 and int(x.Trust) & 4
 )",
                                               {BookPath()}, &status);
     EXPECT_EQ(read, "[4134]\n") << status;
+}
+
+TEST_F(NzbAuthorTrust, AReadThatFailsPartwayTrustsTheSignerItRead) {
+    WriteBook(R"({"type": 1, "id": 1001, "cert": "root.der", "trust": 98, "usage": 1})");
+    SetAuthorSignatureReader([this](TarvPDDoc, const CQelObj&, bool, AuthorSignatureInfo& i) {
+        i.status = 4;
+        i.certificates.push_back(Blob(Der("ann")));
+        throw HxUtil::CErr("test", 1); // the rest of the chain could not be read
+    });
+    flags = 0;
+    EXPECT_EQ(Name(), "(none)"); // ann alone is no trusted identity
+    DocAuthorTrust_TrustAuthor(nullptr, doc.Doc());
+    EXPECT_EQ(Trusts(), "ann 4; root 98; "); // no chain above it: only the author's bit
 }
 
 } // namespace

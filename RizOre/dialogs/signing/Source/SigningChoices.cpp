@@ -92,9 +92,14 @@ void SigningChoices::setReason(const CHxText& reason) {
     CHxCab list;
     list.PutText(0, reason.Text());
     CHxCab stored = CHxCab::Adopt(GetReasonsPref(*g));
+    // Every text of the stored list, in the cabinet's own order, whatever its keys.
     int32_t next = 1;
-    for (int32_t i = 0, n = stored.NumKeys(); i < n; ++i)
-        if (TarvText t = stored.GetTextRef(i)) list.PutText(next++, t);
+    for (int32_t i = 0, n = stored.NumKeys(); i < n; ++i) {
+        int16_t type = 0;
+        const char* key = stored.GetKeyAt(i, &type);
+        if (key && type == kTarvCabText)
+            if (TarvText t = stored.GetTextRef(key)) list.PutText(next++, t);
+    }
     g->PutCab("RizOre:Reasons", list);
     g->Commit(true);
 }

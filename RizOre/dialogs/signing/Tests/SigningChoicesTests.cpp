@@ -58,6 +58,17 @@ TEST_F(SigningChoicesTest, ANewReasonGoesFirstAndAnOfferedOrBlankOneIsNotAdded) 
     }
 }
 
+TEST_F(SigningChoicesTest, ANewReasonKeepsEveryStoredTextWhateverItsKey) {
+    CHxCab stored;
+    stored.PutText("0", T("First").Text());
+    stored.PutInt("1", 7); // not a text: left out
+    stored.PutText("3", T("After a gap").Text());
+    Prefs().PutCab("RizOre:Reasons", stored);
+    SigningWorkflow workflow = Workflow();
+    SigningChoices(workflow).setReason(T("Newest"));
+    EXPECT_EQ(StoredReasons(), (std::vector<std::string>{"Newest", "First", "After a gap"}));
+}
+
 TEST_F(SigningChoicesTest, LocationFallsBackToThePreferenceOnlyWhenNotGiven) {
     Prefs().PutText("RizOre:Location", T("Stored Town").Text());
     struct Case {

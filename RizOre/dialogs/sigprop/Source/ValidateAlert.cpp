@@ -29,15 +29,10 @@ public:
     CRtkValidateAlert(const TarvSecurityHandlerRec* handler, void* engine, CDSSig& sig)
         : CTarvRtkDialogMem("Dialog:validateAlert"), handler_(handler), engine_(engine), sig_(sig) {}
 
-    int32_t Run() {
-        StRtkResourceContext context;
-        HX_HOST_CALL(kSource, RunModal(false, DialogPluginRef(), nullptr, "rtkValidateAlert",
-                                       kResource, 0, 0));
-        return choice_;
-    }
+    int32_t Choice() const { return choice_; }
 
     void CreateItems() override {
-        UpdateStatus();
+        updateStatus();
         handlers_.Add(this, Dialog(), kOkay, kClick, &CRtkValidateAlert::OnOkay);
         handlers_.Add(this, Dialog(), kProperties, kClick, &CRtkValidateAlert::OnProperties);
         handlers_.Add(this, Dialog(), kLegal, kClick, &CRtkValidateAlert::OnLegal);
@@ -45,8 +40,8 @@ public:
     bool Validate() override { return true; }
     void DestroyItems() override { handlers_.Clear(); }
 
-private:
-    void UpdateStatus() {
+    // The signature's status icon and text.
+    virtual void updateStatus() {
         try {
             SigInfo info;
             // A copy: the signature's own cabinet stays as it is.
@@ -64,6 +59,7 @@ private:
             CQvkError::Report(244, kSource);
         }
     }
+private:
     void OnOkay() { EndDialog(1); }
     void OnProperties() {
         choice_ = 1;
@@ -82,11 +78,18 @@ private:
     CNukEventHandlers<CRtkValidateAlert> handlers_;
 };
 
+// Runs the alert from the plug-in's resources ("rtkValidateAlert", 20230).
+void RunRtkValidateAlertDialog(CRtkValidateAlert& alert) {
+    StRtkResourceContext context;
+    HX_HOST_CALL(kSource, alert.RunModal(false, DialogPluginRef(), nullptr, "rtkValidateAlert",
+                                         kResource, 0, 0));
+}
+
 } // namespace
 
 void ShowValidateAlert(const TarvSecurityHandlerRec* handler, void* engine, CDSSig& sig,
                        int32_t* choice) {
     CRtkValidateAlert alert(handler, engine, sig);
-    const int32_t chosen = alert.Run();
-    if (choice) *choice = chosen;
+    RunRtkValidateAlertDialog(alert);
+    if (choice) *choice = alert.Choice();
 }

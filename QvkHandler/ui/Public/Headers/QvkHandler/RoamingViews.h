@@ -51,9 +51,9 @@ private:
 };
 
 // What the FDF export wizard is handed for one account's server settings.
-class RCExportClient : public IFDFExportWizardClient {
+class myFDFExportWizardClient : public IFDFExportWizardClient {
 public:
-    RCExportClient(std::string name, std::string url) : name_(std::move(name)), url_(std::move(url)) {}
+    myFDFExportWizardClient(std::string name, std::string url) : name_(std::move(name)), url_(std::move(url)) {}
     CHxText getWizardTitle() const;
     bool canSignFDF() const { return true; }
     bool canIncludeSenderCertificates() const { return false; }
@@ -106,7 +106,7 @@ struct RoamingServices {
     // The add-account wizard; RCAccountCategoryHandler_AddAccount when none is set.
     std::function<bool(const std::string& name, const std::string& url)> addAccountWizard;
     // The FDF export wizard; the dialog layer's when none is set.
-    std::function<void(RCExportClient& client)> exportWizard;
+    std::function<void(myFDFExportWizardClient& client)> exportWizard;
 };
 RoamingServices& RoamingListServices();
 
