@@ -112,7 +112,8 @@ bool Information(KsDirConnection* c, CHxCab& info) {
 const char* const kAtomKeys[] = {"dirStdEntryID", "dirStdEntryPrefDirHandlerID",
                                  "dirStdEntryDirType"};
 
-extern "C" TarvKsBool16 DirectoryGetInfo(TarvKsObject object, const char* name, TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirectory_getInfo(TarvKsObject object, const char* name,
+                                            TarvKsVal result) {
     return DirMember(object, name, nullptr, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         RequireAlive(o);
         HandlerRef* r = Parent(o);
@@ -132,7 +133,8 @@ extern "C" TarvKsBool16 DirectoryGetInfo(TarvKsObject object, const char* name, 
     });
 }
 
-extern "C" TarvKsBool16 DirectorySetInfo(TarvKsObject object, const char* name, TarvKsVal value) {
+extern "C" TarvKsBool16 JSDirectory_setInfo(TarvKsObject object, const char* name,
+                                            TarvKsVal value) {
     return DirMember(object, name, nullptr, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         RequireAlive(o);
         HandlerRef* r = Parent(o);
@@ -160,8 +162,8 @@ extern "C" TarvKsBool16 DirectorySetInfo(TarvKsObject object, const char* name, 
     });
 }
 
-extern "C" TarvKsBool16 DirectoryConnect(TarvKsObject object, const char* name, TarvKsObject args,
-                                         TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirectory_connect(TarvKsObject object, const char* name,
+                                            TarvKsObject args, TarvKsVal result) {
     return DirMember(object, name, args, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         RequireAlive(o);
         HandlerRef* r = Parent(o);
@@ -180,15 +182,15 @@ extern "C" TarvKsBool16 DirectoryConnect(TarvKsObject object, const char* name, 
             kSource, connect(r->engine, DirectoryOf(o), cab.Cab(), ui ? 1 : 0, &connection));
         if (status < 0) throw DirError{kTarvKsScriptGeneral, KsEngineText(*r, status)};
         if (status == 1 && connection)
-            KsSet(result, CKs::Val(MakeKsDirConnectionObject(
+            KsSet(result, CKs::Val(JSDirConnection_registerMethods(
                               CKs::Context::OfObject(object), r,
                               static_cast<KsDirConnection*>(connection))));
         return KsSuccess;
     });
 }
 
-extern "C" TarvKsBool16 DirectoryToString(TarvKsObject object, const char* name,
-                                          TarvKsObject args, TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirectory_toString(TarvKsObject object, const char* name,
+                                             TarvKsObject args, TarvKsVal result) {
     return DirMember(object, name, args, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         RequireAlive(o);
         KsSet(result, "[Directory Object: id = " + AtomName(DirectoryOf(o)) + "]");
@@ -196,8 +198,8 @@ extern "C" TarvKsBool16 DirectoryToString(TarvKsObject object, const char* name,
     });
 }
 
-extern "C" TarvKsBool16 ConnectionProperty(TarvKsObject object, const char* name,
-                                           TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirConnection_getProperty(TarvKsObject object, const char* name,
+                                                    TarvKsVal result) {
     return DirMember(object, name, nullptr, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         KsDirConnection* c = ConnectionOf(o);
         const std::string n = name;
@@ -222,8 +224,8 @@ extern "C" TarvKsBool16 ConnectionProperty(TarvKsObject object, const char* name
     });
 }
 
-extern "C" TarvKsBool16 ConnectionGroups(TarvKsObject object, const char* name,
-                                         TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirConnection_getGroups(TarvKsObject object, const char* name,
+                                                  TarvKsVal result) {
     return DirMember(object, name, nullptr, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         KsDirConnection* c = ConnectionOf(o);
         std::vector<std::string> names;
@@ -244,8 +246,8 @@ extern "C" TarvKsBool16 ConnectionGroups(TarvKsObject object, const char* name,
     });
 }
 
-extern "C" TarvKsBool16 ConnectionSetOutputFields(TarvKsObject object, const char* name,
-                                                  TarvKsObject args, TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirConnection_setOutputFields(TarvKsObject object, const char* name,
+                                                        TarvKsObject args, TarvKsVal result) {
     return DirMember(object, name, args, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         KsDirConnection* c = ConnectionOf(o);
         TarvKsObject fields = nullptr;
@@ -288,8 +290,8 @@ CKs::Val UserIdentity(const CKs::Context& ctx, const CHxCab& entry) {
     return CKs::Val(o);
 }
 
-extern "C" TarvKsBool16 ConnectionSearch(TarvKsObject object, const char* name, TarvKsObject args,
-                                         TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirConnection_search(TarvKsObject object, const char* name,
+                                               TarvKsObject args, TarvKsVal result) {
     return DirMember(object, name, args, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         KsDirConnection* c = ConnectionOf(o);
         TarvKsObject params = nullptr;
@@ -334,8 +336,8 @@ extern "C" TarvKsBool16 ConnectionSearch(TarvKsObject object, const char* name, 
     });
 }
 
-extern "C" TarvKsBool16 ConnectionToString(TarvKsObject object, const char* name,
-                                           TarvKsObject args, TarvKsVal result) {
+extern "C" TarvKsBool16 JSDirConnection_toString(TarvKsObject object, const char* name,
+                                                 TarvKsObject args, TarvKsVal result) {
     return DirMember(object, name, args, [&](const CKs::ObjectRef& o) -> TarvKsBool16 {
         KsDirConnection* c = ConnectionOf(o);
         std::string text = "[DirConnection Object:";
@@ -351,7 +353,7 @@ extern "C" TarvKsBool16 ConnectionToString(TarvKsObject object, const char* name
     });
 }
 
-extern "C" void DirectoryFinalize(TarvKsObject object) {
+extern "C" void JSDirectory_finalize(TarvKsObject object) {
     if (!object) return;
     try {
         CKs::ObjectRef o(object);
@@ -377,34 +379,35 @@ void Adopt(const CKs::Object& o, HandlerRef* ref) {
 
 } // namespace
 
-CKs::Object MakeKsDirectoryObject(const CKs::Context& ctx, HandlerRef* ref, TarvAtom directory) {
+CKs::Object JSDirectory_registerMethods(const CKs::Context& ctx, HandlerRef* ref,
+                                        TarvAtom directory) {
     CKs::Object o(ctx, "Directory");
     SetDirectory(CKs::ObjectRef(o.Handle()), directory);
     Adopt(o, ref);
-    o.DefineGetter("info", &DirectoryGetInfo);
-    o.DefineSetter("info", &DirectorySetInfo);
-    o.DefineMethod("toString", &DirectoryToString);
-    o.DefineMethod("valueOf", &DirectoryToString);
-    o.DefineMethod("connect", &DirectoryConnect);
-    o.SetFinalizer(&DirectoryFinalize);
+    o.DefineGetter("info", &JSDirectory_getInfo);
+    o.DefineSetter("info", &JSDirectory_setInfo);
+    o.DefineMethod("toString", &JSDirectory_toString);
+    o.DefineMethod("valueOf", &JSDirectory_toString);
+    o.DefineMethod("connect", &JSDirectory_connect);
+    o.SetFinalizer(&JSDirectory_finalize);
     o.SetClassName("Directory");
     return o;
 }
 
-CKs::Object MakeKsDirConnectionObject(const CKs::Context& ctx, HandlerRef* ref,
-                                      KsDirConnection* connection) {
+CKs::Object JSDirConnection_registerMethods(const CKs::Context& ctx, HandlerRef* ref,
+                                            KsDirConnection* connection) {
     CKs::Object o(ctx, "DirConnection");
     o.SetPrivate(kConnectionSlot, connection);
     Adopt(o, ref);
     for (const char* p : {"name", "uiName", "canList", "canDoStandardSearch", "canDoCustomSearch",
                           "canDoCustomUISearch"})
-        o.DefineGetter(p, &ConnectionProperty);
-    o.DefineGetter("groups", &ConnectionGroups);
-    o.DefineMethod("toString", &ConnectionToString);
-    o.DefineMethod("valueOf", &ConnectionToString);
-    o.DefineMethod("setOutputFields", &ConnectionSetOutputFields);
-    o.DefineMethod("search", &ConnectionSearch);
-    o.SetFinalizer(&DirectoryFinalize);
+        o.DefineGetter(p, &JSDirConnection_getProperty);
+    o.DefineGetter("groups", &JSDirConnection_getGroups);
+    o.DefineMethod("toString", &JSDirConnection_toString);
+    o.DefineMethod("valueOf", &JSDirConnection_toString);
+    o.DefineMethod("setOutputFields", &JSDirConnection_setOutputFields);
+    o.DefineMethod("search", &JSDirConnection_search);
+    o.SetFinalizer(&JSDirectory_finalize);
     o.SetClassName("DirConnection");
     return o;
 }

@@ -179,7 +179,7 @@ extern "C" TarvKsBool16 HandlerGetter(TarvKsObject object, const char* name, Tar
                     none.SetNull();
                     dirs.push_back(none);
                 } else {
-                    dirs.push_back(CKs::Val(MakeKsDirectoryObject(ctx, r, id)));
+                    dirs.push_back(CKs::Val(JSDirectory_registerMethods(ctx, r, id)));
                 }
             }
             KsSet(result, KsArrayOf(ctx, dirs));
@@ -204,8 +204,8 @@ extern "C" TarvKsBool16 HandlerNewDirectory(TarvKsObject object, const char* nam
                                             TarvKsObject args, TarvKsVal result) {
     return HandlerMember(object, name, args, [&](HandlerRef* r) -> TarvKsBool16 {
         RequireKsValue(r && r->record && r->engine, kTarvKsScriptUnavailable);
-        KsSet(result, CKs::Val(MakeKsDirectoryObject(CKs::Context::OfObject(object), r,
-                                                     kTarvNullAtom)));
+        KsSet(result, CKs::Val(JSDirectory_registerMethods(CKs::Context::OfObject(object), r,
+                                                           kTarvNullAtom)));
         return KsSuccess;
     });
 }

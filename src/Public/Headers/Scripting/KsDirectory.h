@@ -44,7 +44,8 @@ using KsDirConnectProc = int32_t (*)(void* engine, TarvAtom directory, TarvCab p
 
 // A Directory object for the directory of the handler's reference (which it counts a use of;
 // null for none).
-CKs::Object MakeKsDirectoryObject(const CKs::Context& ctx, HandlerRef* ref, TarvAtom directory);
+CKs::Object JSDirectory_registerMethods(const CKs::Context& ctx, HandlerRef* ref,
+                                        TarvAtom directory);
 // A DirConnection object owning the connection.
-CKs::Object MakeKsDirConnectionObject(const CKs::Context& ctx, HandlerRef* ref,
-                                      KsDirConnection* connection);
+CKs::Object JSDirConnection_registerMethods(const CKs::Context& ctx, HandlerRef* ref,
+                                            KsDirConnection* connection);

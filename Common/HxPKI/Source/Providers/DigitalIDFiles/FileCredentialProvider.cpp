@@ -319,7 +319,7 @@ void FileCredentialProvider::DecryptInit(HxUtil::MultiSession& store,
     const auto where = Locate(cred);
     FCPCredential& credential = CredentialAt(where);
     if (!where.first->isLoggedIn() || !credential.HasKey()) Fail(kErrLocked, __LINE__);
-    auto pending = std::make_unique<FCPSession::PendingDecryption>(FCPSession::PendingDecryption{
+    auto pending = std::make_unique<FCPSession::FCPDecryptContext>(FCPSession::FCPDecryptContext{
         where.first->GetKeyPairKey(credential.KeyPosition()), HxUtil::CMemBlob(64, 64)});
     session.decryption = std::move(pending);
 }
@@ -335,7 +335,7 @@ HxUtil::CMemBlob FileCredentialProvider::DecryptUpdate(HxUtil::MultiSession& sto
 HxUtil::CMemBlob FileCredentialProvider::DecryptFinal(HxUtil::MultiSession& store) {
     FCPSession& session = Session(store);
     if (!session.decryption) Fail(HxPKI::kErrInternal, __LINE__);
-    std::unique_ptr<FCPSession::PendingDecryption> pending = std::move(session.decryption);
+    std::unique_ptr<FCPSession::FCPDecryptContext> pending = std::move(session.decryption);
     return pending->key.decrypt(pending->ciphertext);
 }
 

@@ -242,11 +242,12 @@ public:
     // The file whose accessor names the same file, or the end.
     iterator FindFile(const IBinaryFileAccessor& accessor);
 
-    struct PendingDecryption {
+    // The pending decryption: the key and the ciphertext gathered so far.
+    struct FCPDecryptContext {
         CPrivateKey key;
         HxUtil::CMemBlob ciphertext;
     };
-    std::unique_ptr<PendingDecryption> decryption;
+    std::unique_ptr<FCPDecryptContext> decryption;
 
 private:
     HxUtil::MultiSession* context_;

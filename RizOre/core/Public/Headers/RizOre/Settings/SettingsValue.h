@@ -45,7 +45,7 @@ public:
     virtual uint32_t kind() const { return 0; }
     virtual uint32_t typeId() const { return 0; }
     virtual CHxText toText() const = 0;
-    CHxText displayText() const { return toText(); }
+    virtual CHxText displayText() const { return toText(); }
 
     uint32_t state = settings::kUnset;
 };
