@@ -29,7 +29,7 @@ constexpr double kGoal = 1.0;
 constexpr const char* kPassword = "bench-pass";
 
 HxCrypt::CSymmetricKey PasswordKey() {
-    HxUtil::CMemBlob plain = HxCrypt::PKCS12PasswordForm(HxUtil::CText(kPassword)).getData();
+    HxUtil::CMemBlob plain = HxCrypt::MakeP12PasswordKey(HxUtil::CText(kPassword)).getData();
     HxCrypt::CSymmetricKey key(plain);
     HxUtil::WipeBlob(plain);
     return key;
@@ -46,7 +46,7 @@ void OpenHere(const std::string& path) {
 
 void UnlockHere(const std::string& path) {
     HxCrypt::P12CredentialFile file(new HxCrypt::CFilePathAccessor(path));
-    if (!file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText(kPassword))))
+    if (!file.unlock(HxCrypt::MakeP12PasswordKey(HxUtil::CText(kPassword))))
         throw std::runtime_error("not unlocked: " + path);
     if (file.credentialsBegin() == file.credentialsEnd())
         throw std::runtime_error("no ID in " + path);

@@ -337,7 +337,7 @@ bool AddDigitalIDFile(const std::string& path, const osutil::SecretBytes& passwo
     ProfileFiles& imports = Imports();
     std::unique_ptr<HxCrypt::ICredentialFileImpl> file(
         imports.openCredentialFile(new CBinaryFileAccessor(path.c_str())));
-    const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
+    const HxCrypt::CSecData form = HxCrypt::MakeP12PasswordKey(SecretText(password));
     if (!file->unlock(form)) return false;
     const HxCrypt::IBinaryFileAccessor& accessor = *file->getAccessor();
     for (auto it = file->credentialsBegin(), end = file->credentialsEnd(); !(it == end); ++it)

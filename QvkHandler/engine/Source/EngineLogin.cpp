@@ -139,7 +139,7 @@ private:
         if (file.empty() || password.empty()) return "";
         try {
             const HxUtil::CMemBlob der = CBinaryFileAccessor(HostPath(file)).Read();
-            const HxCrypt::CSecData form = HxCrypt::PKCS12PasswordForm(SecretText(password));
+            const HxCrypt::CSecData form = HxCrypt::MakeP12PasswordKey(SecretText(password));
             HxUtil::CMemBlob plain = form.getData();
             const HxCrypt::CSymmetricKey key(plain);
             HxUtil::WipeBlob(plain);
@@ -578,7 +578,7 @@ int32_t CQvkHandlerEngineImpl::Login(int32_t operation, TarvCab parameters, int3
             auto* file = dynamic_cast<HxCrypt::FCPCredential*>(&id->Object());
             if (!file) return 0;
             const HxCrypt::CSecData password =
-                HxCrypt::PKCS12PasswordForm(SecretText(SecretEntry(cab, "cPassword")));
+                HxCrypt::MakeP12PasswordKey(SecretText(SecretEntry(cab, "cPassword")));
             HxCrypt::FCPFile& f = file->File();
             if (!(f.isLoggedIn() ? f.checkPassword(password) : f.login(password))) return 0;
             // Seconds; 0 asks every time, 0x7FFFFFFF once, a negative value never.

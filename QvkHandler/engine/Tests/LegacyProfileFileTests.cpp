@@ -41,7 +41,7 @@ protected:
         return Shell("openssl x509 -outform DER -in " + Quote(Path(pem))).out;
     }
     static HxCrypt::CSecData ProviderForm(const std::string& text) {
-        return HxCrypt::PKCS12PasswordForm(HxUtil::CText(text.c_str()));
+        return HxCrypt::MakeP12PasswordKey(HxUtil::CText(text.c_str()));
     }
 };
 

@@ -16,7 +16,7 @@ bool PasswordQualifier::operator()(const CUIContext& context, const CHxText& pas
 
 bool VerifyCurrentPassword(HxCrypt::ICredentialFile& file, const CHxText& password) {
     const HxUtil::CConstText view(password.Text());
-    return file.login(HxCrypt::PKCS12PasswordForm(view));
+    return file.login(HxCrypt::MakeP12PasswordKey(view));
 }
 
 bool VerifyCurrentPassword(PKCS11::IToken& token, const CHxText& password) {

@@ -130,8 +130,8 @@ TEST_F(FileAccess, APKCS12FileTheProviderRewroteOpensInOpenssl) {
     RunShell("openssl pkcs12 -export -legacy -in " + ShellQuote(Path("p12.pem")) + " -inkey " +
              ShellQuote(Path("p12.key")) + " -passout pass:first -out " + ShellQuote(p12));
     HxCrypt::P12CredentialFile file(new CBinaryFileAccessor(p12.c_str()));
-    ASSERT_TRUE(file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText("first"))));
-    file.changePassword(HxCrypt::PKCS12PasswordForm(HxUtil::CText("second")));
+    ASSERT_TRUE(file.unlock(HxCrypt::MakeP12PasswordKey(HxUtil::CText("first"))));
+    file.changePassword(HxCrypt::MakeP12PasswordKey(HxUtil::CText("second")));
     EXPECT_EQ(Mode(p12), "600");
     const std::string info = RunShell("openssl pkcs12 -info -legacy -noout -in " + ShellQuote(p12) +
                                       " -passin pass:second 2>&1");
@@ -191,7 +191,7 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
             const HxCrypt::CSecData& pw) -> std::unique_ptr<QvkHandler::ILegacyKeyFile> {
             ++opened;
             EXPECT_TRUE(path.IsFile());
-            if (!HxCrypt::SamePassword(pw, HxCrypt::PKCS12PasswordForm(HxUtil::CText("dov pass"))))
+            if (!HxCrypt::SamePassword(pw, HxCrypt::MakeP12PasswordKey(HxUtil::CText("dov pass"))))
                 throw HxUtil::SimpleException(0x22000010u, "KeyFileDouble", __LINE__);
             auto file = std::make_unique<KeyFileDouble>();
             file->cert = own;
@@ -202,9 +202,9 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
     QvkHandler::DOVCredFileImpl file(new CBinaryFileAccessor(dov.c_str()));
     EXPECT_TRUE(file.getAccessor()->IsReadOnly());
     EXPECT_FALSE(file.isUnlocked());
-    EXPECT_FALSE(file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText("wrong"))));
+    EXPECT_FALSE(file.unlock(HxCrypt::MakeP12PasswordKey(HxUtil::CText("wrong"))));
     EXPECT_FALSE(file.isUnlocked());
-    ASSERT_TRUE(file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText("dov pass"))));
+    ASSERT_TRUE(file.unlock(HxCrypt::MakeP12PasswordKey(HxUtil::CText("dov pass"))));
     int ids = 0;
     for (auto it = file.credentialsBegin(); !(it == file.credentialsEnd()); ++it, ++ids)
         EXPECT_TRUE(HxUtil::EqualMem(it->getEncoded(), own.getEncoded()));
@@ -214,7 +214,7 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
         EXPECT_TRUE(HxUtil::EqualMem(it->getEncoded(), root.getEncoded()));
     EXPECT_EQ(others, 1);
     // A wrong password later keeps the file open.
-    EXPECT_FALSE(file.unlock(HxCrypt::PKCS12PasswordForm(HxUtil::CText("wrong again"))));
+    EXPECT_FALSE(file.unlock(HxCrypt::MakeP12PasswordKey(HxUtil::CText("wrong again"))));
     EXPECT_TRUE(file.isUnlocked());
     file.reload();
     EXPECT_TRUE(file.isUnlocked());
@@ -230,7 +230,7 @@ TEST_F(FileAccess, LegacyProfileFilesOpenWithTheirPasswordAndAreNeverWritten) {
     }
     EXPECT_EQ(Bytes(file.getPrivateKey(file.credentialsBegin()).getEncoded()), Bytes(key));
     EXPECT_THROW(file.addCredential(own, HxCrypt::CPrivateKey(key)), file_error);
-    file.changePassword(HxCrypt::PKCS12PasswordForm(HxUtil::CText("new")));
+    file.changePassword(HxCrypt::MakeP12PasswordKey(HxUtil::CText("new")));
     file.setPasswordTimeout(10);
     EXPECT_EQ(tarv::testing::ReadFile(dov), "%QVKLINE-1.0 legacy");
     file.lock();

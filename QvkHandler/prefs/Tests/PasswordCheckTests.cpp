@@ -24,7 +24,7 @@ struct FileDouble : HxCrypt::ICredentialFile {
     bool login(const HxCrypt::CSecData& password) override {
         ++logins;
         const HxUtil::CText right("right one");
-        return HxCrypt::SamePassword(password, HxCrypt::PKCS12PasswordForm(right));
+        return HxCrypt::SamePassword(password, HxCrypt::MakeP12PasswordKey(right));
     }
     bool isLoggedIn() const override { return false; }
     void logout() override {}

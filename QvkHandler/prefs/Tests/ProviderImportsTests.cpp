@@ -44,7 +44,7 @@ struct Accessors : HxUtil::CBase, HxUtil::IOutputIterator<HxCrypt::IBinaryFileAc
 };
 
 HxCrypt::CSecData Password(const char* text) {
-    return HxCrypt::PKCS12PasswordForm(HxUtil::CText(text));
+    return HxCrypt::MakeP12PasswordKey(HxUtil::CText(text));
 }
 
 class Imports : public HandlerTest {

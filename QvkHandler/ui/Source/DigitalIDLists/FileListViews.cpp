@@ -59,7 +59,7 @@ bool ReadOnly(HxCrypt::ICredentialFile& file) {
 
 HxCrypt::CSecData PasswordForm(const osutil::SecretBytes& password) {
     qvkui::WipedText text(password);
-    return HxCrypt::PKCS12PasswordForm(HxUtil::CConstText((*text).Text()));
+    return HxCrypt::MakeP12PasswordKey(HxUtil::CConstText((*text).Text()));
 }
 
 } // namespace

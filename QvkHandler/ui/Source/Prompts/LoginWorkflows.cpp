@@ -70,7 +70,7 @@ bool QvkHandlerWorkflows_UnlockCredentialFile(HxCrypt::ICredentialFile& file) {
     CAuthenticateDlg dialog(FileName(file.getAccessor()->GetPathText()), std::string(),
                             Str("IDS_EnterCredFilePwd"));
     return ThreeTimes(dialog, "IDS_CredFileOpenTrouble", [&](const osutil::SecretBytes& typed) {
-        return file.login(HxCrypt::PKCS12PasswordForm(SecretText(typed)));
+        return file.login(HxCrypt::MakeP12PasswordKey(SecretText(typed)));
     });
 }
 
@@ -81,7 +81,7 @@ bool SCCredPropHandler_AddDigitalID(const std::string& path, CQvkHandlerEngineIm
     return ThreeTimes(dialog, "IDS_CredAuthTrouble", [&](const osutil::SecretBytes& typed) {
         const HxCrypt::FileIterator added =
             files.AddFile(context, new CBinaryFileAccessor(path.c_str()),
-                          HxCrypt::PKCS12PasswordForm(SecretText(typed)));
+                          HxCrypt::MakeP12PasswordKey(SecretText(typed)));
         return !(added == files.FilesEnd(context));
     });
 }

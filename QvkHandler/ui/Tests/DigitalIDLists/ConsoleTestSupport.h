@@ -118,7 +118,7 @@ protected:
         const osutil::SecretBytes password = Password(id);
         std::string text(reinterpret_cast<const char*>(password.data()), password.size());
         auto added = provider.AddFile(context, new CBinaryFileAccessor(ids.Path(id + ".p12").c_str()),
-                                      HxCrypt::PKCS12PasswordForm(HxUtil::CText(text.c_str())));
+                                      HxCrypt::MakeP12PasswordKey(HxUtil::CText(text.c_str())));
         return !(added == provider.FilesEnd(context));
     }
     // The registered handler record's engine is the test's.

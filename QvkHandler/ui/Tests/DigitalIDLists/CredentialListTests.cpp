@@ -337,7 +337,7 @@ TEST_F(CredentialLists, AMarkedIDIsRemovedOnlyOnceItsFileLogsIn) {
     HxPKI::Context& context = engine->Context();
     auto& files = HxCrypt::FileCredentialProvider::FindProvider(context);
     auto added = files.AddFile(context, new CBinaryFileAccessor(p12.c_str()),
-                               HxCrypt::PKCS12PasswordForm(HxUtil::CText("marked-pass")));
+                               HxCrypt::MakeP12PasswordKey(HxUtil::CText("marked-pass")));
     ASSERT_FALSE(added == files.FilesEnd(context));
     added->logout();
     Panes& p = Show(Branch());

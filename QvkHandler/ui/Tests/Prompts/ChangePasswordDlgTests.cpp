@@ -186,7 +186,7 @@ TEST_F(PromptTest, AFileReKeyedWithTheNewPasswordOpensWithItAndNotWithTheOld) {
         << Failures();
     ASSERT_TRUE(file.isLoggedIn());
     const CHxText text(fresh.data(), static_cast<int32_t>(fresh.size()), TextEncoding::Utf8);
-    file.changePassword(HxCrypt::PKCS12PasswordForm(HxUtil::CConstText(text.Text())));
+    file.changePassword(HxCrypt::MakeP12PasswordKey(HxUtil::CConstText(text.Text())));
 
     for (const auto& [password, opens] :
          std::vector<std::pair<std::string, bool>>{{"fresh-pass", true}, {kOld, false}}) {

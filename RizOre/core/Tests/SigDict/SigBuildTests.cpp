@@ -179,6 +179,8 @@ TEST_F(SigBuild, RefusalsCanBeOverruledOnlyForPreReleaseBuilds) {
     } catch (const revision_error& e) {
         EXPECT_EQ(Utf8(e.Message()), "BuildVersion");
         EXPECT_EQ(e.Component(), QelAtom("Test.Tarv"));
+        EXPECT_EQ(e.File(), nullptr);
+        EXPECT_EQ(e.Line(), 0);
     }
 }
 

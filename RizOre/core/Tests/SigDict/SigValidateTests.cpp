@@ -139,6 +139,9 @@ TEST_F(SigValidate, NewerDictionaryVersionsAreRefusedWithTheirNumber) {
             EXPECT_EQ(Utf8(e.Message()), text);
             EXPECT_EQ(e.MessageId(), SigIds("IDS_ErrSignVersionNewVersion"));
             EXPECT_EQ(e.Version(), 0xFFFFFFFFu);
+            // These refusals carry no source position.
+            EXPECT_EQ(e.File(), nullptr);
+            EXPECT_EQ(e.Line(), 0);
         }
     }
     sd.version = 1;

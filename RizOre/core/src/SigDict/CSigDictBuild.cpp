@@ -155,6 +155,6 @@ void CSigDict::RequireSupportedBuild(const TarvSecurityHandlerRec* handler, void
     if (verdict == 2)
         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
                              CHxText("BuildVersion", TextEncoding::Viewer8Bit),
-                             SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, kSource,
-                             __LINE__);
+                             SigHandler(handler).Atom("RizOreHandlerName"), 0xFFFFFFFFu, nullptr,
+                             0);
 }

@@ -55,7 +55,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
         SafeSnprintf(text, sizeof text, "SigDictV:%X", static_cast<unsigned>(version));
         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
                              CHxText(text, TextEncoding::Viewer8Bit), A("RizOre"), 0xFFFFFFFFu,
-                             kSource, __LINE__);
+                             nullptr, 0);
     }
     LoadContents();
     CheckContentsSize();
@@ -92,7 +92,7 @@ void CSigDict::Validate(const TarvSecurityHandlerRec* handler, void* context) {
                     if (answer.kind == 2)
                         throw revision_error(doc, SigIds("IDS_ErrSignVersionNewVersion"),
                                              CHxText("SigRefDict:", TextEncoding::Viewer8Bit),
-                                             A("Telvor"), 0xFFFFFFFFu, kSource, __LINE__);
+                                             A("Telvor"), 0xFFFFFFFFu, nullptr, 0);
                     if (answer.kind == 1)
                         ThrowSigGeneral(doc, "IDS_ErrSignVerifyMissingPlugin", text, kSource,
                                         __LINE__);

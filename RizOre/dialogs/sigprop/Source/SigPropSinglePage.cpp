@@ -15,6 +15,7 @@
 #include "CWyDoc.h"
 #include "ErrorReport.h"
 #include "Errors.h"
+#include "RizOre/State/AlertForDoc.h"
 #include "HostFrame.h"
 #include "HostMemory.h"
 #include "IconImages.h"
@@ -270,7 +271,7 @@ private:
             // The signature's error text goes to the user once.
             const CHxText error = source_.TakeErrorText();
             if (error.Text() && !error.IsEmpty()) {
-                ShowNoteAlertText(CAlertOwner(), error.Text());
+                ShowAlertOK_ForDoc(CPDDoc(source_.Document()), error.Text(), nullptr, 0);
             }
         } catch (...) {
             try {

@@ -309,6 +309,7 @@ TEST_F(SinglePage, AValidationsErrorTextIsShownOnce) {
     EXPECT_EQ(s.validations, 2);
     ASSERT_EQ(ui::Alerts().size(), before + 1);
     EXPECT_EQ(ui::Alerts().back().message, "The signer's certificate has expired.");
+    EXPECT_EQ(ui::Alerts().back().icon, 1);
     EXPECT_EQ(ui::Failures(), std::vector<std::string>{});
 }
 

@@ -102,7 +102,7 @@ void CFilePathAccessor::Delete() {
 
 // --- passwords ---
 
-CSecData PKCS12PasswordForm(const HxUtil::IConstText& password) {
+CSecData MakeP12PasswordKey(const HxUtil::IConstText& password) {
     HxUtil::CMemBlob form = HxUtil::ToBytesZ(password, 30);
     CSecData masked(form);
     HxUtil::WipeBlob(form);

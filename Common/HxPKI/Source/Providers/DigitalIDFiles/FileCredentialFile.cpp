@@ -153,7 +153,7 @@ uint32_t FCPCredential::CancelLogin() {
 
 uint32_t FCPCredential::LoginWithPassword(const HxUtil::IConstText& text) {
     if (state_ != HxPKI::kNeedsPassword) return state_;
-    const CSecData password = PKCS12PasswordForm(text);
+    const CSecData password = MakeP12PasswordKey(text);
     if (IsEmpty(password)) return state_;
     if (file_->isLoggedIn()) {
         if (!file_->checkPassword(password)) return state_;

@@ -138,6 +138,33 @@ TEST_F(CredentialFile, NewFileIsWrittenOwnerOnlyAndReadByThePeers) {
               Hex(Load("p12/user.p8.der")));
 }
 
+// A password's PKCS#12 form: its UTF-16 units high byte first, no byte-order mark, two zero
+// bytes; a file written under a password outside ASCII is opened by the peers with it.
+TEST_F(CredentialFile, PasswordsTakeTheirPkcs12FormAndAreReadSoByThePeers) {
+    const struct {
+        const char* text;
+        const char* form;
+    } cases[] = {
+        {"", "0000"},
+        {"ab", "006100620000"},
+        {"\xC3\xA9", "00E90000"},             // U+00E9
+        {"\xE2\x82\xAC", "20AC0000"},         // U+20AC
+        {"\xF0\x9D\x84\x9E", "D834DD1E0000"}, // U+1D11E, a surrogate pair
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex(MakeP12PasswordKey(HxUtil::CText(c.text)).getData()), c.form) << c.form;
+
+    const char* const password = "\xC3\x9Cn\xE2\x82\xAC\xF0\x9D\x84\x9E";
+    const std::string path = dir.File("utf.p12").string();
+    {
+        P12CredentialFile written(Cert("user.der"), Key("user.p8.der"), Pw(password),
+                                  new CFilePathAccessor(path));
+    }
+    EXPECT_EQ(PeersRead(path, password),
+              LowerHex(Load("p12/user.p8.der")) + "\n" + LowerHex(Load("p12/user.der")) + "\n\n");
+    Unlocked(path, password);
+}
+
 // Collects the attribute certificates a file hands out.
 struct AttrCertSink : HxUtil::IOutputIterator<const CAttrCert> {
     std::vector<CAttrCert>* out;

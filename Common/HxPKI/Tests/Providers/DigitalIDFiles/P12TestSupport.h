@@ -31,7 +31,7 @@ inline std::string Text(const HxUtil::IConstText& text) {
     return std::string(s.data(), s.size());
 }
 inline HxCrypt::CSecData Pw(const char* text) {
-    return HxCrypt::PKCS12PasswordForm(HxUtil::CText(text));
+    return HxCrypt::MakeP12PasswordKey(HxUtil::CText(text));
 }
 inline HxCrypt::CCert Cert(const std::string& fixture) {
     return HxCrypt::CCert(pkitest::Load("p12/" + fixture));

@@ -73,6 +73,9 @@ public:
     const RCString& GetMgmtURL() const { return d().mgmtURL; }
 };
 
+// True when the entry's own check fails, whatever it throws.
+bool IsInvalidAuthServer(const AuthServerConfig& entry);
+
 class EnrollServerConfig : public ServerEntry<EnrollServerConfigImpl> {
 public:
     EnrollServerConfig(soap* context, const tqrv__EnrollmentServerType* value);

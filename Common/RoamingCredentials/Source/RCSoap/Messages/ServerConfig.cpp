@@ -3,6 +3,8 @@
 
 #include "RC/SoapErrors.h"
 
+#include <algorithm>
+
 namespace RC {
 
 namespace {
@@ -117,12 +119,16 @@ ServerConfigResponse::ServerConfigResponse(soap* context, const _tqrv__ServerCon
 void ServerConfigResponse::Validate() const {
     if (d().authServers.empty())
         throw SoapExceptionImpl(d().soapContext, SOAP_SYNTAX_ERROR, "AuthServerType", kFile, 625);
-    for (const AuthServerConfig& entry : d().authServers) {
-        try {
-            entry.Validate();
-        } catch (...) {
-            throw SoapExceptionImpl(d().soapContext, SOAP_SYNTAX_ERROR, "AuthServerType", kFile, 628);
-        }
+    if (std::any_of(d().authServers.begin(), d().authServers.end(), IsInvalidAuthServer))
+        throw SoapExceptionImpl(d().soapContext, SOAP_SYNTAX_ERROR, "AuthServerType", kFile, 628);
+}
+
+bool IsInvalidAuthServer(const AuthServerConfig& entry) {
+    try {
+        entry.Validate();
+        return false;
+    } catch (...) {
+        return true;
     }
 }
 

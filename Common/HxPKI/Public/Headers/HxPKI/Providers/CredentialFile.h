@@ -91,7 +91,7 @@ private:
 };
 
 // A password text in its PKCS#12 form, masked; the plain form is wiped.
-CSecData PKCS12PasswordForm(const HxUtil::IConstText& password);
+CSecData MakeP12PasswordKey(const HxUtil::IConstText& password);
 // Whether two masked passwords are the same, compared in their masked forms.
 bool SamePassword(const CSecData& a, const CSecData& b);
 

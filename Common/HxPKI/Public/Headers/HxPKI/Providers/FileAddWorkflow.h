@@ -74,7 +74,7 @@ public:
     virtual void SetFile(IBinaryFileAccessor* accessor) = 0;
     virtual void SetPassword(const CSecData& password) = 0;
     void SetPassword(const HxUtil::IConstText& password) {
-        SetPassword(PKCS12PasswordForm(password));
+        SetPassword(MakeP12PasswordKey(password));
     }
     virtual const CSecData& GetPassword() const = 0;
 };
@@ -125,7 +125,7 @@ public:
     virtual void SetFile(IBinaryFileAccessor* accessor) = 0;
     virtual void SetPassword(const CSecData& password) = 0;
     void SetPassword(const HxUtil::IConstText& password) {
-        SetPassword(PKCS12PasswordForm(password));
+        SetPassword(MakeP12PasswordKey(password));
     }
 };
 
