@@ -92,6 +92,14 @@ const TarvSecurityHandlerRec* ImportHandler(const TarvSecurityHandlerRec* own, v
 
 } // namespace
 
+CHxText ISigPropSource::ContactInfo() {
+    return TextOf(Properties(), CQelObj(), "ContactInfo");
+}
+
+CHxText ISigPropSource::PropMDP() {
+    return TextOf(Properties(), CQelObj(), "Prop_MDP");
+}
+
 void SetContactImporter(ContactImportProc importer) {
     Importer() = std::move(importer);
 }
@@ -193,8 +201,8 @@ private:
         CHxCab props = source_.Properties();
         Set(kReason, OrElse(TextOf(props, CQelObj(), "Reason"), "IDS_NOT_AVAILABLE"));
         Set(kLocation, OrElse(TextOf(props, CQelObj(), "Location"), "IDS_NOT_AVAILABLE"));
-        Set(kContact, OrElse(TextOf(props, CQelObj(), "ContactInfo"), "IDS_NOT_AVAILABLE"));
-        Set(kMDP, OrElse(TextOf(props, CQelObj(), "Prop_MDP"), "IDS_NONE"));
+        Set(kContact, OrElse(source_.ContactInfo(), "IDS_NOT_AVAILABLE"));
+        Set(kMDP, OrElse(source_.PropMDP(), "IDS_NONE"));
         Set(kMethod, MethodText());
 
         CHxCab status = source_.Status();

@@ -99,6 +99,8 @@ public:
     CHxCab Status() override { return sig_.sigInfo.cab; }
     CHxCab Certificates() override { return sig_.certificates; }
     CHxCab Properties() override { return sig_.properties; }
+    CHxText ContactInfo() override { return sig_.GetContactInfo(); }
+    CHxText PropMDP() override { return sig_.GetPropMDP(); }
     CHxCab Names() override { return sig_.results; }
     CQelObj SigDict() override { return sig_.sigDict; }
     CHxText StatusText() override { return StatusTextOf(Status(), Handler()); }

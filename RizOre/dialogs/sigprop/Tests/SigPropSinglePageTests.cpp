@@ -389,3 +389,27 @@ TEST_F(SinglePage, TheHandlersSessionSpansTheDialog) {
 }
 
 } // namespace
+
+// The contact information and the modification permission come from the source's accessors
+// (a signature of the signature layer answers them from its properties); empty ones show the
+// placeholders.
+TEST_F(SinglePage, ContactAndPermissionComeFromTheSourcesAccessors) {
+    struct Accessors : FakeSource {
+        std::string contact, mdp;
+        CHxText ContactInfo() override { return Text(contact); }
+        CHxText PropMDP() override { return Text(mdp); }
+        static CHxText Text(const std::string& s) {
+            return s.empty() ? CHxText() : CHxText(s.c_str(), TextEncoding::Viewer8Bit);
+        }
+    };
+    Accessors given;
+    given.contact = "call 5551234";
+    given.mdp = "No changes allowed";
+    const std::string shown = Picture(given, Look());
+    EXPECT_NE(shown.find("call 5551234"), std::string::npos);
+    EXPECT_NE(shown.find("No changes allowed"), std::string::npos);
+    Accessors none;
+    const std::string empty = Picture(none, Look());
+    EXPECT_EQ(empty.find("call 5551234"), std::string::npos);
+    EXPECT_NE(empty.find(Str("IDS_NONE")), std::string::npos);
+}

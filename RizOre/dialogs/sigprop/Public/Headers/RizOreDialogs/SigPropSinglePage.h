@@ -30,6 +30,10 @@ public:
     virtual CHxCab Status() = 0;       // "ORVQ:sigIconState", "ds", "digest" (a copy)
     virtual CHxCab Certificates() = 0; // DER certificates under "0", "1", ..., signer first
     virtual CHxCab Properties() = 0;   // "Reason", "Location", "ContactInfo", "Prop_MDP"
+    // The contact information and the modification permission; empty for none. By default
+    // the properties' texts.
+    virtual CHxText ContactInfo();
+    virtual CHxText PropMDP();
     virtual CHxCab Names() = 0;        // "Name", "M"
     virtual CQelObj SigDict() = 0;
     virtual CHxText StatusText() = 0; // the status text of detail level 7
