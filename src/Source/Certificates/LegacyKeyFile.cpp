@@ -119,9 +119,6 @@ HxCrypt::CCert CSSLegacyKeyFile::GetCertificate() const {
 void CSSLegacyKeyFile::Unlock(const HxCrypt::CSecData& password) {
     const HxUtil::CMemBlob material = ReadKeyFileString(encryptFilter_, "Key");
     const HxCrypt::CCert cert = GetCertificate();
-    if (keyPair_.DictGet(QelAtom("PrivKey")).GetType() != kString ||
-        user_.DictGet(QelAtom("SignPwdVerify")).GetType() != kString)
-        Fail("IDS_ErrKeyFileData", __LINE__);
     // The check bytes sealed with the certificate's key; a certificate that does not decode
     // fails here with its own error.
     const HxUtil::CMemBlob check = HxCrypt::RandomBlob(kCheckBytes);
