@@ -26,6 +26,11 @@ constexpr uint32_t kCheckBytes = 20;
 
 enum QelType : int32_t { kInteger = 1, kName = 4, kString = 5, kDict = 6, kArray = 7 };
 
+// The host's refusal of a file's header: system 2, number 1, whatever the severity bits.
+bool IsHeaderRefusal(uint32_t code) {
+    return ((code >> 16) & 0xFFu) == 2 && (code & 0xFFFFu) == 1;
+}
+
 uint32_t Id(const char* name) {
     return static_cast<uint32_t>(StringTableNumber(name));
 }
@@ -68,7 +73,7 @@ void CSSLegacyKeyFile::Load(const CHxPathName& path) {
     try {
         doc_.Open(path_, "%QVKLINE-", kTarvQelOpenRepair);
     } catch (const asraise_error& e) {
-        if (e.Code() == kTarvQelErrHeader)
+        if (IsHeaderRefusal(e.Code()))
             throw general_error(Id("IDS_ErrFileHeader"), kSource, __LINE__);
         throw;
     }
@@ -114,9 +119,6 @@ HxCrypt::CCert CSSLegacyKeyFile::GetCertificate() const {
 void CSSLegacyKeyFile::Unlock(const HxCrypt::CSecData& password) {
     const HxUtil::CMemBlob material = ReadKeyFileString(encryptFilter_, "Key");
     const HxCrypt::CCert cert = GetCertificate();
-    if (keyPair_.DictGet(QelAtom("PrivKey")).GetType() != kString ||
-        user_.DictGet(QelAtom("SignPwdVerify")).GetType() != kString)
-        Fail("IDS_ErrKeyFileData", __LINE__);
     // The check bytes sealed with the certificate's key; a certificate that does not decode
     // fails here with its own error.
     const HxUtil::CMemBlob check = HxCrypt::RandomBlob(kCheckBytes);

@@ -245,13 +245,13 @@ TEST_F(LegacyKeyFile, UnlockRefusesKeysThePasswordDoesNotOpen) {
         // The key decrypts, but it is the key of another certificate.
         {"the key of another pair", "--key " + other, kPassword,
          "file IDS_ErrFileOpenIncorrectPassword"},
-        {"no private key", "--drop keypair.PrivKey", kPassword, "file IDS_ErrKeyFileData"},
+        {"no private key", "--drop keypair.PrivKey", kPassword, "general IDS_ErrKeyFileData"},
         {"a private key that is no string", "--set keypair.PrivKey=12", kPassword,
-         "file IDS_ErrKeyFileData"},
+         "general IDS_ErrKeyFileData"},
         {"no key material", "--drop filter.Key", kPassword, "general IDS_ErrKeyFileData"},
         {"key material too short", "--set filter.Key='<0011>'", kPassword,
          "file IDS_ErrFileOpenIncorrectPassword"},
-        {"no verify value", "--drop user.SignPwdVerify", kPassword, "file IDS_ErrKeyFileData"},
+        {"no verify value", "--drop user.SignPwdVerify", kPassword, "general IDS_ErrKeyFileData"},
         {"no certificate", "--drop keypair.Cert", kPassword, "general IDS_ErrKeyFileData"},
         // A damaged certificate is no wrong password: its own error passes on.
         {"a certificate that does not decode", "--set keypair.Cert='<3003020101>'", kPassword,
