@@ -5,6 +5,7 @@
 
 #include "CSignShared.h"
 #include "RizOre/Fields/CSigField.h"
+#include "RizOre/SigDict/ByteRange.h"
 #include "SigUtil.h"
 
 #include "CHxCab.h"
@@ -52,20 +53,17 @@ void CSign_GetMyIDCertificates(TarvAtom atom, CHxCab& out) {
     // inside operation 15, without user interface.
     constexpr int32_t kListIDs = 15, kDigitalIDs = 7;
     auto begin = TarvCallbackProc<TarvHandlerBeginOperationProc>(h->selectCredential);
-    auto end = TarvCallbackProc<TarvHandlerEndOperationProc>(h->performOperation);
     auto login = TarvCallbackProc<TarvHandlerLoginProc>(h->login);
     if (HX_HOST_CALL(kTag, begin(h->engine, nullptr, kListIDs, 0, 0, 0)) != 1) return;
+    // The operation ends when this call leaves, also on an exception.
+    struct Ending {
+        HandlerCallRecord call;
+        ~Ending() { EndHandlerOperation(call); }
+    } ending{{h, h->engine, true, kListIDs}};
     CHxCab ids;
     ids.EnsureCab();
-    int32_t status = 0;
-    try {
-        status = HX_HOST_CALL(kTag, login(h->engine, kDigitalIDs, ids.Cab(), 0));
-    } catch (...) {
-        end(h->engine, kListIDs);
-        throw;
-    }
-    end(h->engine, kListIDs);
-    if (status != 1 || ids.GetType("certs") != kTarvCabCab) return;
+    if (HX_HOST_CALL(kTag, login(h->engine, kDigitalIDs, ids.Cab(), 0)) != 1) return;
+    if (ids.GetType("certs") != kTarvCabCab) return;
     CopyCertificates(ids.GetCab("certs"), out);
 }
 
